@@ -1,0 +1,62 @@
+# Helpers for the w16 platform's modules and tests.
+
+add_custom_target(w16_modules)
+
+# w16_add_module(<target> DOSNAME <KESTRA.EXE> [SYSTEM] [RC <file.rc>] SOURCES <src>...)
+#
+# A module is a host shared object that carries its module definition. Sessions copy it into
+# drive C: under its DOS name and the loader maps a private copy per instance (programs) or per
+# session (libraries and drivers), so everything in it is hidden and bound to itself.
+# SYSTEM marks the system's own code (Kestra, Quillmar, X_Kestra): it is compiled with the guard
+# that keeps the host's file, process and network functions out of reach.
+function(w16_add_module target)
+    cmake_parse_arguments(M "SYSTEM" "DOSNAME;RC" "SOURCES" ${ARGN})
+    set(sources ${M_SOURCES})
+    if(M_RC)
+        get_filename_component(rc_abs ${M_RC} ABSOLUTE)
+        set(rc_out ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp)
+        add_custom_command(
+            OUTPUT ${rc_out}
+            COMMAND rescomp ${rc_abs} ${rc_out}
+            DEPENDS rescomp ${rc_abs}
+            IMPLICIT_DEPENDS CXX ${rc_abs}
+            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+            COMMENT "Compiling resources of ${M_DOSNAME}")
+        list(APPEND sources ${rc_out})
+        set_property(SOURCE ${rc_out} APPEND PROPERTY OBJECT_DEPENDS ${rc_abs})
+    endif()
+    add_library(${target} MODULE ${sources})
+    set_target_properties(${target} PROPERTIES
+        PREFIX "" SUFFIX "" OUTPUT_NAME ${M_DOSNAME}
+        LIBRARY_OUTPUT_DIRECTORY ${W16_MODULE_DIR}
+        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform/include)
+    target_link_options(${target} PRIVATE -Wl,-Bsymbolic)
+    if(M_SYSTEM)
+        target_compile_definitions(${target} PRIVATE W16_SYSTEM_CODE=1)
+        target_compile_options(${target} PRIVATE
+            -include ${PROJECT_SOURCE_DIR}/platform/include/w16/system_guard.h)
+    endif()
+    if(M_RC)
+        # The resource table of a module is found by the name its module definition uses.
+        target_compile_definitions(${target} PRIVATE W16_HAS_RESOURCES=1)
+    endif()
+    add_dependencies(w16_modules ${target})
+endfunction()
+
+# w16_add_test(<target> <src>...)
+#
+# A GoogleTest executable linked against the platform; every test case becomes a CTest test
+# with a timeout. All modules are built first, since tests start sessions that load them.
+function(w16_add_test target)
+    add_executable(${target} ${ARGN})
+    target_link_libraries(${target} PRIVATE w16 GTest::gtest GTest::gtest_main GTest::gmock)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform
+                               ${PROJECT_SOURCE_DIR}/platform/include ${PROJECT_SOURCE_DIR}/tests)
+    add_dependencies(${target} w16_modules)
+    include(GoogleTest)
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES TIMEOUT 300
+        ENVIRONMENT "W16_MODULE_DIR=${W16_MODULE_DIR};ASAN_OPTIONS=detect_leaks=0")
+endfunction()
