@@ -33,7 +33,11 @@
 #define CONST const
 #define VOID void
 
-#ifndef NULL
+// Win16 programs pass NULL for handles as well as pointers, so it is the plain 0 there.
+#ifndef W16_PLATFORM_INTERNAL
+#undef NULL
+#define NULL 0
+#elif !defined(NULL)
 #define NULL 0
 #endif
 #define FALSE 0
