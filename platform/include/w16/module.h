@@ -123,7 +123,7 @@ typedef const W16ModuleDefinition* (*W16MODULEDEFINITIONPTR)(void);
 #define W16_IMPORT_CONCAT(a, b) W16_IMPORT_CONCAT2(a, b)
 #define W16_IMPORT_BIND(module_name, ordinal, name)                                                \
     __typeof__(name) name = 0;                                                                     \
-    static const W16Import W16_IMPORT_CONCAT(w16_import_, __LINE__)                                \
+    static const W16Import W16_IMPORT_CONCAT(w16_import_, name)                                    \
         __attribute__((section("w16_imports"), used, aligned(sizeof(void*)))) = {                  \
             (module_name), (ordinal), (void*)&(name)}
 
