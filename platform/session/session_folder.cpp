@@ -1,0 +1,125 @@
+#include "session/session_folder.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace w16 {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Profiles are DOS text: CR LF after every line.
+bool write_lines(const fs::path& file, const std::vector<std::string>& lines) {
+    fs::path aside = file;
+    aside += ".new";
+    {
+        std::ofstream out(aside, std::ios::binary | std::ios::trunc);
+        for (const std::string& line : lines)
+            out << line << "\r\n";
+        out.flush();
+        if (!out)
+            return false;
+    }
+    std::error_code error;
+    fs::rename(aside, file, error);
+    if (error) {
+        fs::remove(aside, error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<std::string> default_win_ini_lines() {
+    return {
+        "[windows]",
+        "device=Office Laser,OFFLASER,LPT1:",
+        "",
+        "[devices]",
+        "Office Laser=OFFLASER,LPT1:,LPT2:",
+        "Fax Modem=FAXMODEM,COM2:",
+        "Dot Matrix=DOTMATRX,LPT3:",
+        "",
+        "[PrinterPorts]",
+        "Office Laser=OFFLASER,LPT1:,15,45,LPT2:,15,45",
+        "Fax Modem=FAXMODEM,COM2:,15,45",
+        "Dot Matrix=DOTMATRX,LPT3:,15,45",
+        "",
+        "[ports]",
+        "LPT1:=",
+        "LPT2:=",
+        "LPT3:=",
+        "COM1:=9600,n,8,1",
+        "COM2:=9600,n,8,1",
+        "COM3:=9600,n,8,1",
+        "COM4:=9600,n,8,1",
+        "FILE:=",
+    };
+}
+
+Result<void> make_session_folder(const fs::path& dir, const SessionFolderOptions& options) {
+    std::error_code error;
+    for (const fs::path& folder :
+         {dir, dir / "C", dir / "C" / "WINDOWS", dir / "C" / "WINDOWS" / "SYSTEM", dir / "spool"}) {
+        fs::create_directories(folder, error);
+        if (error || !fs::is_directory(folder))
+            return Error{ErrorCode::IoError, "cannot make the session's folders"};
+    }
+    fs::path win_ini = dir / "C" / "WINDOWS" / "WIN.INI";
+    if (options.win_ini_lines || !fs::exists(win_ini, error)) {
+        if (!write_lines(win_ini,
+                         options.win_ini_lines ? *options.win_ini_lines : default_win_ini_lines()))
+            return Error{ErrorCode::IoError, "cannot write WIN.INI"};
+    }
+    fs::path session_ini = dir / "session.ini";
+    if (options.session_ini_lines || !fs::exists(session_ini, error)) {
+        if (!write_lines(session_ini, options.session_ini_lines ? *options.session_ini_lines
+                                                                : std::vector<std::string>{}))
+            return Error{ErrorCode::IoError, "cannot write session.ini"};
+    }
+    return {};
+}
+
+TempSessionFolder::~TempSessionFolder() {
+    remove();
+}
+
+TempSessionFolder::TempSessionFolder(TempSessionFolder&& other) noexcept
+    : m_path(std::move(other.m_path)) {
+    other.m_path.clear();
+}
+
+TempSessionFolder& TempSessionFolder::operator=(TempSessionFolder&& other) noexcept {
+    if (this != &other) {
+        remove();
+        m_path = std::move(other.m_path);
+        other.m_path.clear();
+    }
+    return *this;
+}
+
+void TempSessionFolder::remove() {
+    if (m_path.empty())
+        return;
+    std::error_code error;
+    // Read-only files go with their folder: the folder's own permission is what counts.
+    fs::remove_all(m_path, error);
+    m_path.clear();
+}
+
+TempSessionFolder make_temp_session_folder(const SessionFolderOptions& options) {
+    std::error_code error;
+    fs::path base = fs::temp_directory_path(error);
+    VERIFY(!error);
+    std::string pattern = (base / "w16-session-XXXXXX").string();
+    VERIFY(::mkdtemp(pattern.data()) != nullptr);
+    TempSessionFolder folder{fs::path(pattern)};
+    VERIFY(make_session_folder(folder.path(), options).ok());
+    return folder;
+}
+
+} // namespace w16
