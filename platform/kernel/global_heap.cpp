@@ -180,7 +180,10 @@ uint8_t* GlobalHeap::lock(uint16_t handle) {
     GlobalBlock* block = find(handle);
     if (!block || block->discarded())
         return nullptr;
-    ++block->m_lock_count;
+    // A fixed block never moves, so locking it counts nothing: its lock count stays 0, as the
+    // heap always kept it, and a program that never unlocks it can still free it.
+    if (block->m_attributes & GMEM_MOVEABLE)
+        ++block->m_lock_count;
     return block->data();
 }
 

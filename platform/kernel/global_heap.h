@@ -87,7 +87,8 @@ public:
     // attributes with GMEM_MODIFY. The handle stays the same.
     Result<void> reallocate(uint16_t handle, uint32_t size, uint16_t flags);
     Result<void> free(uint16_t handle, LockedBlocks locked = LockedBlocks::Refuse);
-    // The block's first byte, its lock count raised; null for a stale, foreign or discarded handle.
+    // The block's first byte, the lock count of a movable block raised; null for a stale, foreign
+    // or discarded handle.
     uint8_t* lock(uint16_t handle);
     // The lock count that remains; an error when the handle is stale or the block not locked.
     Result<uint32_t> unlock(uint16_t handle);

@@ -141,7 +141,9 @@ uint8_t* LocalHeap::lock(uint16_t handle) {
     Block* block = find(handle);
     if (!block || !block->memory)
         return nullptr;
-    ++block->lock_count;
+    // As in the global heap, only movable blocks count their locks.
+    if (block->attributes & LMEM_MOVEABLE)
+        ++block->lock_count;
     return block->memory.data();
 }
 

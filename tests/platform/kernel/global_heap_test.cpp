@@ -104,6 +104,11 @@ TEST_F(GlobalHeapTest, LockCountsRiseAndFall) {
     EXPECT_EQ(GlobalFlags(block) & GMEM_LOCKCOUNT, 0u);
     EXPECT_EQ(heap.locked_count(), 0u);
     EXPECT_EQ(GlobalFree(block), 0);
+
+    HGLOBAL fixed = GlobalAlloc(GPTR, 10);
+    EXPECT_NE(GlobalLock(fixed), nullptr);
+    EXPECT_EQ(GlobalFlags(fixed), 0u) << "a fixed block counts no locks";
+    EXPECT_EQ(GlobalFree(fixed), 0) << "so a lock never undone does not keep it";
 }
 
 // A pointer kept past GlobalUnlock sees poison once the block moves or is freed, while the
