@@ -57,6 +57,12 @@ std::vector<uint16_t> LocalHeaps::segments() const {
     return out;
 }
 
+bool destroy_local_heap(uint16_t segment) {
+    Session* session = Session::current();
+    LocalHeaps* heaps = session ? session->find_component<LocalHeaps>() : nullptr;
+    return heaps && heaps->destroy(segment);
+}
+
 void set_task_data_segment(Task& task, uint16_t segment) {
     TaskDataSegment& data = task.data<TaskDataSegment>();
     data.instance = segment;

@@ -56,6 +56,10 @@ struct TaskDataSegment final : Component {
     uint16_t current = 0;
 };
 
+// Frees the heap of `segment` in the calling thread's session, with its segment; false when it
+// has none.
+bool destroy_local_heap(uint16_t segment);
+
 // Makes `segment` the task's instance segment and its current data segment.
 void set_task_data_segment(Task& task, uint16_t segment);
 // The calling thread's current data segment (0 when it has none).

@@ -49,8 +49,8 @@ TEST_F(LocalHeapTest, TheCallsActOnTheCurrentDataSegmentsHeap) {
     EXPECT_EQ(heaps.live_blocks(kLibrary), 2u);
     EXPECT_EQ(heaps.live_blocks(kProgram), 1u);
 
-    EXPECT_TRUE(heaps.destroy(kLibrary));
-    EXPECT_FALSE(heaps.destroy(kLibrary));
+    EXPECT_TRUE(destroy_local_heap(kLibrary));
+    EXPECT_FALSE(destroy_local_heap(kLibrary));
     EXPECT_EQ(heaps.live_blocks(kLibrary), 0u);
     EXPECT_EQ(LocalSize(text), 100u) << "the other heap is untouched";
 }
