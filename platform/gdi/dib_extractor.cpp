@@ -1,0 +1,105 @@
+#include "gdi/dib_extractor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gdi/dib_rows.h"
+
+namespace w16::gdi {
+
+namespace {
+
+bool indexed(PixelFormat format) {
+    return format == PixelFormat::Mono1 || format == PixelFormat::Planar4 ||
+           format == PixelFormat::Index8;
+}
+
+} // namespace
+
+DibExtractor::DibExtractor(const Surface& surface, std::span<const Rgb> device_colors, int bits,
+                           std::span<const uint32_t> table, std::span<const int> exact)
+    : m_surface(surface), m_bits(bits) {
+    if (bits <= 8) {
+        std::vector<ColourCandidate> candidates;
+        candidates.reserve(table.size());
+        for (size_t i = 0; i < table.size(); ++i)
+            candidates.push_back({table[i], static_cast<uint32_t>(i)});
+        m_nearest = NearestColour(std::move(candidates));
+    }
+    if (indexed(surface.format())) {
+        for (uint32_t v = 0; v < 256; ++v) {
+            Rgb c = v < device_colors.size() ? device_colors[v] : Rgb{};
+            uint32_t rgb = rgb_to_888(c);
+            if (bits > 8)
+                m_device_map[v] = rgb;
+            else if (v < exact.size() && exact[v] >= 0)
+                m_device_map[v] = static_cast<uint32_t>(exact[v]);
+            else
+                m_device_map[v] = from_colour(rgb);
+        }
+    }
+    m_values.resize(static_cast<size_t>(std::max(surface.width(), 1)));
+}
+
+uint32_t DibExtractor::from_colour(uint32_t rgb) {
+    if (m_bits == 1)
+        return rgb_is_light(rgb_from_888(rgb)) ? 1 : 0;
+    return m_nearest.match(rgb);
+}
+
+void DibExtractor::values(int y, int count, uint32_t* out) {
+    int n = std::min(count, m_surface.width());
+    if (n < count)
+        std::fill(out + std::max(n, 0), out + count, 0u);
+    if (n <= 0)
+        return;
+    read_surface_row(m_surface, y, 0, n, out);
+    switch (m_surface.format()) {
+    case PixelFormat::Mono1:
+    case PixelFormat::Planar4:
+    case PixelFormat::Index8:
+        for (int i = 0; i < n; ++i)
+            out[i] = m_device_map[out[i] & 0xFF];
+        return;
+    case PixelFormat::Rgb16:
+        for (int i = 0; i < n; ++i)
+            out[i] = m_bits > 8 ? rgb16_to_rgb(out[i]) : from_colour(rgb16_to_rgb(out[i]));
+        return;
+    case PixelFormat::Rgb24:
+        if (m_bits <= 8) {
+            for (int i = 0; i < n; ++i)
+                out[i] = from_colour(out[i]);
+        }
+        return;
+    }
+}
+
+void DibExtractor::pack_row(int y, int count, uint8_t* row, size_t row_size) {
+    if (m_bits == 24 && m_surface.format() == PixelFormat::Rgb24 && count <= m_surface.width()) {
+        size_t bytes = 3 * static_cast<size_t>(count);
+        std::memcpy(row, m_surface.row(y), bytes);
+        std::memset(row + bytes, 0, row_size - bytes);
+        return;
+    }
+    if (m_bits == 8 && m_surface.format() == PixelFormat::Index8 && count <= m_surface.width()) {
+        const uint8_t* src = m_surface.row(y);
+        for (int i = 0; i < count; ++i)
+            row[i] = static_cast<uint8_t>(m_device_map[src[i]]);
+        std::memset(row + count, 0, row_size - static_cast<size_t>(count));
+        return;
+    }
+    if (m_values.size() < static_cast<size_t>(count))
+        m_values.resize(static_cast<size_t>(count));
+    values(y, count, m_values.data());
+    pack_dib_row(m_values.data(), m_bits, count, row, row_size);
+}
+
+void DibExtractor::index_row(int y, int count, uint8_t* out) {
+    if (m_values.size() < static_cast<size_t>(count))
+        m_values.resize(static_cast<size_t>(count));
+    values(y, count, m_values.data());
+    for (int i = 0; i < count; ++i)
+        out[i] = static_cast<uint8_t>(m_values[i]);
+}
+
+} // namespace w16::gdi

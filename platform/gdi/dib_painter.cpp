@@ -1,0 +1,208 @@
+#include "gdi/dib_painter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gdi/dib_rows.h"
+#include "gdi/rle_codec.h"
+
+namespace w16::gdi {
+
+namespace {
+
+// An 8x8 ordered-dither matrix: every threshold 0..63 once, spread so that any level gives an
+// even texture.
+constexpr uint8_t kBayer[8][8] = {
+    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+    {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+    {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21},
+};
+
+constexpr size_t kCacheSize = 4096;
+
+} // namespace
+
+bool DibPainter::dither_white(int intensity, int x, int y) {
+    return ((intensity * 65) >> 8) > kBayer[y & 7][x & 7];
+}
+
+DibPainter::DibPainter(const DibFormat& format, Surface& surface, const DibColourTarget& target,
+                       DibDither dither)
+    : m_format(format), m_surface(surface), m_target(target), m_dither(dither) {
+    if (m_surface.format() != PixelFormat::Mono1)
+        m_dither = DibDither::None;
+    uint32_t black = target.device_value(0);
+    m_entry_device.fill(black);
+    uint32_t usable = format.usable_entries();
+    for (uint32_t i = 0; i < usable; ++i) {
+        if (format.usage() == DibUsage::PaletteIndices) {
+            uint16_t index = format.table_index(i);
+            m_entry_device[i] = target.palette_device_value(index);
+            m_entry_rgb[i] = target.palette_rgb(index);
+        } else {
+            m_entry_rgb[i] = format.table_colour(i);
+            m_entry_device[i] = target.device_value(m_entry_rgb[i]);
+        }
+    }
+    m_direct_rgb24 = format.bit_count() == 24 && m_surface.format() == PixelFormat::Rgb24 &&
+                     m_dither == DibDither::None;
+    if (format.bit_count() == 24 && m_surface.format() != PixelFormat::Rgb24 &&
+        m_surface.format() != PixelFormat::Rgb16)
+        m_cache.resize(kCacheSize);
+    m_values.resize(static_cast<size_t>(std::max(m_surface.width(), 256)));
+}
+
+uint32_t DibPainter::rgb_device(uint32_t rgb) {
+    switch (m_surface.format()) {
+    case PixelFormat::Rgb24:
+        return rgb;
+    case PixelFormat::Rgb16:
+        return rgb_to_rgb16(rgb);
+    default:
+        break;
+    }
+    CacheEntry& e = m_cache[((rgb * 2654435761u) >> 20) & (kCacheSize - 1)];
+    uint32_t key = rgb | 0x80000000u;
+    if (e.key != key) {
+        e.key = key;
+        e.value = m_target.device_value(rgb);
+    }
+    return e.value;
+}
+
+void DibPainter::write_values(int sx, int sy, int count) {
+    uint32_t* v = m_values.data();
+    if (m_dither == DibDither::OrderedMono) {
+        for (int i = 0; i < count; ++i)
+            v[i] = dither_white(colour_intensity(v[i]), sx + i, sy) ? 1 : 0;
+    }
+    write_surface_row(m_surface, sy, sx, count, v);
+}
+
+void DibPainter::convert_segment(const uint8_t* row, int col, int count, int sx, int sy) {
+    if (m_direct_rgb24) {
+        std::memcpy(m_surface.row(sy) + 3 * static_cast<size_t>(sx),
+                    row + 3 * static_cast<size_t>(col), 3 * static_cast<size_t>(count));
+        return;
+    }
+    const bool dither = m_dither == DibDither::OrderedMono;
+    if (m_format.bit_count() == 8 && !dither) {
+        const uint8_t* src = row + col;
+        if (m_surface.format() == PixelFormat::Index8) {
+            uint8_t* dst = m_surface.row(sy) + sx;
+            for (int i = 0; i < count; ++i)
+                dst[i] = static_cast<uint8_t>(m_entry_device[src[i]]);
+            return;
+        }
+        if (m_surface.format() == PixelFormat::Rgb24) {
+            uint8_t* dst = m_surface.row(sy) + 3 * static_cast<size_t>(sx);
+            for (int i = 0; i < count; ++i, dst += 3) {
+                uint32_t v = m_entry_device[src[i]];
+                dst[0] = static_cast<uint8_t>(v);
+                dst[1] = static_cast<uint8_t>(v >> 8);
+                dst[2] = static_cast<uint8_t>(v >> 16);
+            }
+            return;
+        }
+    }
+    uint32_t* v = m_values.data();
+    unpack_dib_row(row, m_format.bit_count(), col, count, v);
+    if (m_format.bit_count() <= 8) {
+        const auto& table = dither ? m_entry_rgb : m_entry_device;
+        for (int i = 0; i < count; ++i)
+            v[i] = table[v[i]];
+    } else if (!dither) {
+        for (int i = 0; i < count; ++i)
+            v[i] = rgb_device(v[i]);
+    }
+    write_values(sx, sy, count);
+}
+
+void DibPainter::convert_indices(const uint8_t* indices, int count, int sx, int sy) {
+    uint32_t* v = m_values.data();
+    const auto& table = m_dither == DibDither::OrderedMono ? m_entry_rgb : m_entry_device;
+    for (int i = 0; i < count; ++i)
+        v[i] = table[indices[i]];
+    write_values(sx, sy, count);
+}
+
+namespace {
+
+class SpanPainter final : public RleSpanSink {
+public:
+    using Convert = void (*)(void* painter, const uint8_t* indices, int count, int sx, int sy);
+
+    SpanPainter(const Rect& area, const DibPlacement& placement, int first_row,
+                std::span<const Rect> clip, void* painter, Convert convert)
+        : m_area(area), m_placement(placement), m_first_row(first_row), m_clip(clip),
+          m_painter(painter), m_convert(convert) {}
+
+    void span(int row, int x, const uint8_t* indices, int count) override {
+        int r = m_first_row + row;
+        int sy = m_placement.dst.top + (m_placement.row_at_top - r);
+        if (sy < m_area.top || sy >= m_area.bottom)
+            return;
+        int sx = m_placement.dst.left + (x - m_placement.src_left);
+        for (const Rect& c : m_clip) {
+            if (sy < c.top || sy >= c.bottom)
+                continue;
+            int left = std::max({sx, c.left, m_area.left});
+            int right = std::min({sx + count, c.right, m_area.right});
+            if (left < right)
+                m_convert(m_painter, indices + (left - sx), right - left, left, sy);
+        }
+    }
+
+private:
+    Rect m_area;
+    const DibPlacement& m_placement;
+    int m_first_row;
+    std::span<const Rect> m_clip;
+    void* m_painter;
+    Convert m_convert;
+};
+
+} // namespace
+
+bool DibPainter::paint(std::span<const uint8_t> bits, int first_row, int rows,
+                       const DibPlacement& placement, std::span<const Rect> clip) {
+    const Rect& dst = placement.dst;
+    // The part of the destination that shows pixels of the DIB and of the band.
+    int last_row = std::min(first_row + rows, m_format.height()) - 1;
+    if (last_row < first_row)
+        return true;
+    Rect area = dst.intersect({0, 0, m_surface.width(), m_surface.height()});
+    area = area.intersect({dst.left - placement.src_left, dst.top + placement.row_at_top - last_row,
+                           dst.left - placement.src_left + m_format.width(),
+                           dst.top + placement.row_at_top - first_row + 1});
+    if (area.empty())
+        return true;
+
+    if (m_format.compression() != DibCompression::Rgb) {
+        RleDepth depth =
+            m_format.compression() == DibCompression::Rle8 ? RleDepth::Rle8 : RleDepth::Rle4;
+        SpanPainter sink(area, placement, first_row, clip, this,
+                         [](void* p, const uint8_t* indices, int count, int sx, int sy) {
+                             static_cast<DibPainter*>(p)->convert_indices(indices, count, sx, sy);
+                         });
+        rle_decode(depth, bits, m_format.width(), last_row - first_row + 1, sink);
+        return true;
+    }
+
+    const size_t row_size = m_format.row_size();
+    for (const Rect& c : clip) {
+        Rect part = area.intersect(c);
+        for (int sy = part.top; sy < part.bottom; ++sy) {
+            int r = placement.row_at_top - (sy - dst.top);
+            size_t offset = static_cast<size_t>(r - first_row) * row_size;
+            if (offset + row_size > bits.size())
+                continue;
+            int col = placement.src_left + (part.left - dst.left);
+            convert_segment(bits.data() + offset, col, part.width(), part.left, sy);
+        }
+    }
+    return true;
+}
+
+} // namespace w16::gdi

@@ -1,0 +1,216 @@
+#include "gdi/rle_codec.h"
+
+#include <algorithm>
+
+namespace w16::gdi {
+
+namespace {
+
+constexpr int kMaxRun = 255;
+
+// Emits spans of one row, cut at the row's end.
+class RowWriter {
+public:
+    RowWriter(RleSpanSink& sink, int width, RleDecodeStatus& status)
+        : m_sink(sink), m_width(width), m_status(status) {}
+
+    void emit(int row, int x, const uint8_t* indices, int count) {
+        if (x >= m_width) {
+            m_status.clipped = true;
+            return;
+        }
+        if (x + count > m_width) {
+            count = m_width - x;
+            m_status.clipped = true;
+        }
+        if (count > 0)
+            m_sink.span(row, x, indices, count);
+    }
+
+private:
+    RleSpanSink& m_sink;
+    int m_width;
+    RleDecodeStatus& m_status;
+};
+
+} // namespace
+
+RleDecodeStatus rle_decode(RleDepth depth, std::span<const uint8_t> data, int width, int height,
+                           RleSpanSink& sink) {
+    RleDecodeStatus status;
+    RowWriter writer(sink, width, status);
+    const uint8_t* p = data.data();
+    size_t left = data.size();
+    int x = 0;
+    int y = 0;
+    uint8_t run[kMaxRun + 1];
+    if (height > 0)
+        status.rows_reached = 1;
+    while (y < height) {
+        if (left < 2) {
+            status.truncated = left != 0 || !status.end_of_bitmap;
+            break;
+        }
+        uint8_t count = p[0];
+        uint8_t value = p[1];
+        p += 2;
+        left -= 2;
+        if (count > 0) {
+            if (depth == RleDepth::Rle8) {
+                std::fill_n(run, count, value);
+            } else {
+                uint8_t hi = value >> 4, lo = value & 0x0F;
+                for (int i = 0; i < count; ++i)
+                    run[i] = i & 1 ? lo : hi;
+            }
+            writer.emit(y, x, run, count);
+            x += count;
+            continue;
+        }
+        if (value == 0) { // end of line
+            x = 0;
+            ++y;
+            if (y < height)
+                status.rows_reached = y + 1;
+            continue;
+        }
+        if (value == 1) { // end of bitmap
+            status.end_of_bitmap = true;
+            break;
+        }
+        if (value == 2) { // delta
+            if (left < 2) {
+                status.truncated = true;
+                break;
+            }
+            x += p[0];
+            y += p[1];
+            p += 2;
+            left -= 2;
+            if (y >= height) {
+                status.clipped = true;
+                break;
+            }
+            status.rows_reached = std::max(status.rows_reached, y + 1);
+            continue;
+        }
+        // Absolute run of `value` pixels, padded to a 16-bit boundary.
+        size_t bytes = depth == RleDepth::Rle8 ? value : (value + 1u) / 2;
+        size_t padded = (bytes + 1) & ~size_t{1};
+        size_t available = std::min(bytes, left);
+        int pixels = depth == RleDepth::Rle8
+                         ? static_cast<int>(available)
+                         : std::min<int>(value, static_cast<int>(available) * 2);
+        if (depth == RleDepth::Rle8) {
+            std::copy_n(p, pixels, run);
+        } else {
+            for (int i = 0; i < pixels; ++i)
+                run[i] = i & 1 ? p[i >> 1] & 0x0F : p[i >> 1] >> 4;
+        }
+        writer.emit(y, x, run, pixels);
+        x += pixels;
+        if (available < bytes || left < padded) {
+            status.truncated = true;
+            break;
+        }
+        p += padded;
+        left -= padded;
+    }
+    if (y >= height && !status.end_of_bitmap && left >= 2 && p[0] == 0 && p[1] == 1)
+        status.end_of_bitmap = true;
+    return status;
+}
+
+namespace {
+
+// Length of the run at `i` that one encoded code can carry: equal pixels for RLE8, pixels
+// alternating between two values for RLE4.
+int run_at(RleDepth depth, const uint8_t* v, int i, int n) {
+    int limit = std::min(n - i, kMaxRun);
+    int k = 1;
+    if (depth == RleDepth::Rle8) {
+        while (k < limit && v[i + k] == v[i])
+            ++k;
+    } else {
+        while (k < limit && v[i + k] == v[i + (k & 1)])
+            ++k;
+    }
+    return k;
+}
+
+void put_encoded(RleDepth depth, const uint8_t* v, int i, int count, std::vector<uint8_t>& out) {
+    out.push_back(static_cast<uint8_t>(count));
+    if (depth == RleDepth::Rle8) {
+        out.push_back(v[i]);
+    } else {
+        uint8_t lo = count > 1 ? v[i + 1] : 0;
+        out.push_back(static_cast<uint8_t>(((v[i] & 0x0F) << 4) | (lo & 0x0F)));
+    }
+}
+
+void put_absolute(RleDepth depth, const uint8_t* v, int i, int count, std::vector<uint8_t>& out) {
+    out.push_back(0);
+    out.push_back(static_cast<uint8_t>(count));
+    size_t bytes;
+    if (depth == RleDepth::Rle8) {
+        out.insert(out.end(), v + i, v + i + count);
+        bytes = static_cast<size_t>(count);
+    } else {
+        for (int k = 0; k < count; k += 2) {
+            uint8_t lo = k + 1 < count ? v[i + k + 1] & 0x0F : 0;
+            out.push_back(static_cast<uint8_t>(((v[i + k] & 0x0F) << 4) | lo));
+        }
+        bytes = (static_cast<size_t>(count) + 1) / 2;
+    }
+    if (bytes & 1)
+        out.push_back(0);
+}
+
+} // namespace
+
+void rle_encode_row(RleDepth depth, const uint8_t* v, int n, std::vector<uint8_t>& out) {
+    // A run worth its own code: for RLE8 three equal pixels (two fit a literal as well), for
+    // RLE4 four pixels of a two-value pattern.
+    const int worth = depth == RleDepth::Rle8 ? 3 : 4;
+    int i = 0;
+    while (i < n) {
+        int r = run_at(depth, v, i, n);
+        if (r >= worth || r == n - i) {
+            put_encoded(depth, v, i, r, out);
+            i += r;
+            continue;
+        }
+        // Gather a literal up to the next worthwhile run.
+        int start = i;
+        int j = i;
+        while (j < n && j - start < kMaxRun) {
+            int rj = run_at(depth, v, j, n);
+            if (rj >= worth)
+                break;
+            ++j;
+        }
+        int length = j - start;
+        if (length >= 3) {
+            put_absolute(depth, v, start, length, out);
+        } else {
+            // One or two pixels: encoded codes carry them.
+            for (int k = start; k < j;) {
+                int r = run_at(depth, v, k, j);
+                put_encoded(depth, v, k, r, out);
+                k += r;
+            }
+        }
+        i = j;
+    }
+}
+
+void rle_encode(RleDepth depth, const uint8_t* indices, size_t stride, int width, int height,
+                std::vector<uint8_t>& out) {
+    for (int y = 0; y < height; ++y) {
+        rle_encode_row(depth, indices + static_cast<size_t>(y) * stride, width, out);
+        out.push_back(0);
+        out.push_back(y + 1 < height ? 0 : 1);
+    }
+}
+
+} // namespace w16::gdi
