@@ -1,0 +1,30 @@
+// How an edit control cuts its text into lines. A line ends at a carriage return followed by a
+// line feed, and nowhere else: a lone CR or LF is an ordinary character. A multi-line control
+// that wraps also ends a line where the next word no longer fits its width, after the blanks
+// that follow the last word that fits; a word wider than the whole width is cut where it
+// overflows. An empty text, and a text that ends in CR LF, end with an empty line.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace w16::user {
+
+struct EditLine {
+    uint32_t start = 0;  // offset of the first character
+    uint32_t length = 0; // characters shown, without the CR LF
+    uint32_t next = 0;   // offset where the next line starts
+};
+
+// `width_of` measures a run of text in pixels; `wrap_width` is given only when the control wraps.
+std::vector<EditLine> split_edit_lines(std::string_view text, std::optional<int> wrap_width,
+                                       const std::function<int(std::string_view)>& width_of);
+
+// The index of the line holding `offset` (an offset at a line's wrap point belongs to the
+// following line).
+size_t edit_line_of(const std::vector<EditLine>& lines, uint32_t offset);
+
+} // namespace w16::user
