@@ -1,0 +1,148 @@
+#include "kernel/module_image.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "kernel/module_names.h"
+#include "kernel/session.h"
+
+namespace w16 {
+
+namespace {
+
+std::atomic<uint64_t> s_next_copy{1};
+
+bool looks_like_host_object(const std::filesystem::path& file) {
+    char magic[4] = {};
+    std::FILE* stream = std::fopen(file.c_str(), "rb");
+    if (!stream)
+        return false;
+    size_t read = std::fread(magic, 1, sizeof magic, stream);
+    std::fclose(stream);
+    return read == sizeof magic && std::memcmp(magic,
+                                               "\x7f"
+                                               "ELF",
+                                               4) == 0;
+}
+
+bool valid_definition(const W16ModuleDefinition& definition) {
+    if (definition.abi != W16_MODULE_ABI)
+        return false;
+    if (definition.kind < W16_MODULE_TASK || definition.kind > W16_MODULE_DRIVER)
+        return false;
+    if (!definition.name)
+        return false;
+    size_t name_length = std::strlen(definition.name);
+    if (name_length == 0 || name_length > 8)
+        return false;
+    if (definition.kind == W16_MODULE_TASK && !definition.win_main)
+        return false;
+    if (definition.export_count > 0 && !definition.exports)
+        return false;
+    for (WORD i = 0; i < definition.export_count; ++i) {
+        const W16Export& entry = definition.exports[i];
+        if (entry.ordinal == 0 || !entry.name || !entry.entry)
+            return false;
+        for (WORD j = 0; j < i; ++j)
+            if (definition.exports[j].ordinal == entry.ordinal)
+                return false;
+    }
+    if ((definition.imports_begin == nullptr) != (definition.imports_end == nullptr))
+        return false;
+    if (definition.imports_begin > definition.imports_end)
+        return false;
+    for (const W16Import* import = definition.imports_begin; import != definition.imports_end;
+         ++import)
+        if (!import->module || import->ordinal == 0 || !import->slot)
+            return false;
+    if (const W16ResourceTable* table = definition.resources) {
+        if (table->count > 0 && !table->entries)
+            return false;
+        for (WORD i = 0; i < table->count; ++i) {
+            const W16Resource& resource = table->entries[i];
+            if (resource.size > 0 && !resource.data)
+                return false;
+            if ((!resource.type_name && resource.type_id == 0) ||
+                (!resource.name && resource.name_id == 0))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+ModuleImage::~ModuleImage() {
+    if (m_handle)
+        dlclose(m_handle);
+    std::error_code error;
+    if (!m_copy.empty())
+        std::filesystem::remove(m_copy, error);
+}
+
+ModuleResult<std::unique_ptr<ModuleImage>>
+ModuleImage::map(Session& session, const std::filesystem::path& host_file) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(host_file, error)) {
+        if (!std::filesystem::is_directory(host_file.parent_path(), error))
+            return ModuleError::PathNotFound;
+        return ModuleError::FileNotFound;
+    }
+    std::filesystem::path folder = session.directory() / ".modules";
+    std::filesystem::create_directories(folder, error);
+    std::unique_ptr<ModuleImage> image(new ModuleImage);
+    image->m_copy = folder / (std::to_string(session.id()) + "-" + std::to_string(s_next_copy++) +
+                              "-" + host_file.filename().string());
+    if (!std::filesystem::copy_file(host_file, image->m_copy,
+                                    std::filesystem::copy_options::overwrite_existing, error)) {
+        image->m_copy.clear();
+        return ModuleError::OutOfMemory;
+    }
+    image->m_handle = dlopen(image->m_copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!image->m_handle) {
+        // A host object that does not map is worth a line for whoever built it: an API entry
+        // it calls may be missing from the platform.
+        const char* reason = dlerror();
+        if (reason && looks_like_host_object(image->m_copy))
+            std::fprintf(stderr, "w16: %s does not map: %s\n", host_file.c_str(), reason);
+        return ModuleError::InvalidFormat;
+    }
+    auto entry = reinterpret_cast<W16MODULEDEFINITIONPTR>(
+        dlsym(image->m_handle, W16_MODULE_DEFINITION_SYMBOL));
+    if (!entry)
+        return ModuleError::InvalidFormat;
+    const W16ModuleDefinition* definition = entry();
+    if (!definition || !valid_definition(*definition))
+        return ModuleError::InvalidFormat;
+    image->m_definition = definition;
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(entry), &info) && info.dli_fbase)
+        image->m_base = reinterpret_cast<uintptr_t>(info.dli_fbase);
+    return image;
+}
+
+bool ModuleImage::contains(const void* address) const {
+    Dl_info info{};
+    return m_base && dladdr(address, &info) &&
+           reinterpret_cast<uintptr_t>(info.dli_fbase) == m_base;
+}
+
+const W16Export* ModuleImage::find_export(uint16_t ordinal) const {
+    for (WORD i = 0; i < m_definition->export_count; ++i)
+        if (m_definition->exports[i].ordinal == ordinal)
+            return &m_definition->exports[i];
+    return nullptr;
+}
+
+const W16Export* ModuleImage::find_export(std::string_view name) const {
+    for (WORD i = 0; i < m_definition->export_count; ++i)
+        if (names_match(m_definition->exports[i].name, name))
+            return &m_definition->exports[i];
+    return nullptr;
+}
+
+} // namespace w16

@@ -1,0 +1,93 @@
+#include "kernel/resource.h"
+
+#include <charconv>
+
+#include "kernel/instance.h"
+#include "kernel/loader.h"
+#include "kernel/module_names.h"
+#include "kernel/session.h"
+#include "w16/module.h"
+#include "w16/resource_formats.h"
+
+namespace w16 {
+
+ResourceKey ResourceKey::from_api(const char* key) {
+    auto value = reinterpret_cast<uintptr_t>(key);
+    if ((value >> 16) == 0)
+        return of(static_cast<uint16_t>(value));
+    std::string_view text(key);
+    if (text.size() > 1 && text[0] == '#') {
+        unsigned number = 0;
+        auto [end, error] = std::from_chars(text.data() + 1, text.data() + text.size(), number);
+        if (error == std::errc() && end == text.data() + text.size() && number <= 0xFFFF)
+            return of(static_cast<uint16_t>(number));
+    }
+    return ResourceKey{std::nullopt, std::string(text)};
+}
+
+bool ResourceKey::matches(const char* text_form, uint16_t id_form) const {
+    if (id)
+        return !text_form && id_form == *id;
+    return text_form && names_match(text_form, text);
+}
+
+ResourceObject::ResourceObject(Role role, uint16_t instance, const W16Resource* entry)
+    : m_role(role), m_instance(instance), m_entry(entry) {}
+
+const W16Resource* find_resource_entry(Session& session, uint16_t instance_or_module,
+                                       const ResourceKey& type, const ResourceKey& name) {
+    if (type.id == 0 || name.id == 0)
+        return nullptr;
+    Instance* instance = Loader::of(session).instance_of(instance_or_module);
+    const W16ModuleDefinition* definition = instance ? instance->definition() : nullptr;
+    if (!definition || !definition->resources)
+        return nullptr;
+    const W16ResourceTable& table = *definition->resources;
+    for (WORD i = 0; i < table.count; ++i) {
+        const W16Resource& entry = table.entries[i];
+        if (type.matches(entry.type_name, entry.type_id) && name.matches(entry.name, entry.name_id))
+            return &entry;
+    }
+    return nullptr;
+}
+
+std::optional<std::span<const uint8_t>> find_resource(Session& session, uint16_t instance_or_module,
+                                                      const ResourceKey& type,
+                                                      const ResourceKey& name) {
+    const W16Resource* entry = find_resource_entry(session, instance_or_module, type, name);
+    if (!entry)
+        return std::nullopt;
+    return std::span<const uint8_t>(entry->data, entry->size);
+}
+
+std::optional<std::span<const uint8_t>> find_resource(Session& session, uint16_t instance_or_module,
+                                                      const char* type, const char* name) {
+    if (!type || !name)
+        return std::nullopt;
+    return find_resource(session, instance_or_module, ResourceKey::from_api(type),
+                         ResourceKey::from_api(name));
+}
+
+std::optional<std::string> load_string(Session& session, uint16_t instance_or_module, uint16_t id) {
+    auto block = find_resource(session, instance_or_module, ResourceKey::of(6),
+                               ResourceKey::of(static_cast<uint16_t>((id >> 4) + 1)));
+    if (!block)
+        return std::nullopt;
+    size_t offset = 0;
+    for (unsigned index = 0; index < W16_STRINGS_PER_BLOCK; ++index) {
+        if (offset >= block->size())
+            return std::nullopt;
+        size_t length = (*block)[offset++];
+        if (length > block->size() - offset)
+            return std::nullopt;
+        if (index == (id & 15u)) {
+            if (length == 0)
+                return std::nullopt;
+            return std::string(reinterpret_cast<const char*>(block->data() + offset), length);
+        }
+        offset += length;
+    }
+    return std::nullopt;
+}
+
+} // namespace w16
