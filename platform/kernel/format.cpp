@@ -32,7 +32,7 @@ private:
     size_t m_length = 0;
 };
 
-struct Spec {
+struct Conversion {
     bool left = false;
     bool zero = false;
     bool alternate = false;
@@ -53,41 +53,42 @@ size_t read_number(const char*& p) {
     return value;
 }
 
-void put_padded(Output& out, const Spec& spec, const char* text, size_t length) {
-    size_t fill = spec.width > length ? spec.width - length : 0;
-    if (!spec.left)
+void put_padded(Output& out, const Conversion& conversion, const char* text, size_t length) {
+    size_t fill = conversion.width > length ? conversion.width - length : 0;
+    if (!conversion.left)
         out.pad(' ', fill);
     out.put(text, length);
-    if (spec.left)
+    if (conversion.left)
         out.pad(' ', fill);
 }
 
-void put_number(Output& out, const Spec& spec, uint32_t magnitude, bool negative, unsigned base,
-                bool upper) {
+void put_number(Output& out, const Conversion& conversion, uint32_t magnitude, bool negative,
+                unsigned base, bool upper) {
     char digits[16];
     size_t count = 0;
     bool nonzero = magnitude != 0;
     const char* alphabet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     // A precision of 0 prints no digit for the value 0, as the C formatter does.
-    if (magnitude != 0 || !spec.has_precision || spec.precision != 0) {
+    if (magnitude != 0 || !conversion.has_precision || conversion.precision != 0) {
         do {
             digits[count++] = alphabet[magnitude % base];
             magnitude /= base;
         } while (magnitude != 0);
     }
-    size_t zeros = spec.has_precision && spec.precision > count ? spec.precision - count : 0;
+    size_t zeros =
+        conversion.has_precision && conversion.precision > count ? conversion.precision - count : 0;
     char prefix[2];
     size_t prefix_length = 0;
     if (negative)
         prefix[prefix_length++] = '-';
-    else if (spec.alternate && base == 16 && nonzero) {
+    else if (conversion.alternate && base == 16 && nonzero) {
         prefix[prefix_length++] = '0';
         prefix[prefix_length++] = upper ? 'X' : 'x';
     }
     size_t length = prefix_length + zeros + count;
-    size_t fill = spec.width > length ? spec.width - length : 0;
-    bool zero_fill = spec.zero && !spec.left && !spec.has_precision;
-    if (!spec.left && !zero_fill)
+    size_t fill = conversion.width > length ? conversion.width - length : 0;
+    bool zero_fill = conversion.zero && !conversion.left && !conversion.has_precision;
+    if (!conversion.left && !zero_fill)
         out.pad(' ', fill);
     out.put(prefix, prefix_length);
     if (zero_fill)
@@ -95,7 +96,7 @@ void put_number(Output& out, const Spec& spec, uint32_t magnitude, bool negative
     out.pad('0', zeros);
     while (count != 0)
         out.put(digits[--count]);
-    if (spec.left)
+    if (conversion.left)
         out.pad(' ', fill);
 }
 
@@ -114,25 +115,25 @@ size_t format_wsprintf(char* out_buffer, size_t capacity, const char* format, va
             continue;
         }
         ++p;
-        Spec spec;
+        Conversion conversion;
         for (;; ++p) {
             if (*p == '-')
-                spec.left = true;
+                conversion.left = true;
             else if (*p == '0')
-                spec.zero = true;
+                conversion.zero = true;
             else if (*p == '#')
-                spec.alternate = true;
+                conversion.alternate = true;
             else
                 break;
         }
-        spec.width = read_number(p);
+        conversion.width = read_number(p);
         if (*p == '.') {
             ++p;
-            spec.has_precision = true;
-            spec.precision = read_number(p);
+            conversion.has_precision = true;
+            conversion.precision = read_number(p);
         }
         if (*p == 'l' || *p == 'L') {
-            spec.is_long = true;
+            conversion.is_long = true;
             ++p;
         }
         char type = *p;
@@ -142,32 +143,33 @@ size_t format_wsprintf(char* out_buffer, size_t capacity, const char* format, va
         switch (type) {
         case 'd':
         case 'i': {
-            int32_t value = spec.is_long ? va_arg(args, int32_t)
-                                         : static_cast<int16_t>(va_arg(args, int) & 0xFFFF);
+            int32_t value = conversion.is_long ? va_arg(args, int32_t)
+                                               : static_cast<int16_t>(va_arg(args, int) & 0xFFFF);
             uint32_t magnitude =
                 value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-            put_number(out, spec, magnitude, value < 0, 10, false);
+            put_number(out, conversion, magnitude, value < 0, 10, false);
             break;
         }
         case 'u':
         case 'x':
         case 'X': {
-            uint32_t value = spec.is_long ? va_arg(args, uint32_t)
-                                          : static_cast<uint16_t>(va_arg(args, int) & 0xFFFF);
-            put_number(out, spec, value, false, type == 'u' ? 10 : 16, type == 'X');
+            uint32_t value = conversion.is_long ? va_arg(args, uint32_t)
+                                                : static_cast<uint16_t>(va_arg(args, int) & 0xFFFF);
+            put_number(out, conversion, value, false, type == 'u' ? 10 : 16, type == 'X');
             break;
         }
         case 'c': {
             char c = static_cast<char>(va_arg(args, int) & 0xFF);
-            put_padded(out, spec, &c, 1);
+            put_padded(out, conversion, &c, 1);
             break;
         }
         case 's': {
             const char* text = va_arg(args, const char*);
             if (!text)
                 text = "(null)";
-            size_t length = spec.has_precision ? strnlen(text, spec.precision) : std::strlen(text);
-            put_padded(out, spec, text, length);
+            size_t length =
+                conversion.has_precision ? strnlen(text, conversion.precision) : std::strlen(text);
+            put_padded(out, conversion, text, length);
             break;
         }
         default:

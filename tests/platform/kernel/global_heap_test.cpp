@@ -149,6 +149,25 @@ TEST_F(GlobalHeapTest, StrictModePoisonsWhatAKeptPointerSees) {
     GlobalFree(relaxed);
 }
 
+// The quarantine holds on to freed memory only so far: by count, and by bytes, the oldest
+// ranges going back first. Outside strict mode nothing is kept.
+TEST_F(GlobalHeapTest, TheQuarantineIsBounded) {
+    for (int i = 0; i < 300; ++i)
+        GlobalFree(GlobalAlloc(GHND, 100));
+    EXPECT_EQ(heap.quarantine().count(), 256u);
+    GlobalFree(GlobalAlloc(GHND, 40u << 20));
+    GlobalFree(GlobalAlloc(GHND, 40u << 20));
+    EXPECT_EQ(heap.quarantine().count(), 1u);
+    EXPECT_EQ(heap.quarantine().bytes(), 40u << 20);
+
+    heap.quarantine().flush();
+    heap.set_strict_mode(StrictMode::Off);
+    HGLOBAL block = GlobalAlloc(GHND, 100);
+    GlobalReAlloc(block, 5000, 0);
+    GlobalFree(block);
+    EXPECT_EQ(heap.quarantine().count(), 0u);
+}
+
 TEST_F(GlobalHeapTest, FixedBlocksKeepTheirAddress) {
     HGLOBAL block = GlobalAlloc(GPTR, 100);
     auto* p = static_cast<uint8_t*>(GlobalLock(block));
