@@ -134,14 +134,13 @@ Result<void> GlobalHeap::reallocate(uint16_t handle, uint32_t size, uint16_t fla
 
     uint32_t rounded = round_up(size);
     uint32_t old_size = block->m_size;
-    if (rounded > old_size && !make_room(rounded - old_size, block))
-        return Error{ErrorCode::OutOfMemory, "memory limit reached"};
-
     bool may_move = block->m_lock_count == 0 && (movable || (flags & GMEM_MOVEABLE));
     bool fits = !block->discarded() && rounded <= block->m_memory.capacity();
     bool move = !fits || (m_strict == StrictMode::On && movable && may_move);
     if (move && !may_move && !block->discarded())
         return Error{ErrorCode::OutOfMemory, "a locked or fixed block cannot move"};
+    if (rounded > old_size && !make_room(rounded - old_size, block))
+        return Error{ErrorCode::OutOfMemory, "memory limit reached"};
 
     if (move) {
         BlockMemory memory = BlockMemory::allocate(rounded);
