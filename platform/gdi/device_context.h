@@ -207,5 +207,8 @@ using PrinterDcFactory =
     std::function<uint16_t(Session& session, DcKind kind, const char* driver, const char* device,
                            const char* output, const void* init_data)>;
 void register_printer_dc_factory(PrinterDcFactory factory);
+// Asks the registered factory (CreateDC and CreateIC do); 0 when none is registered.
+uint16_t make_printer_dc(Session& session, DcKind kind, const char* driver, const char* device,
+                         const char* output, const void* init_data);
 
 } // namespace w16::gdi

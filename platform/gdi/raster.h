@@ -9,9 +9,10 @@
 // for 1 bits; colour to monochrome gives 1 for pixels equal to the source's background colour
 // and 0 for the others; colour to colour goes through RGB to the nearest destination value.
 //
-// Negative extents: a width w < 0 at x covers the columns x + w + 1 .. x (so PatBlt(x, y, -3, 1)
-// ends at column x, included); likewise for heights. StretchBlt mirrors when the source and
-// destination extents differ in sign.
+// Negative extents: the rectangle is normalised, so a width w < 0 at x covers the columns
+// x + w .. x - 1 (PatBlt(dc, left, bottom, 1, top - bottom, ...) covers the rows top .. bottom -
+// 1); likewise for heights. StretchBlt mirrors when the source and destination extents differ in
+// sign.
 #pragma once
 
 #include <array>

@@ -1,0 +1,589 @@
+#include "gdi/raster.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "gdi/device_context.h"
+#include "gdi/gdi_object.h"
+#include "gdi/rop_function.h"
+
+namespace w16::gdi {
+
+Rect covered_rect(const BlitRect& r) {
+    return Rect{r.x, r.y, r.x + r.width, r.y + r.height}.normalized();
+}
+
+namespace {
+
+// Bytes per pixel of the byte-addressed formats (Mono1 packs 8 pixels in a byte).
+int pixel_bytes(PixelFormat f) {
+    switch (f) {
+    case PixelFormat::Mono1:
+        return 0;
+    case PixelFormat::Planar4:
+    case PixelFormat::Index8:
+        return 1;
+    case PixelFormat::Rgb16:
+        return 2;
+    case PixelFormat::Rgb24:
+        return 3;
+    }
+    return 1;
+}
+
+inline uint32_t read_pixel(PixelFormat f, const uint8_t* row, int x) {
+    switch (f) {
+    case PixelFormat::Mono1:
+        return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case PixelFormat::Planar4:
+        return row[x] & 0x0F;
+    case PixelFormat::Index8:
+        return row[x];
+    case PixelFormat::Rgb16:
+        return (row[2 * x] | (row[2 * x + 1] << 8)) & 0x7FFF;
+    case PixelFormat::Rgb24:
+        return static_cast<uint32_t>(row[3 * x]) | (static_cast<uint32_t>(row[3 * x + 1]) << 8) |
+               (static_cast<uint32_t>(row[3 * x + 2]) << 16);
+    }
+    return 0;
+}
+
+// Writes n values into a row buffer laid out as the destination row, from pixel x0 on.
+void pack_values(PixelFormat f, uint8_t* row, int x0, int n, const uint32_t* v) {
+    switch (f) {
+    case PixelFormat::Mono1:
+        for (int i = 0; i < n; ++i) {
+            int x = x0 + i;
+            uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
+            if (v[i] & 1)
+                row[x >> 3] |= bit;
+            else
+                row[x >> 3] &= static_cast<uint8_t>(~bit);
+        }
+        return;
+    case PixelFormat::Planar4:
+    case PixelFormat::Index8:
+        for (int i = 0; i < n; ++i)
+            row[x0 + i] = static_cast<uint8_t>(v[i]);
+        return;
+    case PixelFormat::Rgb16:
+        for (int i = 0; i < n; ++i) {
+            row[2 * (x0 + i)] = static_cast<uint8_t>(v[i]);
+            row[2 * (x0 + i) + 1] = static_cast<uint8_t>(v[i] >> 8);
+        }
+        return;
+    case PixelFormat::Rgb24:
+        for (int i = 0; i < n; ++i) {
+            uint8_t* p = row + 3 * (x0 + i);
+            p[0] = static_cast<uint8_t>(v[i]);
+            p[1] = static_cast<uint8_t>(v[i] >> 8);
+            p[2] = static_cast<uint8_t>(v[i] >> 16);
+        }
+        return;
+    }
+}
+
+// Eight source bits starting at bit `bit` of a row of `size` bytes; bits outside read as 0.
+inline uint8_t read_bits8(const uint8_t* row, size_t size, int bit) {
+    if (bit < 0) {
+        if (bit <= -8)
+            return 0;
+        return static_cast<uint8_t>(row[0] >> (-bit));
+    }
+    size_t i = static_cast<size_t>(bit >> 3);
+    int off = bit & 7;
+    if (i >= size)
+        return 0;
+    uint8_t v = static_cast<uint8_t>(row[i] << off);
+    if (off && i + 1 < size)
+        v |= static_cast<uint8_t>(row[i + 1] >> (8 - off));
+    return v;
+}
+
+// Copies n bits from `src` at bit sx to the bytes of `dst` that hold bits dx .. dx + n - 1,
+// aligned to dx (the edge bits outside the range are filled with neighbours; callers mask).
+void copy_bits(uint8_t* dst, int dx, const uint8_t* src, size_t src_size, int sx, int n) {
+    int first = dx >> 3, last = (dx + n - 1) >> 3;
+    for (int b = first; b <= last; ++b)
+        dst[b] = read_bits8(src, src_size, sx + (b * 8 - dx));
+}
+
+// How destination columns (or rows) take source columns: dst i reads the `count` source
+// indices from `first` on, in direction `step`.
+struct AxisMap {
+    int dst_begin = 0; // destination indices [dst_begin, dst_end) have a source
+    int dst_end = 0;
+    std::vector<int> first;
+    std::vector<int> count;
+    int step = 1;
+    bool identity = false; // first[i] == source_origin + i, count 1
+    int source_origin = 0;
+};
+
+enum class Combine { First, And, Or };
+
+// `dst_len` destination pixels from `src_len` source pixels starting at `src_start`; the
+// source has `src_size` pixels (indices outside it are dropped).
+AxisMap map_axis(int dst_len, int src_start, int src_len, bool mirror, Combine combine,
+                 int src_size) {
+    AxisMap m;
+    m.step = mirror ? -1 : 1;
+    m.first.resize(static_cast<size_t>(dst_len));
+    m.count.resize(static_cast<size_t>(dst_len));
+    m.identity = dst_len == src_len && !mirror;
+    m.source_origin = src_start;
+    int begin = dst_len, end = 0;
+    for (int i = 0; i < dst_len; ++i) {
+        int lo, hi;
+        if (dst_len == src_len) {
+            lo = i;
+            hi = i + 1;
+        } else {
+            lo = static_cast<int>(static_cast<int64_t>(i) * src_len / dst_len);
+            hi = static_cast<int>(static_cast<int64_t>(i + 1) * src_len / dst_len);
+            if (hi <= lo || combine == Combine::First)
+                hi = lo + 1;
+        }
+        // Relative offsets lo .. hi - 1 into the source extent; mirrored from its far end.
+        int a = mirror ? src_start + src_len - 1 - lo : src_start + lo;
+        int b = mirror ? src_start + src_len - hi : src_start + hi - 1; // other end
+        int low = std::min(a, b), high = std::max(a, b);
+        low = std::max(low, 0);
+        high = std::min(high, src_size - 1);
+        int n = high - low + 1;
+        if (n <= 0) {
+            m.count[static_cast<size_t>(i)] = 0;
+            continue;
+        }
+        m.first[static_cast<size_t>(i)] = mirror ? high : low;
+        m.count[static_cast<size_t>(i)] = n;
+        begin = std::min(begin, i);
+        end = i + 1;
+    }
+    m.dst_begin = begin < end ? begin : 0;
+    m.dst_end = begin < end ? end : 0;
+    if (m.identity)
+        m.identity = m.dst_begin == 0 && m.dst_end == dst_len;
+    return m;
+}
+
+// Turns source pixel values into destination pixel values.
+class Converter {
+public:
+    enum class Kind { Identity, Table, Direct };
+
+    Converter(const BlitSource& src, const DeviceContext& dst) : m_dst_format(dst.format()) {
+        PixelFormat sf = src.surface->format();
+        PixelFormat df = m_dst_format;
+        m_src_format = sf;
+        if (sf == df && (sf == PixelFormat::Mono1 || sf == PixelFormat::Rgb16 ||
+                         sf == PixelFormat::Rgb24 || same_colors(src.colors, dst.colors()))) {
+            m_kind = Kind::Identity;
+            return;
+        }
+        if (sf == PixelFormat::Mono1) {
+            // Monochrome to colour: 0 takes the text colour, 1 the background colour.
+            m_kind = Kind::Table;
+            m_table = {dst.map_color(dst.state().text_color), dst.map_color(dst.state().bk_color)};
+            return;
+        }
+        if (df == PixelFormat::Mono1) {
+            // Colour to monochrome: the source's background colour is white, all else black.
+            m_kind = Kind::Direct;
+            m_to_mono = true;
+            m_background = src.background_pixel;
+            return;
+        }
+        m_dst_colors = dst.colors();
+        if (sf == PixelFormat::Planar4 || sf == PixelFormat::Index8) {
+            m_kind = Kind::Table;
+            size_t n = sf == PixelFormat::Planar4 ? 16 : 256;
+            m_table.resize(n);
+            for (size_t i = 0; i < n; ++i)
+                m_table[i] = rgb_to_pixel(df, m_dst_colors,
+                                          pixel_to_rgb(sf, src.colors, static_cast<uint32_t>(i)));
+            return;
+        }
+        m_kind = Kind::Direct;
+    }
+
+    Kind kind() const { return m_kind; }
+
+    void convert(uint32_t* v, int n) {
+        switch (m_kind) {
+        case Kind::Identity:
+            return;
+        case Kind::Table:
+            for (int i = 0; i < n; ++i)
+                v[i] = m_table[v[i] < m_table.size() ? v[i] : 0];
+            return;
+        case Kind::Direct:
+            if (m_to_mono) {
+                for (int i = 0; i < n; ++i)
+                    v[i] = v[i] == m_background ? 1 : 0;
+                return;
+            }
+            for (int i = 0; i < n; ++i)
+                v[i] = direct(v[i]);
+            return;
+        }
+    }
+
+private:
+    static bool same_colors(std::span<const Rgb> a, std::span<const Rgb> b) {
+        return a.size() == b.size() &&
+               (a.data() == b.data() || std::equal(a.begin(), a.end(), b.begin()));
+    }
+
+    uint32_t direct(uint32_t v) {
+        Rgb rgb = m_src_format == PixelFormat::Rgb16 ? rgb_from_555(v) : rgb_from_888(v);
+        switch (m_dst_format) {
+        case PixelFormat::Rgb16:
+            return rgb_to_555(rgb);
+        case PixelFormat::Rgb24:
+            return rgb_to_888(rgb);
+        default:
+            break;
+        }
+        // Nearest index searches are cached per 5-5-5 cell, checked against the full colour.
+        if (m_cache.empty())
+            m_cache.assign(32768, Cached{});
+        Cached& c = m_cache[rgb_to_555(rgb)];
+        if (c.valid && c.color == v)
+            return c.pixel;
+        c = {true, v, rgb_to_pixel(m_dst_format, m_dst_colors, rgb)};
+        return c.pixel;
+    }
+
+    struct Cached {
+        bool valid = false;
+        uint32_t color = 0;
+        uint32_t pixel = 0;
+    };
+
+    Kind m_kind = Kind::Identity;
+    PixelFormat m_src_format = PixelFormat::Mono1;
+    PixelFormat m_dst_format;
+    std::vector<uint32_t> m_table;
+    std::span<const Rgb> m_dst_colors;
+    bool m_to_mono = false;
+    uint32_t m_background = 0;
+    std::vector<Cached> m_cache;
+};
+
+// The value masks of formats whose bytes hold unused bits.
+void mask_unused_bits(PixelFormat f, uint8_t* row, int x0, int x1) {
+    if (f == PixelFormat::Planar4) {
+        for (int x = x0; x < x1; ++x)
+            row[x] &= 0x0F;
+    } else if (f == PixelFormat::Rgb16) {
+        for (int x = x0; x < x1; ++x)
+            row[2 * x + 1] &= 0x7F;
+    }
+}
+
+struct BlitJob {
+    Surface* dst = nullptr;
+    PixelFormat format = PixelFormat::Mono1;
+    Rect d; // destination pixels, normalised, within the surface
+    uint8_t rop = 0;
+    bool uses_src = false;
+    bool uses_pat = false;
+    const BlitSource* src = nullptr;
+    AxisMap xmap, ymap; // destination offsets from d.left / d.top to source pixels
+    Combine combine = Combine::First;
+    std::optional<Converter> converter;
+    const RealizedBrush* brush = nullptr;
+};
+
+class BlitRunner {
+public:
+    explicit BlitRunner(BlitJob& job) : m_job(job) {
+        size_t stride = job.dst->stride() + 8;
+        m_src_row.assign(stride, 0);
+        m_pat_row.assign(stride, 0);
+        m_values.resize(static_cast<size_t>(job.d.width()) + 1);
+        m_accum.resize(static_cast<size_t>(job.d.width()) + 1);
+    }
+
+    void span(int y, int x0, int x1) {
+        BlitJob& j = m_job;
+        int n = x1 - x0;
+        if (n <= 0)
+            return;
+        if (j.uses_src)
+            fill_source(y, x0, x1);
+        if (j.uses_pat)
+            fill_pattern(y, x0, x1);
+        uint8_t* row = j.dst->row(y);
+        if (j.format == PixelFormat::Mono1) {
+            int b0 = x0 >> 3, b1 = ((x1 - 1) >> 3) + 1;
+            uint8_t first = row[b0], last = row[b1 - 1];
+            apply_rop(j.rop, row + b0, m_src_row.data() + b0, m_pat_row.data() + b0,
+                      static_cast<size_t>(b1 - b0));
+            uint8_t head = static_cast<uint8_t>(0xFF >> (x0 & 7));
+            uint8_t tail = static_cast<uint8_t>(0xFF << (7 - ((x1 - 1) & 7)));
+            if (b1 - b0 == 1) {
+                uint8_t m = head & tail;
+                row[b0] = static_cast<uint8_t>((first & ~m) | (row[b0] & m));
+            } else {
+                row[b0] = static_cast<uint8_t>((first & ~head) | (row[b0] & head));
+                row[b1 - 1] = static_cast<uint8_t>((last & ~tail) | (row[b1 - 1] & tail));
+            }
+            return;
+        }
+        int bpp = pixel_bytes(j.format);
+        size_t off = static_cast<size_t>(x0 * bpp);
+        apply_rop(j.rop, row + off, m_src_row.data() + off, m_pat_row.data() + off,
+                  static_cast<size_t>(n * bpp));
+        mask_unused_bits(j.format, row, x0, x1);
+    }
+
+private:
+    void gather_row(int sy, int x0, int x1, uint32_t* out) {
+        const BlitJob& j = m_job;
+        const Surface& s = *j.src->surface;
+        PixelFormat sf = s.format();
+        const uint8_t* srow = s.row(sy);
+        for (int x = x0; x < x1; ++x) {
+            size_t i = static_cast<size_t>(x - j.d.left);
+            int c = j.xmap.count[i];
+            int sx = j.xmap.first[i];
+            uint32_t v = read_pixel(sf, srow, sx);
+            for (int k = 1; k < c; ++k) {
+                uint32_t w = read_pixel(sf, srow, sx + k * j.xmap.step);
+                v = j.combine == Combine::And ? (v & w) : (v | w);
+            }
+            out[x - x0] = v;
+        }
+    }
+
+    void fill_source(int y, int x0, int x1) {
+        BlitJob& j = m_job;
+        const Surface& s = *j.src->surface;
+        size_t yi = static_cast<size_t>(y - j.d.top);
+        int sy = j.ymap.first[yi];
+        int rows = j.ymap.count[yi];
+        int n = x1 - x0;
+        bool straight =
+            j.xmap.identity && rows == 1 && j.converter->kind() == Converter::Kind::Identity;
+        if (straight) {
+            int sx = j.xmap.source_origin + (x0 - j.d.left);
+            if (j.format == PixelFormat::Mono1) {
+                copy_bits(m_src_row.data(), x0, s.row(sy), s.stride(), sx, n);
+            } else {
+                int bpp = pixel_bytes(j.format);
+                std::memcpy(m_src_row.data() + x0 * bpp, s.row(sy) + sx * bpp,
+                            static_cast<size_t>(n * bpp));
+            }
+            return;
+        }
+        uint32_t* v = m_values.data();
+        gather_row(sy, x0, x1, v);
+        for (int k = 1; k < rows; ++k) {
+            gather_row(sy + k * j.ymap.step, x0, x1, m_accum.data());
+            for (int i = 0; i < n; ++i)
+                v[i] = j.combine == Combine::And ? (v[i] & m_accum[static_cast<size_t>(i)])
+                                                 : (v[i] | m_accum[static_cast<size_t>(i)]);
+        }
+        j.converter->convert(v, n);
+        pack_values(j.format, m_src_row.data(), x0, n, v);
+    }
+
+    void fill_pattern(int y, int x0, int x1) {
+        const RealizedBrush& b = *m_job.brush;
+        int n = x1 - x0;
+        uint32_t* v = m_values.data();
+        for (int i = 0; i < n; ++i)
+            v[i] = b.at(x0 + i, y);
+        pack_values(m_job.format, m_pat_row.data(), x0, n, v);
+    }
+
+    BlitJob& m_job;
+    std::vector<uint8_t> m_src_row;
+    std::vector<uint8_t> m_pat_row;
+    std::vector<uint32_t> m_values;
+    std::vector<uint32_t> m_accum;
+};
+
+// Runs a blit whose destination is `dst_rect` (signed, surface pixels) over the DC's clip.
+bool run_blit(DeviceContext& dc, const BlitRect& dst_rect, const BlitSource* src,
+              const BlitRect* src_rect, uint8_t rop) {
+    Surface* surface = dc.surface();
+    if (!surface)
+        return false;
+    BlitJob job;
+    job.dst = surface;
+    job.format = surface->format();
+    job.rop = rop;
+    job.uses_src = rop3_uses_source(rop) && src && src->surface;
+    job.uses_pat = rop3_uses_pattern(rop);
+
+    RealizedBrush brush;
+    if (job.uses_pat) {
+        brush = realize_brush(dc, dc.brush());
+        // A hollow brush paints nothing where the operation needs a pattern.
+        if (brush.null)
+            return true;
+        job.brush = &brush;
+    }
+
+    Rect d = covered_rect(dst_rect);
+    if (d.empty())
+        return true;
+
+    // A source that overlaps its destination on the same surface is read from a copy.
+    std::optional<Surface> copy;
+    BlitSource source;
+    if (job.uses_src) {
+        source = *src;
+        if (source.surface == surface) {
+            copy = *surface;
+            source.surface = &*copy;
+        }
+        Rect s = covered_rect(*src_rect);
+        if (s.empty())
+            return true;
+        bool mirror_x = (dst_rect.width < 0) != (src_rect->width < 0);
+        bool mirror_y = (dst_rect.height < 0) != (src_rect->height < 0);
+        StretchMode mode = static_cast<StretchMode>(dc.state().stretch_mode);
+        job.combine = mode == StretchMode::BlackOnWhite   ? Combine::And
+                      : mode == StretchMode::WhiteOnBlack ? Combine::Or
+                                                          : Combine::First;
+        job.xmap =
+            map_axis(d.width(), s.left, s.width(), mirror_x, job.combine, source.surface->width());
+        job.ymap = map_axis(d.height(), s.top, s.height(), mirror_y, job.combine,
+                            source.surface->height());
+        job.src = &source;
+        job.converter.emplace(source, dc);
+        // Only the destination pixels with a source pixel are drawn.
+        d = Rect{d.left + job.xmap.dst_begin, d.top + job.ymap.dst_begin, d.left + job.xmap.dst_end,
+                 d.top + job.ymap.dst_end};
+        if (d.empty())
+            return true;
+        // The maps are indexed from the destination's original corner.
+        Rect original = covered_rect(dst_rect);
+        job.d = original;
+        BlitRunner runner(job);
+        for (const Rect& clip : dc.clip().rects()) {
+            Rect r = clip.intersect(d);
+            for (int y = r.top; y < r.bottom; ++y)
+                runner.span(y, r.left, r.right);
+        }
+        return true;
+    }
+
+    job.d = d;
+    BlitRunner runner(job);
+    for (const Rect& clip : dc.clip().rects()) {
+        Rect r = clip.intersect(d);
+        for (int y = r.top; y < r.bottom; ++y)
+            runner.span(y, r.left, r.right);
+    }
+    return true;
+}
+
+BlitRect to_surface_rect(const DeviceContext& dc, const BlitRect& logical) {
+    Point a = dc.to_surface({logical.x, logical.y});
+    Point b = dc.to_surface({logical.x + logical.width, logical.y + logical.height});
+    return {a.x, a.y, b.x - a.x, b.y - a.y};
+}
+
+BlitSource source_of(const DeviceContext& src) {
+    BlitSource s;
+    s.surface = src.surface();
+    s.colors = src.colors();
+    s.background_pixel = src.map_color(src.state().bk_color);
+    return s;
+}
+
+} // namespace
+
+RealizedBrush realize_brush(const DeviceContext& dc, const BrushObject* brush) {
+    RealizedBrush r;
+    if (!brush || brush->style() == BrushStyle::Null)
+        return r;
+    r.null = false;
+    r.origin = {dc.origin().x + dc.state().brush_org.x, dc.origin().y + dc.state().brush_org.y};
+    switch (brush->style()) {
+    case BrushStyle::Solid:
+        r.pixels.fill(dc.map_color(brush->color()));
+        break;
+    case BrushStyle::Hatched: {
+        uint32_t line = dc.map_color(brush->color());
+        uint32_t gap = dc.map_color(dc.state().bk_color);
+        r.hatched = true;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                bool on = BrushObject::hatch_bit(brush->hatch(), x, y);
+                r.line[static_cast<size_t>(y * 8 + x)] = on;
+                r.pixels[static_cast<size_t>(y * 8 + x)] = on ? line : gap;
+            }
+        break;
+    }
+    case BrushStyle::Pattern: {
+        const Surface& p = brush->pattern_surface();
+        PixelFormat df = dc.format();
+        PixelFormat sf = p.format();
+        uint32_t text = dc.map_color(dc.state().text_color);
+        uint32_t bk = dc.map_color(dc.state().bk_color);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                uint32_t v = p.get(x, y);
+                uint32_t out;
+                if (sf == df && (sf != PixelFormat::Index8 && sf != PixelFormat::Planar4))
+                    out = v;
+                else if (sf == PixelFormat::Mono1)
+                    out = v ? bk : text;
+                else if (sf == df && sf == PixelFormat::Planar4)
+                    out = v;
+                else
+                    out =
+                        rgb_to_pixel(df, dc.colors(), pixel_to_rgb(sf, brush->pattern_colors(), v));
+                r.pixels[static_cast<size_t>(y * 8 + x)] = out;
+            }
+        break;
+    }
+    case BrushStyle::Null:
+        break;
+    }
+    return r;
+}
+
+bool pat_blt(DeviceContext& dst, const BlitRect& logical, uint32_t rop) {
+    uint8_t f = rop3_function(rop);
+    if (rop3_uses_source(f))
+        return false;
+    return run_blit(dst, to_surface_rect(dst, logical), nullptr, nullptr, f);
+}
+
+bool bit_blt(DeviceContext& dst, const BlitRect& logical, DeviceContext* src, Point src_logical,
+             uint32_t rop) {
+    return stretch_blt(dst, logical, src,
+                       {src_logical.x, src_logical.y, logical.width, logical.height}, rop);
+}
+
+bool stretch_blt(DeviceContext& dst, const BlitRect& logical, DeviceContext* src,
+                 const BlitRect& src_logical, uint32_t rop) {
+    uint8_t f = rop3_function(rop);
+    BlitRect d = to_surface_rect(dst, logical);
+    if (!rop3_uses_source(f))
+        return run_blit(dst, d, nullptr, nullptr, f);
+    if (!src || !src->surface())
+        return false;
+    BlitSource source = source_of(*src);
+    BlitRect s = to_surface_rect(*src, src_logical);
+    return run_blit(dst, d, &source, &s, f);
+}
+
+bool blit_image(DeviceContext& dst, const BlitRect& dst_rect, const BlitSource& src,
+                const BlitRect& src_rect, uint32_t rop) {
+    uint8_t f = rop3_function(rop);
+    if (rop3_uses_source(f) && !src.surface)
+        return false;
+    return run_blit(dst, dst_rect, &src, &src_rect, f);
+}
+
+} // namespace w16::gdi

@@ -1,0 +1,268 @@
+// BitBlt, PatBlt and StretchBlt through the API: negative extents, the colour conversions
+// between formats, stretching and mirroring, source and destination clipping.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "gdi/device_context.h"
+#include "platform/gdi/gdi_session.h"
+#include "w16/api_gdi.h"
+
+namespace w16::gdi {
+namespace {
+
+using testing::GdiSession;
+
+Surface& screen(GdiSession& s) {
+    return s.display().surface();
+}
+
+void fill_random(Surface& surface, uint32_t seed, uint32_t mask) {
+    std::mt19937 rng(seed);
+    for (int y = 0; y < surface.height(); ++y)
+        for (int x = 0; x < surface.width(); ++x)
+            surface.set(x, y, rng() & mask);
+}
+
+// The four one-pixel strips that frame a rectangle, drawn as the rectangle tracker draws them:
+// the left and bottom strips with negative extents from the far corner.
+void toggle_frame(HDC dc, const RECT& r) {
+    PatBlt(dc, r.left, r.top, r.right - r.left, 1, DSTINVERT);
+    PatBlt(dc, r.left, r.bottom, 1, r.top - r.bottom, DSTINVERT);
+    PatBlt(dc, r.right - 1, r.top, 1, r.bottom - r.top, DSTINVERT);
+    PatBlt(dc, r.right, r.bottom - 1, r.left - r.right, 1, DSTINVERT);
+}
+
+TEST(PatBlt, NegativeExtentsFrameTheRectangleAndTwiceRestoresEveryPixel) {
+    for (DisplayKind kind : {DisplayKind::Vga, DisplayKind::Svga, DisplayKind::HiColor}) {
+        GdiSession s(kind, 64, 48);
+        fill_random(screen(s), 7, 0xFFFFFF);
+        Surface before = screen(s);
+        HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+        ASSERT_NE(dc, 0);
+        const RECT rects[] = {{10, 5, 30, 20}, {0, 0, 64, 48}, {3, 3, 4, 9}, {40, 40, 70, 60}};
+        for (const RECT& r : rects) {
+            toggle_frame(dc, r);
+            // A pixel is inverted once per strip through it: the edges once, the corners twice
+            // (they keep their value), and nothing outside the frame changes.
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    bool in_rows = y >= r.top && y < r.bottom, in_cols = x >= r.left && x < r.right;
+                    int strips = (x == r.left && in_rows) + (x == r.right - 1 && in_rows) +
+                                 (y == r.top && in_cols) + (y == r.bottom - 1 && in_cols);
+                    bool inverted = strips % 2 == 1;
+                    uint32_t was = before.get(x, y);
+                    uint32_t mask = kind == DisplayKind::Vga    ? 0x0F
+                                    : kind == DisplayKind::Svga ? 0xFF
+                                                                : 0x7FFF;
+                    ASSERT_EQ(screen(s).get(x, y), inverted ? (~was & mask) : was)
+                        << display_kind_name(kind) << " rect " << r.left << "," << r.top << ","
+                        << r.right << "," << r.bottom << " at " << x << "," << y;
+                }
+            toggle_frame(dc, r);
+            ASSERT_EQ(std::memcmp(screen(s).data(), before.data(), before.size_bytes()), 0);
+        }
+        DeleteDC(dc);
+    }
+}
+
+TEST(BitBlt, MonochromeLabelWithSrcInvertInvertsExactlyTheGlyphPixels) {
+    GdiSession s(DisplayKind::Svga, 40, 20);
+    fill_random(screen(s), 11, 0xFF);
+    Surface before = screen(s);
+    HDC display = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    HDC mem = CreateCompatibleDC(display);
+    SetTextColor(mem, RGB(255, 255, 255));
+    SetBkColor(mem, RGB(0, 0, 0));
+    HBITMAP label = CreateBitmap(13, 7, 1, 1, nullptr);
+    ASSERT_NE(label, 0);
+    HBITMAP old = SelectObject(mem, label);
+    ASSERT_NE(old, 0);
+    // A "glyph": a pattern of set bits in the label bitmap.
+    auto glyph = [](int x, int y) { return (x * 3 + y * 5) % 7 < 3; };
+    Surface& bits = find_device_context(s.session(), mem)->bitmap()->surface();
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 13; ++x)
+            bits.set(x, y, glyph(x, y) ? 1 : 0);
+
+    ASSERT_TRUE(BitBlt(display, 5, 6, 13, 7, mem, 0, 0, SRCINVERT));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) {
+            bool in = x >= 5 && x < 18 && y >= 6 && y < 13 && glyph(x - 5, y - 6);
+            uint32_t was = before.get(x, y);
+            ASSERT_EQ(screen(s).get(x, y), in ? (was ^ 0xFF) : was) << x << "," << y;
+        }
+    ASSERT_TRUE(BitBlt(display, 5, 6, 13, 7, mem, 0, 0, SRCINVERT));
+    EXPECT_EQ(std::memcmp(screen(s).data(), before.data(), before.size_bytes()), 0);
+
+    SelectObject(mem, old);
+    DeleteObject(label);
+    DeleteDC(mem);
+    DeleteDC(display);
+}
+// A memory context with a fresh bitmap of `format`, for tests at the engine's level.
+struct MemoryDc {
+    MemoryDc(GdiSession& s, PixelFormat format, int w, int h) : session(s.session()) {
+        DeviceCaps caps = s.display().caps();
+        caps.format = format;
+        dc = add_device_context(
+            session, std::make_unique<DeviceContext>(session, DcKind::Memory, caps, nullptr));
+        bitmap = add_gdi_object(session, std::make_unique<BitmapObject>(w, h, format));
+        old = SelectObject(dc, bitmap);
+    }
+    ~MemoryDc() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    Surface& surface() { return find_device_context(session, dc)->bitmap()->surface(); }
+
+    Session& session;
+    HDC dc = 0;
+    HBITMAP bitmap = 0;
+    HGDIOBJ old = 0;
+};
+
+TEST(BitBlt, MonochromeToColourTakesTextAndBackgroundColours) {
+    GdiSession s(DisplayKind::HiColor, 8, 8);
+    MemoryDc mono(s, PixelFormat::Mono1, 4, 1);
+    MemoryDc color(s, PixelFormat::Rgb16, 4, 1);
+    for (int x = 0; x < 4; ++x)
+        mono.surface().set(x, 0, x & 1);
+    SetTextColor(color.dc, RGB(255, 0, 0));
+    SetBkColor(color.dc, RGB(0, 0, 255));
+    ASSERT_TRUE(BitBlt(color.dc, 0, 0, 4, 1, mono.dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(color.surface().get(0, 0), 0x7C00u); // 0 bits: text colour, red
+    EXPECT_EQ(color.surface().get(1, 0), 0x001Fu); // 1 bits: background colour, blue
+    EXPECT_EQ(color.surface().get(2, 0), 0x7C00u);
+    EXPECT_EQ(color.surface().get(3, 0), 0x001Fu);
+}
+
+TEST(BitBlt, ColourToMonochromeMarksTheSourceBackgroundColourWhite) {
+    GdiSession s(DisplayKind::Svga, 8, 8);
+    MemoryDc color(s, PixelFormat::Index8, 4, 1);
+    MemoryDc mono(s, PixelFormat::Mono1, 4, 1);
+    // Static colours: 249 red, 252 blue, 255 white, 0 black.
+    const uint32_t pixels[] = {249, 252, 255, 0};
+    for (int x = 0; x < 4; ++x)
+        color.surface().set(x, 0, pixels[x]);
+    SetBkColor(color.dc, RGB(0, 0, 255));
+    ASSERT_TRUE(BitBlt(mono.dc, 0, 0, 4, 1, color.dc, 0, 0, SRCCOPY));
+    // Only the pixels of the background colour become 1; white is no exception.
+    EXPECT_EQ(mono.surface().get(0, 0), 0u);
+    EXPECT_EQ(mono.surface().get(1, 0), 1u);
+    EXPECT_EQ(mono.surface().get(2, 0), 0u);
+    EXPECT_EQ(mono.surface().get(3, 0), 0u);
+}
+
+TEST(BitBlt, ColourToColourBetweenFormatsGoesThroughRgb) {
+    GdiSession s(DisplayKind::Vga, 8, 8);
+    MemoryDc rgb(s, PixelFormat::Rgb24, 3, 1);
+    MemoryDc vga(s, PixelFormat::Planar4, 3, 1);
+    rgb.surface().set(0, 0, 0xFF0000); // red
+    rgb.surface().set(1, 0, 0x808080); // gray
+    rgb.surface().set(2, 0, 0x00FF10); // nearly green
+    ASSERT_TRUE(BitBlt(vga.dc, 0, 0, 3, 1, rgb.dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(vga.surface().get(0, 0), 9u);
+    EXPECT_EQ(vga.surface().get(1, 0), 8u);
+    EXPECT_EQ(vga.surface().get(2, 0), 10u);
+}
+
+TEST(BitBlt, SourceOutsideItsSurfaceAndDestinationOutsideTheClipAreLeftAlone) {
+    GdiSession s(DisplayKind::Svga, 8, 8);
+    MemoryDc src(s, PixelFormat::Index8, 4, 4);
+    MemoryDc dst(s, PixelFormat::Index8, 8, 8);
+    src.surface().fill(7);
+    dst.surface().fill(1);
+    IntersectClipRect(dst.dc, 0, 0, 8, 5);
+    // Source rows 2..5 and columns 2..5 of a 4x4 bitmap: only its 2x2 corner exists.
+    ASSERT_TRUE(BitBlt(dst.dc, 3, 3, 4, 4, src.dc, 2, 2, SRCCOPY));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            bool copied = x >= 3 && x < 5 && y >= 3 && y < 5;
+            EXPECT_EQ(dst.surface().get(x, y), copied ? 7u : 1u) << x << "," << y;
+        }
+}
+
+TEST(BitBlt, OverlappingCopyOnOneSurfaceReadsTheSourceBeforeWriting) {
+    GdiSession s(DisplayKind::Svga, 16, 16);
+    MemoryDc m(s, PixelFormat::Index8, 16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            m.surface().set(x, y, static_cast<uint32_t>(y * 16 + x));
+    Surface before = m.surface();
+    ASSERT_TRUE(BitBlt(m.dc, 2, 3, 10, 10, m.dc, 0, 0, SRCCOPY));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            ASSERT_EQ(m.surface().get(x + 2, y + 3), before.get(x, y));
+}
+
+TEST(StretchBlt, ColorOnColorDoublesExactly) {
+    GdiSession s(DisplayKind::Svga, 8, 8);
+    MemoryDc src(s, PixelFormat::Index8, 5, 3);
+    MemoryDc dst(s, PixelFormat::Index8, 10, 6);
+    fill_random(src.surface(), 3, 0xFF);
+    SetStretchBltMode(dst.dc, COLORONCOLOR);
+    ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, 10, 6, src.dc, 0, 0, 5, 3, SRCCOPY));
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 10; ++x)
+            ASSERT_EQ(dst.surface().get(x, y), src.surface().get(x / 2, y / 2)) << x << "," << y;
+}
+
+TEST(StretchBlt, ExtentsOfOppositeSignMirror) {
+    GdiSession s(DisplayKind::Svga, 8, 8);
+    MemoryDc src(s, PixelFormat::Mono1, 11, 3);
+    MemoryDc dst(s, PixelFormat::Mono1, 11, 3);
+    fill_random(src.surface(), 5, 1);
+    // The destination runs leftwards from its right edge: a mirror image.
+    ASSERT_TRUE(StretchBlt(dst.dc, 11, 0, -11, 3, src.dc, 0, 0, 11, 3, SRCCOPY));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 11; ++x)
+            ASSERT_EQ(dst.surface().get(x, y), src.surface().get(10 - x, y)) << x << "," << y;
+    // Both extents negative: no mirror, the same rectangles normalised.
+    dst.surface().fill(0);
+    ASSERT_TRUE(StretchBlt(dst.dc, 11, 3, -11, -3, src.dc, 11, 3, -11, -3, SRCCOPY));
+    EXPECT_EQ(std::memcmp(dst.surface().data(), src.surface().data(), src.surface().size_bytes()),
+              0);
+}
+
+TEST(StretchBlt, ShrinkingModesAndOrOrDeleteRows) {
+    // Two source rows per destination row: one white, one with black dots.
+    GdiSession s(DisplayKind::Svga, 8, 8);
+    MemoryDc src(s, PixelFormat::Mono1, 4, 2);
+    MemoryDc dst(s, PixelFormat::Mono1, 4, 1);
+    src.surface().fill(1);
+    src.surface().set(1, 1, 0);
+    struct Case {
+        short mode;
+        uint32_t at1;
+    } cases[] = {{BLACKONWHITE, 0}, {WHITEONBLACK, 1}, {COLORONCOLOR, 1}};
+    for (const Case& c : cases) {
+        SetStretchBltMode(dst.dc, c.mode);
+        ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, 4, 1, src.dc, 0, 0, 4, 2, SRCCOPY));
+        EXPECT_EQ(dst.surface().get(1, 0), c.at1) << "mode " << c.mode;
+        EXPECT_EQ(dst.surface().get(0, 0), 1u);
+    }
+}
+
+TEST(Blits, RefuseBadHandlesAndInformationContexts) {
+    GdiSession s(DisplayKind::Svga, 8, 8);
+    HDC display = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+    HBRUSH brush = CreateSolidBrush(0);
+    EXPECT_FALSE(PatBlt(0, 0, 0, 1, 1, PATCOPY));
+    EXPECT_FALSE(PatBlt(brush, 0, 0, 1, 1, PATCOPY));            // a brush is no DC
+    EXPECT_FALSE(BitBlt(display, 0, 0, 1, 1, 0, 0, 0, SRCCOPY)); // the source is missing
+    EXPECT_TRUE(BitBlt(display, 0, 0, 1, 1, 0, 0, 0, PATCOPY));  // and not needed
+    EXPECT_FALSE(PatBlt(ic, 0, 0, 1, 1, PATCOPY));
+    EXPECT_FALSE(PatBlt(display, 0, 0, 1, 1, SRCCOPY)); // PatBlt takes no source
+    EXPECT_EQ(GetDeviceCaps(ic, HORZRES), 8);
+    DeleteDC(ic);
+    DeleteDC(display);
+    EXPECT_FALSE(PatBlt(display, 0, 0, 1, 1, PATCOPY)); // stale
+    DeleteObject(brush);
+}
+
+} // namespace
+} // namespace w16::gdi
