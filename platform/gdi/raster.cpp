@@ -533,12 +533,12 @@ RealizedBrush realize_brush(const DeviceContext& dc, const BrushObject* brush) {
             for (int x = 0; x < 8; ++x) {
                 uint32_t v = p.get(x, y);
                 uint32_t out;
-                if (sf == df && (sf != PixelFormat::Index8 && sf != PixelFormat::Planar4))
+                // A device bitmap of the destination's format holds its pixel values as
+                // they are (on a palette device: system palette indices).
+                if (sf == df)
                     out = v;
                 else if (sf == PixelFormat::Mono1)
                     out = v ? bk : text;
-                else if (sf == df && sf == PixelFormat::Planar4)
-                    out = v;
                 else
                     out =
                         rgb_to_pixel(df, dc.colors(), pixel_to_rgb(sf, brush->pattern_colors(), v));

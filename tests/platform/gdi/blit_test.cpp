@@ -7,12 +7,14 @@
 
 #include "gdi/device_context.h"
 #include "platform/gdi/gdi_session.h"
+#include "platform/gdi/memory_dc.h"
 #include "w16/api_gdi.h"
 
 namespace w16::gdi {
 namespace {
 
 using testing::GdiSession;
+using testing::MemoryDc;
 
 Surface& screen(GdiSession& s) {
     return s.display().surface();
@@ -101,29 +103,6 @@ TEST(BitBlt, MonochromeLabelWithSrcInvertInvertsExactlyTheGlyphPixels) {
     DeleteDC(mem);
     DeleteDC(display);
 }
-// A memory context with a fresh bitmap of `format`, for tests at the engine's level.
-struct MemoryDc {
-    MemoryDc(GdiSession& s, PixelFormat format, int w, int h) : session(s.session()) {
-        DeviceCaps caps = s.display().caps();
-        caps.format = format;
-        dc = add_device_context(
-            session, std::make_unique<DeviceContext>(session, DcKind::Memory, caps, nullptr));
-        bitmap = add_gdi_object(session, std::make_unique<BitmapObject>(w, h, format));
-        old = SelectObject(dc, bitmap);
-    }
-    ~MemoryDc() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    Surface& surface() { return find_device_context(session, dc)->bitmap()->surface(); }
-
-    Session& session;
-    HDC dc = 0;
-    HBITMAP bitmap = 0;
-    HGDIOBJ old = 0;
-};
-
 TEST(BitBlt, MonochromeToColourTakesTextAndBackgroundColours) {
     GdiSession s(DisplayKind::HiColor, 8, 8);
     MemoryDc mono(s, PixelFormat::Mono1, 4, 1);
