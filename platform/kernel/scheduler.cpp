@@ -116,7 +116,9 @@ void Scheduler::task_main(Task& task) {
             exit_code = unwind.exit_code;
         }
     }
-    for (auto hook = m_exit_hooks.rbegin(); hook != m_exit_hooks.rend(); ++hook) {
+    // A hook may make a component that registers a hook of its own: walk a copy.
+    std::vector<std::function<void(Task&)>> hooks = m_exit_hooks;
+    for (auto hook = hooks.rbegin(); hook != hooks.rend(); ++hook) {
         try {
             (*hook)(task);
         } catch (const TaskUnwind&) {
