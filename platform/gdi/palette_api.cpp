@@ -176,7 +176,7 @@ short UpdateColors(HDC hdc) {
     std::span<const Rgb> before = system.previous_colors();
     std::array<uint8_t, 256> remap{};
     for (size_t i = 0; i < 256; ++i)
-        remap[i] = static_cast<uint8_t>(nearest_index(system.colors(), before[i]));
+        remap[i] = static_cast<uint8_t>(system.nearest_in_use(before[i]));
     Surface& s = *dc->surface();
     for (const Rect& r : dc->clip().rects())
         for (int y = r.top; y < r.bottom; ++y) {

@@ -99,18 +99,8 @@ int SystemPalette::realize(PaletteObject& palette, Realize how) {
             if (found >= 0 && (e.flags & 0x01))
                 m_reserved[static_cast<size_t>(found)] = true;
         }
-        if (found < 0) {
-            int best_distance = std::numeric_limits<int>::max();
-            for (int k = 0; k < 256; ++k) {
-                if (!is_static(k) && !m_taken[static_cast<size_t>(k)])
-                    continue;
-                int d = color_distance(m_colors[static_cast<size_t>(k)], rgb);
-                if (d < best_distance) {
-                    best_distance = d;
-                    found = k;
-                }
-            }
-        }
+        if (found < 0)
+            found = nearest_in_use(rgb);
         mapping[i] = static_cast<uint8_t>(found);
     }
 
@@ -138,6 +128,21 @@ bool SystemPalette::animate(const PaletteObject& palette, size_t first, size_t c
         }
     }
     return changed;
+}
+
+int SystemPalette::nearest_in_use(Rgb color) const {
+    int best = 0;
+    int best_distance = std::numeric_limits<int>::max();
+    for (int k = 0; k < 256; ++k) {
+        if (!is_static(k) && !m_taken[static_cast<size_t>(k)])
+            continue;
+        int d = color_distance(m_colors[static_cast<size_t>(k)], color);
+        if (d < best_distance) {
+            best_distance = d;
+            best = k;
+        }
+    }
+    return best;
 }
 
 int SystemPalette::nearest_static(Rgb color) const {

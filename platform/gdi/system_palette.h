@@ -41,6 +41,8 @@ public:
 
     // The nearest static colour's system index (what a plain RGB maps to).
     int nearest_static(Rgb color) const;
+    // The nearest entry that is static or held by a palette (free entries may change).
+    int nearest_in_use(Rgb color) const;
     // The colours as they were before the last change that UpdateColors can repair.
     std::span<const Rgb> previous_colors() const { return m_previous; }
     void remember_colors() { m_previous = m_colors; }
