@@ -51,8 +51,9 @@ std::pair<uint16_t, uint16_t> dos_date_time(int64_t seconds) {
     return {date, time};
 }
 
-DosFile::DosFile(int fd, FileAccess access, DosPath path, FileFaults& faults)
-    : m_fd(fd), m_access(access), m_path(std::move(path)), m_faults(faults) {}
+DosFile::DosFile(int fd, FileAccess access, DosPath path, FileFaults& faults, uint64_t& generation)
+    : m_fd(fd), m_access(access), m_path(std::move(path)), m_faults(faults),
+      m_generation(generation) {}
 
 DosFile::~DosFile() {
     ::close(m_fd);
@@ -84,6 +85,7 @@ DosResult<size_t> DosFile::write(const void* data, size_t count) {
         return DosError::AccessDenied;
     if (auto fault = m_faults.check_operation(); !fault)
         return fault.error();
+    ++m_generation;
     if (count == 0) {
         off_t position = ::lseek(m_fd, 0, SEEK_CUR);
         if (position < 0 || ::ftruncate(m_fd, position) != 0)

@@ -18,7 +18,8 @@ enum class SeekOrigin : uint8_t { Begin = 0, Current = 1, End = 2 };
 
 class DosFile {
 public:
-    DosFile(int fd, FileAccess access, DosPath path, FileFaults& faults);
+    // `generation` is the file system's count of changes, moved on by every write.
+    DosFile(int fd, FileAccess access, DosPath path, FileFaults& faults, uint64_t& generation);
     ~DosFile();
     DosFile(const DosFile&) = delete;
     DosFile& operator=(const DosFile&) = delete;
@@ -44,6 +45,7 @@ private:
     FileAccess m_access;
     DosPath m_path;
     FileFaults& m_faults;
+    uint64_t& m_generation;
 };
 
 // The DOS error for a host errno.

@@ -78,6 +78,7 @@ DosResult<std::unique_ptr<DosFile>> FileSystem::open(const DosPath& path, FileAc
     if (fd < 0)
         return dos_error_from_host(errno);
     if (mode == OpenMode::CreateOrTruncate) {
+        ++m_generation;
         std::string host = where->path.string();
         if (attributes & dos_attribute::ReadOnly)
             ::fchmod(fd, 0444);
@@ -90,7 +91,7 @@ DosResult<std::unique_ptr<DosFile>> FileSystem::open(const DosPath& path, FileAc
     DosPath stored = path;
     if (where->exists)
         stored.parts.back() = ansi_upper(where->path.filename().string());
-    return std::make_unique<DosFile>(fd, access, std::move(stored), m_faults);
+    return std::make_unique<DosFile>(fd, access, std::move(stored), m_faults, m_generation);
 }
 
 DosResult<DirectoryEntry> FileSystem::stat(const DosPath& path) {
@@ -160,6 +161,7 @@ DosResult<void> FileSystem::remove_file(const DosPath& path) {
         return DosError::AccessDenied;
     if (::unlink(where->path.c_str()) != 0)
         return dos_error_from_host(errno);
+    ++m_generation;
     m_attributes.erase(where->path.string());
     return {};
 }
@@ -347,6 +349,7 @@ DosResult<void> FileSystem::replace_file(const DosPath& path, std::string_view b
         ::unlink(aside.c_str());
         return dos_error_from_host(saved);
     }
+    ++m_generation;
     return {};
 }
 

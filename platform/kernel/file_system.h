@@ -87,6 +87,9 @@ public:
     DosResult<void> replace_file(const DosPath& path, std::string_view bytes);
     // The file's current stamp, or nothing when it does not exist.
     std::optional<FileStamp> stamp(const DosPath& path);
+    // Moves on with every change made through the session's drives: host time stamps may be
+    // too coarse to tell two writes in a row apart, this never is.
+    uint64_t generation() const { return m_generation; }
 
 private:
     uint8_t extra_attributes(const std::string& host) const;
@@ -95,6 +98,7 @@ private:
     FileFaults& m_faults;
     std::map<std::string, uint8_t> m_attributes; // host path -> hidden and system bits
     uint32_t m_aside_counter = 0;
+    uint64_t m_generation = 0;
 };
 
 } // namespace w16

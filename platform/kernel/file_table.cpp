@@ -1,5 +1,6 @@
 #include "kernel/file_table.h"
 
+#include "kernel/file_system.h"
 #include "kernel/scheduler.h"
 #include "kernel/session.h"
 #include "kernel/task.h"
@@ -7,6 +8,8 @@
 namespace w16 {
 
 FileTable::FileTable(Session& session) : m_slots(kLastHandle - kFirstHandle + 1) {
+    // The open files refer to the file system, which must therefore go after this table.
+    session.component<FileSystem>();
     session.scheduler().add_exit_hook([this](Task& task) { close_files_of(task); });
 }
 

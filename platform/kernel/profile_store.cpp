@@ -24,10 +24,12 @@ ProfileStore::Cached& ProfileStore::current(const DosPath& path) {
     std::string key = path.text();
     std::optional<FileStamp> stamp = m_files.stamp(path);
     auto it = m_cache.find(key);
-    if (it != m_cache.end() && it->second.stamp == stamp && stamp)
+    if (it != m_cache.end() && stamp && it->second.stamp == stamp &&
+        it->second.generation == m_files.generation())
         return it->second;
     Cached fresh;
     fresh.stamp = stamp;
+    fresh.generation = m_files.generation();
     if (stamp) {
         auto bytes = m_files.read_file(path, kReadLimit);
         if (bytes) {
@@ -57,7 +59,8 @@ DosResult<void> ProfileStore::write(const DosPath& path,
     }
     if (auto written = m_files.replace_file(path, changed.serialize()); !written)
         return written;
-    m_cache.insert_or_assign(path.text(), Cached{std::move(changed), m_files.stamp(path)});
+    m_cache.insert_or_assign(path.text(),
+                             Cached{std::move(changed), m_files.stamp(path), m_files.generation()});
     return {};
 }
 

@@ -50,6 +50,7 @@ private:
     struct Cached {
         ProfileFile file;
         std::optional<FileStamp> stamp;
+        uint64_t generation = 0;
     };
     Cached& current(const DosPath& path);
 

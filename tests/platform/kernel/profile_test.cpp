@@ -236,6 +236,20 @@ TEST_F(Profiles, AChangeOnDiskIsSeenAndAFlushLeavesTheDiskCurrent) {
     EXPECT_EQ(read("Kestra", "Hotkey"), "3");
     put("WINDOWS/QUILLMAR.INI", "[Kestra]\r\nHotkey=5\r\nextra=more text than before\r\n");
     EXPECT_EQ(read("Kestra", "Hotkey"), "5");
+    // Another program's rewrites of the same size within one tick of the host's clock.
+    put("WINDOWS/QUILLMAR.INI", "[Kestra]\r\nHotkey=5\r\n");
+    EXPECT_EQ(read("Kestra", "Hotkey"), "5");
+    auto tick = fs::last_write_time(host("WINDOWS/QUILLMAR.INI"));
+    for (const char* digit : {"6", "7", "8"}) {
+        std::string text = std::string("[Kestra]\r\nHotkey=") + digit + "\r\n";
+        OFSTRUCT of{};
+        HFILE file = OpenFile("C:\\WINDOWS\\QUILLMAR.INI", &of, OF_CREATE | OF_WRITE);
+        ASSERT_NE(file, HFILE_ERROR);
+        _lwrite(file, text.data(), static_cast<UINT>(text.size()));
+        _lclose(file);
+        fs::last_write_time(host("WINDOWS/QUILLMAR.INI"), tick);
+        EXPECT_EQ(read("Kestra", "Hotkey"), digit);
+    }
 
     EXPECT_TRUE(WriteProfileString("windows", "device", "Fax Modem,FAXMODEM,COM2:"));
     EXPECT_TRUE(WriteProfileString(nullptr, nullptr, nullptr));
