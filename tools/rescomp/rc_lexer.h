@@ -1,0 +1,40 @@
+// The tokens of an .rc file and the headers it includes, with the preprocessor's part done:
+// #include "header" (relative to the including file), #define of object-like macros (expanded
+// where their name is used), #undef, #ifdef / #ifndef / #if NUMBER / #else / #endif, and // and
+// /* */ comments. #include <...> names the platform's own headers, whose names rescomp knows
+// already (symbols.h), so it is passed over. Texts are turned into code page 1252.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace rescomp {
+
+enum class TokenKind { Name, Number, String, Punct, End };
+
+struct Token {
+    TokenKind kind = TokenKind::End;
+    std::string text; // a name, a text's bytes, or the punctuation character
+    uint32_t number = 0;
+    std::string file;
+    int line = 0;
+
+    bool is(TokenKind k, std::string_view t) const { return kind == k && text == t; }
+    bool is_punct(char c) const {
+        return kind == TokenKind::Punct && text.size() == 1 && text[0] == c;
+    }
+};
+
+// Every token of `path` after preprocessing, ending with one End token. Refusals are RcError.
+std::vector<Token> tokenize_rc(const std::filesystem::path& path);
+// The same for a text in memory, reported under `name`; includes are looked up beside `base`.
+std::vector<Token> tokenize_rc_text(const std::string& text, const std::string& name,
+                                    const std::filesystem::path& base);
+
+// UTF-8 sequences in `bytes` become their code page 1252 bytes; other bytes stay as they are.
+// False when a character has no place in the code page.
+bool utf8_to_cp1252(const std::string& bytes, std::string& out);
+
+} // namespace rescomp
