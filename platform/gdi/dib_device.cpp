@@ -1,0 +1,676 @@
+#include "gdi/dib_device.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "gdi/color.h"
+#include "gdi/device_context.h"
+#include "gdi/dib_extractor.h"
+#include "gdi/dib_rows.h"
+#include "gdi/display.h"
+#include "gdi/gdi_object.h"
+#include "gdi/raster.h"
+#include "gdi/rle_codec.h"
+#include "gdi/stock_objects.h"
+#include "kernel/session.h"
+
+namespace w16::gdi {
+
+namespace {
+
+constexpr uint32_t kSrcCopy = 0x00CC0020;
+// Bitmaps beyond this many bytes are refused rather than attempted.
+constexpr uint64_t kMaxSurfaceBytes = uint64_t{1} << 29;
+
+uint32_t read32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+void write32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+DibDither dither_for(const DeviceContext& dc) {
+    return dc.dither_to_mono() ? DibDither::OrderedMono : DibDither::None;
+}
+
+bool surface_size_ok(int width, int height, PixelFormat format) {
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767)
+        return false;
+    uint64_t bits = static_cast<uint64_t>(width) * bits_per_pixel(format);
+    return (bits / 8 + 4) * static_cast<uint64_t>(height) <= kMaxSurfaceBytes;
+}
+
+PaletteObject* selected_palette(const DeviceContext* dc) {
+    return dc ? dc->palette() : nullptr;
+}
+
+bool is_default_palette(Session& session, const PaletteObject* palette) {
+    return !palette ||
+           palette->handle() == StockObjects::of(session).get(StockObject::DefaultPalette);
+}
+
+// The colour table GetDIBits writes, and which device values it names exactly.
+struct ExtractTable {
+    std::vector<uint32_t> rgb;
+    std::vector<int> exact;
+};
+
+ExtractTable extract_table(const DeviceContext& dc, Session& session, PixelFormat format, int bits,
+                           DibUsage usage) {
+    ExtractTable t;
+    Display& display = session.component<Display>();
+    auto identity = [&](size_t n) {
+        t.exact.assign(256, -1);
+        for (size_t i = 0; i < n && i < 256; ++i)
+            t.exact[i] = static_cast<int>(i);
+    };
+    const PaletteObject* palette = selected_palette(&dc);
+    if (usage == DibUsage::PaletteIndices) {
+        // Indices into the DC's logical palette; pixels take the nearest of its colours.
+        size_t n = palette ? std::min<size_t>(palette->entries().size(), size_t{1} << bits) : 0;
+        for (size_t i = 0; i < n; ++i)
+            t.rgb.push_back(rgb_to_888(palette->color(i)));
+        if (format == PixelFormat::Index8 && palette && !palette->mapping().empty()) {
+            t.exact.assign(256, -1);
+            for (size_t j = n; j-- > 0;)
+                if (j < palette->mapping().size())
+                    t.exact[palette->mapping()[j]] = static_cast<int>(j);
+        }
+        return t;
+    }
+    if (bits == 1) {
+        t.rgb = {0x000000, 0xFFFFFF};
+        if (format == PixelFormat::Mono1)
+            identity(2);
+        return t;
+    }
+    if (bits == 4) {
+        for (const Rgb& c : kVgaColors)
+            t.rgb.push_back(rgb_to_888(c));
+        if (format == PixelFormat::Planar4)
+            identity(16);
+        return t;
+    }
+    // 8 bits.
+    t.rgb.assign(256, 0);
+    switch (format) {
+    case PixelFormat::Index8:
+        if (!is_default_palette(session, palette) && !palette->mapping().empty()) {
+            // The picture in the colours of the palette the program realised.
+            size_t n = std::min<size_t>(palette->entries().size(), 256);
+            for (size_t j = 0; j < n; ++j)
+                t.rgb[j] = rgb_to_888(palette->color(j));
+            t.exact.assign(256, -1);
+            for (size_t j = n; j-- > 0;)
+                if (j < palette->mapping().size())
+                    t.exact[palette->mapping()[j]] = static_cast<int>(j);
+        } else {
+            std::span<const Rgb> system = display.system_palette().colors();
+            for (size_t i = 0; i < 256 && i < system.size(); ++i)
+                t.rgb[i] = rgb_to_888(system[i]);
+            identity(256);
+        }
+        return t;
+    case PixelFormat::Planar4:
+        for (size_t i = 0; i < 16; ++i)
+            t.rgb[i] = rgb_to_888(kVgaColors[i]);
+        identity(16);
+        return t;
+    case PixelFormat::Mono1:
+        t.rgb[1] = 0xFFFFFF;
+        identity(2);
+        return t;
+    case PixelFormat::Rgb16:
+    case PixelFormat::Rgb24: {
+        // The static colours where the system palette keeps them, a 6x6x6 cube between.
+        for (int i = 0; i < 20; ++i)
+            t.rgb[static_cast<size_t>(static_color_system_index(i))] =
+                rgb_to_888(kStaticColors[static_cast<size_t>(i)]);
+        size_t k = 10;
+        for (int r = 0; r < 6; ++r)
+            for (int g = 0; g < 6; ++g)
+                for (int b = 0; b < 6; ++b)
+                    t.rgb[k++] = static_cast<uint32_t>((r * 51) << 16 | (g * 51) << 8 | (b * 51));
+        return t;
+    }
+    }
+    return t;
+}
+
+} // namespace
+
+DcColourTarget::DcColourTarget(const DeviceContext* dc, Session& session, PixelFormat format)
+    : m_dc(dc), m_session(session), m_format(format) {}
+
+uint32_t DcColourTarget::device_value(uint32_t rgb) const {
+    Rgb c = rgb_from_888(rgb);
+    switch (m_format) {
+    case PixelFormat::Mono1:
+        return rgb_is_light(c) ? 1 : 0;
+    case PixelFormat::Planar4:
+        return static_cast<uint32_t>(nearest_index(std::span<const Rgb>(kVgaColors), c));
+    case PixelFormat::Rgb16:
+        return rgb_to_555(c);
+    case PixelFormat::Rgb24:
+        return rgb;
+    case PixelFormat::Index8:
+        break;
+    }
+    const PaletteObject* palette = selected_palette(m_dc);
+    if (palette && !palette->entries().empty() && !palette->mapping().empty()) {
+        size_t j = palette->nearest(c);
+        if (j < palette->mapping().size())
+            return palette->mapping()[j];
+    }
+    return static_cast<uint32_t>(m_session.component<Display>().system_palette().nearest_static(c));
+}
+
+uint32_t DcColourTarget::palette_rgb(uint16_t index) const {
+    const PaletteObject* palette = selected_palette(m_dc);
+    if (!palette || index >= palette->entries().size())
+        return 0;
+    return rgb_to_888(palette->color(index));
+}
+
+uint32_t DcColourTarget::palette_device_value(uint16_t index) const {
+    const PaletteObject* palette = selected_palette(m_dc);
+    if (m_format == PixelFormat::Index8 && palette && index < palette->mapping().size())
+        return palette->mapping()[index];
+    return device_value(palette_rgb(index));
+}
+
+uint64_t dib_bits_length(const DibFormat& format, uint32_t lines) {
+    if (format.compression() != DibCompression::Rgb)
+        return format.declared_size_image();
+    return static_cast<uint64_t>(format.row_size()) * lines;
+}
+
+// ---------------------------------------------------------------------------------------------
+// GetDIBits
+
+int get_dib_bits(DeviceContext& dc, BitmapObject& bitmap, DibBand band, void* bits, void* info,
+                 DibUsage usage) {
+    Result<DibFormat> parsed = DibFormat::parse(info, usage);
+    if (!parsed)
+        return 0;
+    const DibFormat& format = *parsed;
+    Session& session = dc.session();
+    const Surface& surface = bitmap.surface();
+    auto* header = static_cast<uint8_t*>(info);
+    const int bit_count = format.bit_count();
+
+    ExtractTable table = extract_table(dc, session, surface.format(), bit_count, usage);
+    // The caller's buffer holds biClrUsed entries when it names fewer than the bit count does.
+    size_t entries = 0;
+    if (bit_count <= 8) {
+        entries = size_t{1} << bit_count;
+        uint32_t declared = format.core_header() ? 0 : read32(header + 32);
+        if (declared != 0 && declared < entries)
+            entries = declared;
+        table.rgb.resize(entries, 0);
+        if (usage == DibUsage::PaletteIndices && table.rgb.empty())
+            table.rgb.push_back(0);
+    }
+    uint8_t* out_table = header + format.header_size();
+    for (size_t i = 0; i < entries; ++i) {
+        uint32_t rgb = table.rgb[std::min(i, table.rgb.size() - 1)];
+        if (usage == DibUsage::PaletteIndices) {
+            out_table[2 * i] = static_cast<uint8_t>(i);
+            out_table[2 * i + 1] = static_cast<uint8_t>(i >> 8);
+        } else if (format.core_header()) {
+            uint8_t* e = out_table + 3 * i;
+            e[0] = static_cast<uint8_t>(rgb);
+            e[1] = static_cast<uint8_t>(rgb >> 8);
+            e[2] = static_cast<uint8_t>(rgb >> 16);
+        } else {
+            uint8_t* e = out_table + 4 * i;
+            e[0] = static_cast<uint8_t>(rgb);
+            e[1] = static_cast<uint8_t>(rgb >> 8);
+            e[2] = static_cast<uint8_t>(rgb >> 16);
+            e[3] = 0;
+        }
+    }
+    if (usage == DibUsage::PaletteIndices && table.rgb.size() > entries)
+        table.rgb.resize(entries);
+
+    const int width = format.width();
+    const int height = format.height();
+    // DIB scan line r shows bitmap row (bitmap height - 1 - r).
+    const int bitmap_height = surface.height();
+    uint32_t first = band.start;
+    uint32_t last = std::min<uint64_t>(uint64_t{band.start} + band.lines,
+                                       static_cast<uint64_t>(std::min(height, bitmap_height)));
+    int lines = last > first ? static_cast<int>(last - first) : 0;
+
+    DibExtractor extractor(surface, session.component<Display>().colors_for(surface.format()),
+                           bit_count, table.rgb, table.exact);
+    const size_t row_size = format.row_size();
+
+    if (format.compression() == DibCompression::Rgb) {
+        if (!format.core_header()) {
+            write32(header + 20, static_cast<uint32_t>(row_size * static_cast<uint64_t>(height)));
+            if (bit_count <= 8)
+                write32(header + 32, static_cast<uint32_t>(entries));
+        }
+        if (!bits)
+            return height;
+        auto* out = static_cast<uint8_t*>(bits);
+        for (int i = 0; i < lines; ++i) {
+            int r = static_cast<int>(first) + i;
+            extractor.pack_row(bitmap_height - 1 - r, width,
+                               out + static_cast<size_t>(i) * row_size, row_size);
+        }
+        return lines;
+    }
+
+    // RLE: the whole band encoded, bottom row first. Without bits only the size is wanted.
+    RleDepth depth = format.compression() == DibCompression::Rle8 ? RleDepth::Rle8 : RleDepth::Rle4;
+    std::vector<uint8_t> encoded;
+    std::vector<uint8_t> indices(static_cast<size_t>(width));
+    int rows = bits ? lines : std::min(height, bitmap_height);
+    uint32_t row0 = bits ? first : 0;
+    encoded.reserve(static_cast<size_t>(width) * 2);
+    for (int i = 0; i < rows; ++i) {
+        int r = static_cast<int>(row0) + i;
+        if (r < bitmap_height)
+            extractor.index_row(bitmap_height - 1 - r, width, indices.data());
+        else
+            std::fill(indices.begin(), indices.end(), 0);
+        rle_encode_row(depth, indices.data(), width, encoded);
+        encoded.push_back(0);
+        encoded.push_back(i + 1 < rows ? 0 : 1);
+    }
+    if (rows == 0) {
+        encoded.push_back(0);
+        encoded.push_back(1);
+    }
+    uint32_t declared = format.declared_size_image();
+    if (bits) {
+        // The caller sized its buffer by biSizeImage; never write past it.
+        if (declared != 0 && encoded.size() > declared)
+            return 0;
+        std::memcpy(bits, encoded.data(), encoded.size());
+    }
+    write32(header + 20, static_cast<uint32_t>(encoded.size()));
+    write32(header + 32, static_cast<uint32_t>(entries));
+    return bits ? lines : height;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SetDIBits, SetDIBitsToDevice, CreateDIBitmap
+
+int set_dib_bits_bounded(DeviceContext* dc, Session& session, Surface& surface, DibBand band,
+                         std::span<const uint8_t> bits, const DibFormat& format) {
+    if (band.start >= static_cast<uint32_t>(format.height()) || band.lines == 0)
+        return 0;
+    uint32_t lines =
+        std::min<uint32_t>(band.lines, static_cast<uint32_t>(format.height()) - band.start);
+    DcColourTarget target(dc, session, surface.format());
+    DibPainter painter(format, surface, target, DibDither::None);
+    // Scan line r lands on surface row (height - 1 - r): the DIB's top row at the top.
+    DibPlacement placement{{0, 0, surface.width(), surface.height()}, 0, format.height() - 1};
+    Rect whole{0, 0, surface.width(), surface.height()};
+    painter.paint(bits, static_cast<int>(band.start), static_cast<int>(lines), placement,
+                  std::span<const Rect>(&whole, 1));
+    return static_cast<int>(lines);
+}
+
+int set_dib_bits(DeviceContext* dc, Session& session, BitmapObject& bitmap, DibBand band,
+                 const void* bits, const void* info, DibUsage usage) {
+    if (!bits)
+        return 0;
+    Result<DibFormat> parsed = DibFormat::parse(info, usage);
+    if (!parsed)
+        return 0;
+    if (usage == DibUsage::PaletteIndices && !dc)
+        return 0;
+    uint64_t length = dib_bits_length(*parsed, band.lines);
+    if (length == 0)
+        return 0;
+    std::span<const uint8_t> span(static_cast<const uint8_t*>(bits), static_cast<size_t>(length));
+    return set_dib_bits_bounded(dc, session, bitmap.surface(), band, span, *parsed);
+}
+
+int set_dib_bits_to_device(DeviceContext& dc, const DibDeviceRect& rect, DibBand band,
+                           const void* bits, const void* info, DibUsage usage) {
+    if (!bits)
+        return 0;
+    Result<DibFormat> parsed = DibFormat::parse(info, usage);
+    if (!parsed)
+        return 0;
+    const DibFormat& format = *parsed;
+    uint64_t length = dib_bits_length(format, band.lines);
+    if (length == 0 || band.lines == 0)
+        return 0;
+    if (band.start >= static_cast<uint32_t>(format.height()))
+        return 0;
+    int lines = static_cast<int>(
+        std::min<uint32_t>(band.lines, static_cast<uint32_t>(format.height()) - band.start));
+    Surface* surface = dc.surface();
+    if (!surface || rect.cx <= 0 || rect.cy <= 0)
+        return lines;
+    // The destination's corner on the surface; the rectangle keeps its size in pixels.
+    Point corner = dc.to_surface({rect.x, rect.y});
+    Rect dst{corner.x, corner.y, corner.x + rect.cx, corner.y + rect.cy};
+    // Source rows [y_src, y_src + cy) from the bottom: the top one lands on dst.top. Columns
+    // before x_src or past x_src + cx are not drawn.
+    Rect src_cols{corner.x - rect.x_src, dst.top, corner.x - rect.x_src + format.width(),
+                  dst.bottom};
+    dst = dst.intersect(src_cols);
+    int row_at_top = rect.y_src + rect.cy - 1;
+    // Rows below y_src or above y_src + cy - 1 fall outside dst by construction.
+    DibPlacement placement{dst, rect.x_src + (dst.left - corner.x), row_at_top};
+    if (dst.empty())
+        return lines;
+    placement.row_at_top = row_at_top - (dst.top - corner.y);
+    DcColourTarget target(&dc, dc.session(), surface->format());
+    DibPainter painter(format, *surface, target, dither_for(dc));
+    std::span<const uint8_t> span(static_cast<const uint8_t*>(bits), static_cast<size_t>(length));
+    painter.paint(span, static_cast<int>(band.start), lines, placement, dc.clip().rects());
+    return lines;
+}
+
+uint16_t create_dib_bitmap(DeviceContext& dc, const void* header, uint32_t init, const void* bits,
+                           const void* info, DibUsage usage) {
+    if (!header)
+        return 0;
+    const auto* h = static_cast<const uint8_t*>(header);
+    uint32_t size = read32(h);
+    int width = 0;
+    int height = 0;
+    if (size == 40) {
+        width = static_cast<int32_t>(read32(h + 4));
+        height = static_cast<int32_t>(read32(h + 8));
+    } else if (size == 12) {
+        width = static_cast<int16_t>(h[4] | (h[5] << 8));
+        height = static_cast<int16_t>(h[6] | (h[7] << 8));
+    } else {
+        return 0;
+    }
+    PixelFormat pixel_format = dc.format();
+    if (!surface_size_ok(width, height, pixel_format))
+        return 0;
+    std::optional<DibFormat> format;
+    if (init & 0x04) {
+        Result<DibFormat> parsed = DibFormat::parse(info, usage);
+        if (!parsed || !bits)
+            return 0;
+        format = *parsed;
+    }
+    auto bitmap = std::make_unique<BitmapObject>(width, height, pixel_format);
+    if (format) {
+        uint64_t length = dib_bits_length(*format, static_cast<uint32_t>(format->height()));
+        if (length == 0)
+            return 0;
+        std::span<const uint8_t> span(static_cast<const uint8_t*>(bits),
+                                      static_cast<size_t>(length));
+        set_dib_bits_bounded(&dc, dc.session(), bitmap->surface(),
+                             {0, static_cast<uint32_t>(format->height())}, span, *format);
+    }
+    return add_gdi_object(dc.session(), std::move(bitmap));
+}
+
+// ---------------------------------------------------------------------------------------------
+// StretchDIBits
+
+namespace {
+
+// A target that only says which pixels a picture covers: every colour becomes 1.
+class CoverageTarget final : public DibColourTarget {
+public:
+    uint32_t device_value(uint32_t) const override { return 1; }
+    uint32_t palette_device_value(uint16_t) const override { return 1; }
+    uint32_t palette_rgb(uint16_t) const override { return 0xFFFFFF; }
+};
+
+// A target that keeps colours as 0xRRGGBB (the dithering path works on colours).
+class RgbTarget final : public DibColourTarget {
+public:
+    explicit RgbTarget(const DcColourTarget& dc) : m_dc(dc) {}
+    uint32_t device_value(uint32_t rgb) const override { return rgb; }
+    uint32_t palette_device_value(uint16_t index) const override { return m_dc.palette_rgb(index); }
+    uint32_t palette_rgb(uint16_t index) const override { return m_dc.palette_rgb(index); }
+
+private:
+    const DcColourTarget& m_dc;
+};
+
+// Source index for each destination pixel along one axis: the destination's n pixels sample
+// the source's m pixels, mirrored when asked. A source span [first[i], last[i]] is what one
+// destination pixel stands for when shrinking.
+struct AxisMap {
+    std::vector<int> first;
+    std::vector<int> last;
+};
+
+AxisMap axis_map(int dst_begin, int dst_end, int n, int m, bool mirror) {
+    AxisMap map;
+    map.first.resize(static_cast<size_t>(dst_end - dst_begin));
+    map.last.resize(map.first.size());
+    for (int i = dst_begin; i < dst_end; ++i) {
+        int k = mirror ? n - 1 - i : i;
+        int a = static_cast<int>(static_cast<int64_t>(k) * m / n);
+        int b = static_cast<int>((static_cast<int64_t>(k) + 1) * m / n) - 1;
+        map.first[static_cast<size_t>(i - dst_begin)] = a;
+        map.last[static_cast<size_t>(i - dst_begin)] = std::max(a, b);
+    }
+    return map;
+}
+
+} // namespace
+
+int stretch_dib_bits(DeviceContext& dc, const DibStretchRect& rect, const void* bits,
+                     const void* info, DibUsage usage, uint32_t rop) {
+    if (!bits)
+        return 0;
+    Result<DibFormat> parsed = DibFormat::parse(info, usage);
+    if (!parsed)
+        return 0;
+    const DibFormat& format = *parsed;
+    uint64_t length = dib_bits_length(format, static_cast<uint32_t>(format.height()));
+    if (length == 0)
+        return 0;
+    if (rect.cx == 0 || rect.cy == 0 || rect.cx_src == 0 || rect.cy_src == 0)
+        return 0;
+    const int result = std::abs(rect.cy_src);
+    Surface* surface = dc.surface();
+    if (!surface)
+        return result;
+    std::span<const uint8_t> span(static_cast<const uint8_t*>(bits), static_cast<size_t>(length));
+
+    // The destination on the surface, as the blits cover a signed extent.
+    Point p0 = dc.to_surface({rect.x, rect.y});
+    Point p1 = dc.to_surface({rect.x + rect.cx, rect.y + rect.cy});
+    BlitRect dst_blit{p0.x, p0.y, p1.x - p0.x, p1.y - p0.y};
+    if (dst_blit.width == 0 || dst_blit.height == 0)
+        return result;
+    Rect dst = covered_rect(dst_blit);
+    // The source rectangle in the DIB's top-down pixel rows.
+    Rect src_bottom_up = covered_rect({rect.x_src, rect.y_src, rect.cx_src, rect.cy_src});
+    Rect src{src_bottom_up.left, format.height() - src_bottom_up.bottom, src_bottom_up.right,
+             format.height() - src_bottom_up.top};
+    const bool mirror_x = (dst_blit.width < 0) != (rect.cx_src < 0);
+    const bool mirror_y = (dst_blit.height < 0) != (rect.cy_src < 0);
+
+    const BandedRegion& clip = dc.clip();
+    Rect visible = dst.intersect(clip.bounds());
+    if (visible.empty())
+        return result;
+    DcColourTarget target(&dc, dc.session(), surface->format());
+    const DibDither dither = dither_for(dc);
+    const bool dithering =
+        dither == DibDither::OrderedMono && surface->format() == PixelFormat::Mono1;
+
+    // Equal sizes without mirroring and a plain copy: straight onto the surface.
+    if (!mirror_x && !mirror_y && dst.width() == src.width() && dst.height() == src.height() &&
+        rop == kSrcCopy) {
+        DibPlacement placement{dst, src.left, format.height() - 1 - src.top};
+        DibPainter painter(format, *surface, target, dither);
+        painter.paint(span, 0, format.height(), placement, clip.rects());
+        return result;
+    }
+
+    // The part of the source rectangle that lies in the DIB, decoded once.
+    Rect inside = src.intersect({0, 0, format.width(), format.height()});
+    if (inside.empty())
+        return result;
+    const PixelFormat work_format = dithering ? PixelFormat::Rgb24 : surface->format();
+    Surface picture(inside.width(), inside.height(), work_format);
+    std::optional<Surface> coverage;
+    {
+        RgbTarget rgb_target(target);
+        const DibColourTarget& t =
+            dithering ? static_cast<const DibColourTarget&>(rgb_target) : target;
+        DibPainter painter(format, picture, t, DibDither::None);
+        DibPlacement placement{
+            {0, 0, inside.width(), inside.height()}, inside.left, format.height() - 1 - inside.top};
+        Rect whole{0, 0, inside.width(), inside.height()};
+        painter.paint(span, 0, format.height(), placement, std::span<const Rect>(&whole, 1));
+        if (format.compression() != DibCompression::Rgb) {
+            coverage.emplace(inside.width(), inside.height(), PixelFormat::Mono1);
+            CoverageTarget cover;
+            DibPainter mask(format, *coverage, cover, DibDither::None);
+            mask.paint(span, 0, format.height(), placement, std::span<const Rect>(&whole, 1));
+        }
+    }
+
+    // Sample the picture at every visible destination pixel.
+    const int n_x = dst.width(), n_y = dst.height();
+    AxisMap cols =
+        axis_map(visible.left - dst.left, visible.right - dst.left, n_x, src.width(), mirror_x);
+    AxisMap rows =
+        axis_map(visible.top - dst.top, visible.bottom - dst.top, n_y, src.height(), mirror_y);
+    const auto mode = static_cast<StretchMode>(dc.state().stretch_mode);
+    const bool combine =
+        mode != StretchMode::ColorOnColor && (src.width() > n_x || src.height() > n_y);
+    const bool and_mode = mode == StretchMode::BlackOnWhite;
+
+    Surface result_surface(visible.width(), visible.height(),
+                           dithering ? PixelFormat::Mono1 : work_format);
+    Surface covered(visible.width(), visible.height(), PixelFormat::Mono1);
+    bool all_covered = true;
+    std::vector<uint32_t> src_row(static_cast<size_t>(picture.width()));
+    std::vector<uint32_t> cover_row(static_cast<size_t>(picture.width()), 1);
+    std::vector<uint32_t> out(static_cast<size_t>(visible.width()));
+    std::vector<uint32_t> out_cover(static_cast<size_t>(visible.width()));
+    std::vector<uint32_t> acc(static_cast<size_t>(visible.width()));
+    for (int j = 0; j < visible.height(); ++j) {
+        int sy0 = rows.first[static_cast<size_t>(j)] + src.top - inside.top;
+        int sy1 = combine ? rows.last[static_cast<size_t>(j)] + src.top - inside.top : sy0;
+        if (mirror_y)
+            std::swap(sy0, sy1);
+        bool first_row = true;
+        std::fill(out_cover.begin(), out_cover.end(), 0u);
+        for (int sy = std::min(sy0, sy1); sy <= std::max(sy0, sy1); ++sy) {
+            if (sy < 0 || sy >= picture.height())
+                continue;
+            read_surface_row(picture, sy, 0, picture.width(), src_row.data());
+            if (coverage)
+                read_surface_row(*coverage, sy, 0, picture.width(), cover_row.data());
+            for (int i = 0; i < visible.width(); ++i) {
+                int a = cols.first[static_cast<size_t>(i)] + src.left - inside.left;
+                int b = combine ? cols.last[static_cast<size_t>(i)] + src.left - inside.left : a;
+                uint32_t v = 0;
+                bool any = false;
+                for (int sx = std::max(a, 0); sx <= b && sx < picture.width(); ++sx) {
+                    if (!cover_row[static_cast<size_t>(sx)])
+                        continue;
+                    uint32_t p = src_row[static_cast<size_t>(sx)];
+                    v = !any ? p : and_mode ? (v & p) : (v | p);
+                    any = true;
+                }
+                if (!any)
+                    continue;
+                size_t k = static_cast<size_t>(i);
+                if (first_row || !out_cover[k])
+                    acc[k] = v;
+                else
+                    acc[k] = and_mode ? (acc[k] & v) : (acc[k] | v);
+                out_cover[k] = 1;
+            }
+            first_row = false;
+        }
+        for (int i = 0; i < visible.width(); ++i) {
+            size_t k = static_cast<size_t>(i);
+            if (!out_cover[k]) {
+                all_covered = false;
+                out[k] = 0;
+                continue;
+            }
+            uint32_t v = acc[k];
+            if (dithering)
+                v = DibPainter::dither_white(colour_intensity(v), visible.left + i, visible.top + j)
+                        ? 1
+                        : 0;
+            out[k] = v;
+        }
+        write_surface_row(covered, j, 0, visible.width(), out_cover.data());
+        write_surface_row(result_surface, j, 0, visible.width(), out.data());
+    }
+
+    // Copies the covered pixels of `image` row by row within the clip.
+    auto put_covered = [&](const Surface& image) {
+        for (int j = 0; j < visible.height(); ++j) {
+            read_surface_row(covered, j, 0, visible.width(), out_cover.data());
+            read_surface_row(image, j, 0, visible.width(), out.data());
+            int sy = visible.top + j;
+            for (const Rect& c : clip.rects()) {
+                if (sy < c.top || sy >= c.bottom)
+                    continue;
+                int i = std::max(c.left, visible.left) - visible.left;
+                int end = std::min(c.right, visible.right) - visible.left;
+                while (i < end) {
+                    if (!out_cover[static_cast<size_t>(i)]) {
+                        ++i;
+                        continue;
+                    }
+                    int k = i;
+                    while (k < end && out_cover[static_cast<size_t>(k)])
+                        ++k;
+                    write_surface_row(*surface, sy, visible.left + i, k - i, out.data() + i);
+                    i = k;
+                }
+            }
+        }
+    };
+    if (rop == kSrcCopy) {
+        put_covered(result_surface);
+        return result;
+    }
+
+    // Other operations combine with the destination; pixels no source pixel covers keep the
+    // destination's value whatever the operation, so they are put back afterwards.
+    std::optional<Surface> saved;
+    if (!all_covered) {
+        saved.emplace(visible.width(), visible.height(), surface->format());
+        for (int j = 0; j < visible.height(); ++j) {
+            read_surface_row(*surface, visible.top + j, visible.left, visible.width(), out.data());
+            write_surface_row(*saved, j, 0, visible.width(), out.data());
+        }
+    }
+    BlitSource source;
+    source.surface = &result_surface;
+    source.colors = dithering ? std::span<const Rgb>(kMonoColors) : dc.colors();
+    blit_image(dc, {visible.left, visible.top, visible.width(), visible.height()}, source,
+               {0, 0, visible.width(), visible.height()}, rop);
+    if (saved) {
+        // Invert the coverage: the saved pixels go back where nothing was drawn.
+        for (int j = 0; j < visible.height(); ++j) {
+            read_surface_row(covered, j, 0, visible.width(), out_cover.data());
+            for (uint32_t& v : out_cover)
+                v ^= 1;
+            write_surface_row(covered, j, 0, visible.width(), out_cover.data());
+        }
+        put_covered(*saved);
+    }
+    return result;
+}
+
+} // namespace w16::gdi

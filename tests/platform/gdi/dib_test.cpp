@@ -1,0 +1,479 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gdi/color.h"
+#include "gdi/device_context.h"
+#include "gdi/dib_rows.h"
+#include "gdi/display.h"
+#include "gdi/gdi_object.h"
+#include "platform/gdi/dib_test_support.h"
+#include "platform/gdi/gdi_session.h"
+#include "platform/gdi/memory_dc.h"
+#include "w16/api_dib.h"
+#include "w16/api_gdi.h"
+
+namespace w16::gdi {
+namespace {
+
+using testing::GdiSession;
+using testing::MemoryDc;
+
+constexpr PixelFormat kFormats[] = {PixelFormat::Mono1, PixelFormat::Planar4, PixelFormat::Index8,
+                                    PixelFormat::Rgb16, PixelFormat::Rgb24};
+
+uint32_t random_pixel(std::mt19937& rng, PixelFormat format) {
+    switch (format) {
+    case PixelFormat::Mono1:
+        return rng() & 1;
+    case PixelFormat::Planar4:
+        return rng() & 15;
+    case PixelFormat::Index8:
+        return rng() & 255;
+    case PixelFormat::Rgb16:
+        return rng() & 0x7FFF;
+    case PixelFormat::Rgb24:
+        return rng() & 0xFFFFFF;
+    }
+    return 0;
+}
+
+uint32_t device_rgb(Display& display, PixelFormat format, uint32_t pixel) {
+    return rgb_to_888(pixel_to_rgb(format, display.colors_for(format), pixel));
+}
+
+int distance(uint32_t a, uint32_t b) {
+    return color_distance(rgb_from_888(a), rgb_from_888(b));
+}
+
+uint32_t dib_value(test::PackedDib& dib, int x, int row) {
+    const BITMAPINFOHEADER& h = dib.header();
+    const uint8_t* r = dib.bits() + size_t{test::dib_row_size(h.biWidth, h.biBitCount)} * row;
+    switch (h.biBitCount) {
+    case 1:
+        return (r[x / 8] >> (7 - x % 8)) & 1;
+    case 4:
+        return x % 2 ? r[x / 2] & 15 : r[x / 2] >> 4;
+    case 8:
+        return r[x];
+    default:
+        return r[3 * x] | (r[3 * x + 1] << 8) | (r[3 * x + 2] << 16);
+    }
+}
+
+uint32_t table_rgb(test::PackedDib& dib, uint32_t i) {
+    const uint8_t* e = dib.bytes.data() + 40 + 4 * size_t{i};
+    return (uint32_t{e[2]} << 16) | (uint32_t{e[1]} << 8) | e[0];
+}
+
+// GetDIBits from every device format to every bit count: the header completed without bits,
+// then pixels whose colours are the device's exactly where the bit count holds them, and the
+// nearest colour of the table otherwise.
+TEST(GetDIBits, EveryBitCountFromEveryDeviceFormat) {
+    for (DisplayKind kind : {DisplayKind::Vga, DisplayKind::Svga, DisplayKind::HiColor}) {
+        GdiSession s(kind, 64, 48);
+        std::mt19937 rng(static_cast<uint32_t>(kind) + 3);
+        for (PixelFormat format : kFormats) {
+            MemoryDc mem(s, format, 21, 7);
+            for (int y = 0; y < 7; ++y)
+                for (int x = 0; x < 21; ++x)
+                    mem.surface().set(x, y, random_pixel(rng, format));
+            for (int bits : {1, 4, 8, 24}) {
+                SCOPED_TRACE("display " + std::to_string(static_cast<int>(kind)) + " format " +
+                             std::to_string(static_cast<int>(format)) + " bits " +
+                             std::to_string(bits));
+                size_t table = bits <= 8 ? 4u << bits : 0;
+                test::PackedDib dib;
+                dib.bytes.assign(40 + table + size_t{test::dib_row_size(21, bits)} * 7, 0xEE);
+                BITMAPINFOHEADER& h = dib.header();
+                h = {40, 21, 7, 1, static_cast<WORD>(bits), BI_RGB, 0, 0, 0, 0, 0};
+                ASSERT_EQ(GetDIBits(mem.dc, mem.bitmap, 0, 7, nullptr, dib.info(), DIB_RGB_COLORS),
+                          7);
+                EXPECT_EQ(h.biSizeImage, test::dib_row_size(21, bits) * 7);
+                EXPECT_EQ(h.biClrUsed, bits <= 8 ? 1u << bits : 0u);
+                if (bits == 1) {
+                    EXPECT_EQ(table_rgb(dib, 0), 0x000000u);
+                    EXPECT_EQ(table_rgb(dib, 1), 0xFFFFFFu);
+                }
+                if (bits == 8 && format == PixelFormat::Index8) {
+                    std::span<const Rgb> system = s.display().system_palette().colors();
+                    for (uint32_t i = 0; i < 256; ++i)
+                        ASSERT_EQ(table_rgb(dib, i), rgb_to_888(system[i])) << i;
+                }
+                ASSERT_EQ(
+                    GetDIBits(mem.dc, mem.bitmap, 0, 7, dib.bits(), dib.info(), DIB_RGB_COLORS), 7);
+                const int device_bits = bits_per_pixel(format);
+                for (int row = 0; row < 7; ++row) {
+                    for (int x = 0; x < 21; ++x) {
+                        uint32_t pixel = mem.surface().get(x, 6 - row);
+                        uint32_t want = device_rgb(s.display(), format, pixel);
+                        uint32_t v = dib_value(dib, x, row);
+                        uint32_t got = bits == 24 ? v : table_rgb(dib, v);
+                        if (bits == 24 || (bits >= device_bits && bits > 1)) {
+                            ASSERT_EQ(got, want) << x << "," << row;
+                        } else if (bits == 1) {
+                            ASSERT_EQ(got, rgb_is_light(rgb_from_888(want)) ? 0xFFFFFFu : 0u);
+                        } else {
+                            int best = 0x7FFFFFFF;
+                            for (uint32_t i = 0; i < (1u << bits); ++i)
+                                best = std::min(best, distance(table_rgb(dib, i), want));
+                            ASSERT_EQ(distance(got, want), best) << x << "," << row;
+                        }
+                    }
+                }
+                // Row padding is zero, never old memory.
+                if (bits == 24) {
+                    EXPECT_EQ(dib.bits()[63], 0);
+                }
+            }
+        }
+    }
+}
+
+// The RLE encodings that GetDIBits produces decode back to the uncompressed picture; asking
+// without bits gives the encoded size, and a buffer declared too small is refused untouched.
+TEST(GetDIBits, RleEncodingsDecodeToTheUncompressedPicture) {
+    GdiSession s(DisplayKind::Svga, 64, 48);
+    MemoryDc mem(s, PixelFormat::Index8, 50, 9);
+    std::mt19937 rng(5);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 50; ++x)
+            mem.surface().set(x, y, x < 20 ? 7 : (x < 30 ? rng() % 3 : 246 + (y % 10)));
+    for (auto [bits, compression] : {std::pair{8, BI_RLE8}, std::pair{4, BI_RLE4}}) {
+        SCOPED_TRACE(bits);
+        test::PackedDib plain = test::make_dib(50, 9, bits, std::vector<uint32_t>(1u << bits));
+        plain.header().biClrUsed = 0;
+        ASSERT_EQ(GetDIBits(mem.dc, mem.bitmap, 0, 9, plain.bits(), plain.info(), DIB_RGB_COLORS),
+                  9);
+
+        std::vector<uint8_t> info(40 + (4u << bits));
+        auto* h = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
+        *h = {40, 50, 9, 1, static_cast<WORD>(bits), static_cast<DWORD>(compression), 0,
+              0,  0,  0, 0};
+        ASSERT_EQ(GetDIBits(mem.dc, mem.bitmap, 0, 9, nullptr,
+                            reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS),
+                  9);
+        const DWORD encoded = h->biSizeImage;
+        ASSERT_GT(encoded, 0u);
+        EXPECT_LT(encoded, test::dib_row_size(50, bits) * 9);
+
+        std::vector<uint8_t> small(encoded - 1, 0xAB);
+        h->biSizeImage = encoded - 1;
+        EXPECT_EQ(GetDIBits(mem.dc, mem.bitmap, 0, 9, small.data(),
+                            reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS),
+                  0);
+        EXPECT_TRUE(std::all_of(small.begin(), small.end(), [](uint8_t b) { return b == 0xAB; }));
+
+        std::vector<uint8_t> rle(encoded);
+        h->biSizeImage = encoded;
+        ASSERT_EQ(GetDIBits(mem.dc, mem.bitmap, 0, 9, rle.data(),
+                            reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS),
+                  9);
+        EXPECT_EQ(h->biSizeImage, encoded);
+
+        MemoryDc back(s, PixelFormat::Index8, 50, 9);
+        MemoryDc expected(s, PixelFormat::Index8, 50, 9);
+        ASSERT_EQ(SetDIBits(back.dc, back.bitmap, 0, 9, rle.data(),
+                            reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS),
+                  9);
+        ASSERT_EQ(SetDIBits(expected.dc, expected.bitmap, 0, 9, plain.bits(), plain.info(),
+                            DIB_RGB_COLORS),
+                  9);
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 50; ++x)
+                ASSERT_EQ(back.surface().get(x, y), expected.surface().get(x, y)) << x << "," << y;
+    }
+}
+
+// Four columns of rows whose colour names their DIB row (bottom first), on a 24-bit surface.
+test::PackedDib row_coded_dib(int width, int height) {
+    test::PackedDib dib = test::make_dib(width, height, 24, {});
+    for (int row = 0; row < height; ++row)
+        for (int x = 0; x < width; ++x)
+            test::set_dib_pixel(dib, x, row, static_cast<uint32_t>(row * 16 + x + 1));
+    return dib;
+}
+
+TEST(SetDIBitsToDevice, SourceFromTheBottomLeftAndTheScanBand) {
+    GdiSession s(DisplayKind::HiColor, 64, 48);
+    MemoryDc mem(s, PixelFormat::Rgb24, 8, 8);
+    mem.surface().fill(0xABCDEF);
+    test::PackedDib dib = row_coded_dib(4, 6);
+    // Source (1, 2) and 2 x 3 pixels: DIB rows 2..4, columns 1..2. The band holds rows 1..3
+    // only, so the top row of the rectangle (DIB row 4) stays as it was.
+    const uint8_t* band = dib.bits() + test::dib_row_size(4, 24) * 1;
+    EXPECT_EQ(SetDIBitsToDevice(mem.dc, 1, 1, 2, 3, 1, 2, 1, 3, band, dib.info(), DIB_RGB_COLORS),
+              3);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            uint32_t want = 0xABCDEF;
+            if (x >= 1 && x <= 2 && y >= 2 && y <= 3) {
+                int row = 4 - (y - 1);
+                want = static_cast<uint32_t>(row * 16 + (x - 1 + 1) + 1);
+            }
+            EXPECT_EQ(mem.surface().get(x, y), want) << x << "," << y;
+        }
+    }
+    // The whole picture at (2, 1): the DIB's top row on top.
+    EXPECT_EQ(
+        SetDIBitsToDevice(mem.dc, 2, 1, 4, 6, 0, 0, 0, 6, dib.bits(), dib.info(), DIB_RGB_COLORS),
+        6);
+    EXPECT_EQ(mem.surface().get(2, 1), 5u * 16 + 1);
+    EXPECT_EQ(mem.surface().get(5, 6), 0u * 16 + 4);
+}
+
+TEST(StretchDIBits, ColorOnColorDoublesExactlyAndCountsTheSourceFromTheBottom) {
+    GdiSession s(DisplayKind::HiColor, 64, 48);
+    MemoryDc mem(s, PixelFormat::Rgb24, 16, 8);
+    SetStretchBltMode(mem.dc, COLORONCOLOR);
+    test::PackedDib dib = row_coded_dib(4, 6);
+    // The bottom two rows (source y 0), doubled.
+    EXPECT_NE(StretchDIBits(mem.dc, 0, 0, 8, 4, 0, 0, 4, 2, dib.bits(), dib.info(), DIB_RGB_COLORS,
+                            SRCCOPY),
+              0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(mem.surface().get(x, y), static_cast<uint32_t>((1 - y / 2) * 16 + x / 2 + 1))
+                << x << "," << y;
+    // A negative destination width mirrors: the rightmost column drawn shows source column 0.
+    mem.surface().fill(0xFEFEFE);
+    EXPECT_NE(StretchDIBits(mem.dc, 15, 4, -4, 2, 0, 4, 4, 2, dib.bits(), dib.info(),
+                            DIB_RGB_COLORS, SRCCOPY),
+              0);
+    std::vector<uint32_t> drawn;
+    for (int x = 0; x < 16; ++x)
+        if (mem.surface().get(x, 4) != 0xFEFEFE)
+            drawn.push_back(mem.surface().get(x, 4));
+    EXPECT_EQ(drawn, (std::vector<uint32_t>{5 * 16 + 4, 5 * 16 + 3, 5 * 16 + 2, 5 * 16 + 1}));
+    // An inverting operation applied twice gives the surface back.
+    Surface before = mem.surface();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NE(StretchDIBits(mem.dc, 1, 1, 13, 5, 0, 1, 4, 5, dib.bits(), dib.info(),
+                                DIB_RGB_COLORS, SRCINVERT),
+                  0);
+    EXPECT_EQ(std::memcmp(before.data(), mem.surface().data(), before.size_bytes()), 0);
+}
+
+TEST(StretchDIBits, BlackOnWhiteKeepsThinBlackLinesWhenShrinking) {
+    GdiSession s(DisplayKind::Svga, 64, 48);
+    MemoryDc mem(s, PixelFormat::Mono1, 4, 1);
+    test::PackedDib dib = test::make_dib(16, 1, 1, {0x000000, 0xFFFFFF});
+    for (int x = 0; x < 16; ++x)
+        test::set_dib_pixel(dib, x, 0, x % 4 == 1 ? 0 : 1);
+    SetStretchBltMode(mem.dc, BLACKONWHITE);
+    ASSERT_NE(StretchDIBits(mem.dc, 0, 0, 4, 1, 0, 0, 16, 1, dib.bits(), dib.info(), DIB_RGB_COLORS,
+                            SRCCOPY),
+              0);
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(mem.surface().get(x, 0), 0u);
+    SetStretchBltMode(mem.dc, COLORONCOLOR);
+    ASSERT_NE(StretchDIBits(mem.dc, 0, 0, 4, 1, 0, 0, 16, 1, dib.bits(), dib.info(), DIB_RGB_COLORS,
+                            SRCCOPY),
+              0);
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(mem.surface().get(x, 0), 1u);
+}
+
+// A colour picture on a monochrome printer page keeps its shades as a dither; on a plain
+// monochrome bitmap the same call gives one solid colour.
+TEST(StretchDIBits, MonochromePrinterPagesReceiveAnOrderedDither) {
+    GdiSession s(DisplayKind::Svga, 64, 48);
+    test::PackedDib dib = test::make_dib(2, 2, 8, {0x808080});
+    for (bool printer : {true, false}) {
+        MemoryDc page(s, PixelFormat::Mono1, 32, 32);
+        page.context().set_dither_to_mono(printer);
+        ASSERT_NE(StretchDIBits(page.dc, 0, 0, 32, 32, 0, 0, 2, 2, dib.bits(), dib.info(),
+                                DIB_RGB_COLORS, SRCCOPY),
+                  0);
+        int white = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                white += static_cast<int>(page.surface().get(x, y));
+        if (printer) {
+            EXPECT_NEAR(white, 512, 16);
+        } else {
+            EXPECT_TRUE(white == 0 || white == 1024) << white;
+        }
+        ASSERT_EQ(SetDIBitsToDevice(page.dc, 0, 0, 2, 2, 0, 0, 0, 2, dib.bits(), dib.info(),
+                                    DIB_RGB_COLORS),
+                  2);
+    }
+}
+
+// Every bit count with both headers makes a bitmap of the DC's format showing the DIB's colours.
+TEST(CreateDIBitmap, CoreAndWindowsHeadersOfEveryBitCount) {
+    GdiSession s(DisplayKind::HiColor, 64, 48);
+    MemoryDc mem(s, PixelFormat::Rgb24, 1, 1);
+    std::mt19937 rng(11);
+    for (bool core : {false, true}) {
+        for (int bits : {1, 4, 8, 24}) {
+            SCOPED_TRACE(std::string(core ? "core " : "windows ") + std::to_string(bits));
+            std::vector<uint32_t> table;
+            for (int i = 0; bits <= 8 && i < (1 << bits); ++i)
+                table.push_back(rng() & 0xFFFFFF);
+            test::PackedDib dib = test::make_dib(13, 5, bits, table);
+            std::vector<uint32_t> values;
+            for (int row = 0; row < 5; ++row)
+                for (int x = 0; x < 13; ++x) {
+                    uint32_t v = rng() & (bits == 24 ? 0xFFFFFF : (1u << bits) - 1);
+                    test::set_dib_pixel(dib, x, row, v);
+                    values.push_back(bits == 24 ? v : table[v]);
+                }
+            std::vector<uint8_t> packed;
+            if (core) {
+                BITMAPCOREHEADER ch{12, 13, 5, 1, static_cast<WORD>(bits)};
+                packed.assign(reinterpret_cast<uint8_t*>(&ch),
+                              reinterpret_cast<uint8_t*>(&ch) + 12);
+                for (uint32_t c : table) {
+                    packed.push_back(static_cast<uint8_t>(c));
+                    packed.push_back(static_cast<uint8_t>(c >> 8));
+                    packed.push_back(static_cast<uint8_t>(c >> 16));
+                }
+                packed.insert(packed.end(), dib.bits(), dib.bytes.data() + dib.bytes.size());
+            } else {
+                packed = dib.bytes;
+            }
+            size_t offset = core ? 12 + 3 * table.size() : 40 + 4 * table.size();
+            const auto* info = reinterpret_cast<const BITMAPINFO*>(packed.data());
+            HBITMAP bitmap =
+                CreateDIBitmap(mem.dc, reinterpret_cast<const BITMAPINFOHEADER*>(packed.data()),
+                               CBM_INIT, packed.data() + offset, info, DIB_RGB_COLORS);
+            ASSERT_NE(bitmap, 0);
+            auto* object = s.session().handles().find_as<BitmapObject>(bitmap);
+            ASSERT_EQ(object->format(), PixelFormat::Rgb24);
+            for (int row = 0; row < 5; ++row)
+                for (int x = 0; x < 13; ++x)
+                    ASSERT_EQ(object->surface().get(x, 4 - row), values[size_t(row) * 13 + x]);
+            EXPECT_TRUE(DeleteObject(bitmap));
+
+            HBITMAP blank =
+                CreateDIBitmap(mem.dc, reinterpret_cast<const BITMAPINFOHEADER*>(packed.data()), 0,
+                               nullptr, nullptr, DIB_RGB_COLORS);
+            ASSERT_NE(blank, 0);
+            EXPECT_EQ(s.session().handles().find_as<BitmapObject>(blank)->width(), 13);
+            EXPECT_TRUE(DeleteObject(blank));
+        }
+    }
+}
+
+// On a palette device a DIB's colours go through the selected palette: each to the system
+// entry where its nearest logical colour was realised; DIB_PAL_COLORS names logical entries.
+TEST(SetDIBits, ColourTablesMapThroughTheSelectedPalette) {
+    GdiSession s(DisplayKind::Svga, 64, 48);
+    std::vector<uint8_t> block(sizeof(LOGPALETTE) + 3 * sizeof(PALETTEENTRY));
+    auto* log = reinterpret_cast<LOGPALETTE*>(block.data());
+    log->palVersion = 0x300;
+    log->palNumEntries = 3;
+    log->palPalEntry[0] = {10, 200, 30, 0};
+    (&log->palPalEntry[0])[1] = {250, 120, 5, 0};
+    (&log->palPalEntry[0])[2] = {40, 40, 220, 0};
+    HPALETTE palette = CreatePalette(log);
+    ASSERT_NE(palette, 0);
+    HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    HPALETTE old = SelectPalette(screen, palette, FALSE);
+    RealizePalette(screen);
+    const std::vector<uint8_t>& mapping =
+        s.session().handles().find_as<PaletteObject>(palette)->mapping();
+    ASSERT_EQ(mapping.size(), 3u);
+
+    MemoryDc mem(s, PixelFormat::Index8, 3, 1);
+    // Near, not equal, colours: each still lands on its logical entry.
+    test::PackedDib dib = test::make_dib(3, 1, 8, {0, 0, 0});
+    dib.header().biClrUsed = 3;
+    uint8_t* e = dib.bytes.data() + 40;
+    std::memcpy(e, "\xda\x2a\x26\x00\x1e\xc6\x0c\x00\x06\x78\xf6\x00", 12);
+    for (int x = 0; x < 3; ++x)
+        test::set_dib_pixel(dib, x, 0, static_cast<uint32_t>(x));
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 3, 1);
+    ASSERT_EQ(SetDIBits(screen, bitmap, 0, 1, dib.bits(), dib.info(), DIB_RGB_COLORS), 1);
+    auto* object = s.session().handles().find_as<BitmapObject>(bitmap);
+    EXPECT_EQ(object->surface().get(0, 0), mapping[2]);
+    EXPECT_EQ(object->surface().get(1, 0), mapping[0]);
+    EXPECT_EQ(object->surface().get(2, 0), mapping[1]);
+
+    // DIB_PAL_COLORS: the table holds indices 2, 1, 0 of the logical palette.
+    std::vector<uint8_t> pal_info(40 + 6);
+    std::memcpy(pal_info.data(), dib.bytes.data(), 40);
+    const uint16_t indices[3] = {2, 1, 0};
+    std::memcpy(pal_info.data() + 40, indices, 6);
+    ASSERT_EQ(SetDIBits(screen, bitmap, 0, 1, dib.bits(),
+                        reinterpret_cast<const BITMAPINFO*>(pal_info.data()), DIB_PAL_COLORS),
+              1);
+    EXPECT_EQ(object->surface().get(0, 0), mapping[2]);
+    EXPECT_EQ(object->surface().get(1, 0), mapping[1]);
+    EXPECT_EQ(object->surface().get(2, 0), mapping[0]);
+
+    // GetDIBits through the realised palette gives its colours as the table.
+    test::PackedDib out = test::make_dib(3, 1, 8, std::vector<uint32_t>(256));
+    out.header().biClrUsed = 0;
+    ASSERT_EQ(GetDIBits(screen, bitmap, 0, 1, out.bits(), out.info(), DIB_RGB_COLORS), 1);
+    EXPECT_EQ(table_rgb(out, dib_value(out, 0, 0)), 0x2828DCu);
+    EXPECT_EQ(table_rgb(out, dib_value(out, 1, 0)), 0xFA7805u);
+    EXPECT_EQ(table_rgb(out, dib_value(out, 2, 0)), 0x0AC81Eu);
+
+    EXPECT_TRUE(DeleteObject(bitmap));
+    SelectPalette(screen, old, FALSE);
+    DeleteDC(screen);
+    EXPECT_TRUE(DeleteObject(palette));
+}
+
+// Headers outside the formats of the DIB functions, and RLE data built to overrun, replayed
+// from the malformed-input folder: each is refused (0, nothing drawn) or drawn inside the
+// picture's rectangle only, from a buffer of exactly the file's size.
+TEST(DibFunctions, MalformedInputsAreRefusedOrDrawnInsideThePicture) {
+    GdiSession s(DisplayKind::HiColor, 64, 48);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(test::malformed_dir())) {
+        if (entry.path().extension() != ".hex")
+            continue;
+        ++files;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::vector<uint8_t> bytes = test::read_hex_file(entry.path());
+        ASSERT_GE(bytes.size(), 12u);
+        auto buffer = std::make_unique<uint8_t[]>(bytes.size());
+        std::memcpy(buffer.get(), bytes.data(), bytes.size());
+        const auto* info = reinterpret_cast<const BITMAPINFO*>(buffer.get());
+        const std::string name = entry.path().stem().string();
+        const bool refused = name.rfind("dib_", 0) == 0 || name == "rle8_no_size_image";
+        BITMAPINFOHEADER h{};
+        std::memcpy(&h, bytes.data(), std::min(bytes.size(), sizeof h));
+        const int width = h.biWidth, height = h.biHeight;
+        const uint8_t* bits = buffer.get() + (refused ? 12 : 40 + 4 * size_t{h.biClrUsed});
+
+        MemoryDc mem(s, PixelFormat::Rgb24, 80, 16);
+        mem.surface().fill(0x123456);
+        int rows = refused ? 11 : height;
+        int lines =
+            SetDIBitsToDevice(mem.dc, 10, 5, 70, rows, 0, 0, 0, rows, bits, info, DIB_RGB_COLORS);
+        int stretched = StretchDIBits(mem.dc, 10, 5, refused ? 3 : width * 2, refused ? 3 : height,
+                                      0, 0, refused ? 3 : width, refused ? 3 : height, bits, info,
+                                      DIB_RGB_COLORS, SRCCOPY);
+        HBITMAP made = CreateDIBitmap(mem.dc, reinterpret_cast<const BITMAPINFOHEADER*>(info),
+                                      CBM_INIT, bits, info, DIB_RGB_COLORS);
+        if (refused) {
+            EXPECT_EQ(lines, 0);
+            EXPECT_EQ(stretched, 0);
+            EXPECT_EQ(made, 0);
+        } else {
+            EXPECT_GT(lines, 0);
+            EXPECT_NE(made, 0);
+            DeleteObject(made);
+        }
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 80; ++x) {
+                bool inside = !refused && x >= 10 && x < 10 + 2 * width && y >= 5 && y < 5 + height;
+                if (!inside) {
+                    ASSERT_EQ(mem.surface().get(x, y), 0x123456u) << x << "," << y;
+                }
+            }
+    }
+    EXPECT_GE(files, 20);
+}
+
+} // namespace
+} // namespace w16::gdi
