@@ -169,6 +169,13 @@ void row_from_api(Surface& s, int y, const uint8_t* in, size_t row_bytes) {
         return;
     }
     std::memcpy(r, in, std::min(row_bytes, s.stride()));
+    if (s.format() == PixelFormat::Mono1) {
+        // The padding past the last pixel stays clear, so it never reads back as pixels.
+        size_t used = static_cast<size_t>(w + 7) / 8;
+        if (w % 8)
+            r[used - 1] &= static_cast<uint8_t>(0xFF << (8 - w % 8));
+        std::memset(r + used, 0, s.stride() - used);
+    }
     if (s.format() == PixelFormat::Rgb16)
         for (int x = 0; x < w; ++x)
             r[2 * x + 1] &= 0x7F;
