@@ -123,6 +123,10 @@ W16_API HFILE OpenFile(LPCSTR lpFileName, OFSTRUCT* of, UINT uStyle) {
     auto file = (uStyle & OF_CREATE)
                     ? files->open(*path, access_of(uStyle), OpenMode::CreateOrTruncate)
                     : open_existing(*files, name, *path, access_of(uStyle));
+    while (!file && file.error() == DosError::FileNotFound && (uStyle & OF_PROMPT) &&
+           !(uStyle & OF_CREATE) && files->open_prompt() &&
+           files->open_prompt()(path->text(), (uStyle & OF_CANCEL) != 0))
+        file = open_existing(*files, name, *path, access_of(uStyle));
     if (!file)
         return fail_open(of, file.error());
     copy_path(of->szPathName, (*file)->path().text());

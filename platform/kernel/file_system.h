@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -91,6 +92,14 @@ public:
     // too coarse to tell two writes in a row apart, this never is.
     uint64_t generation() const { return m_generation; }
 
+    // What OpenFile with OF_PROMPT shows when a file is not found: the system's message box
+    // naming `dos_path`, with Retry (and Cancel when `with_cancel`). USER installs it, since the
+    // kernel cannot show a window; it answers true for another try. Without one, OF_PROMPT
+    // fails as a plain open does.
+    using OpenPrompt = std::function<bool(const std::string& dos_path, bool with_cancel)>;
+    void set_open_prompt(OpenPrompt prompt) { m_open_prompt = std::move(prompt); }
+    const OpenPrompt& open_prompt() const { return m_open_prompt; }
+
 private:
     uint8_t extra_attributes(const std::string& host) const;
 
@@ -99,6 +108,7 @@ private:
     std::map<std::string, uint8_t> m_attributes; // host path -> hidden and system bits
     uint32_t m_aside_counter = 0;
     uint64_t m_generation = 0;
+    OpenPrompt m_open_prompt;
 };
 
 } // namespace w16

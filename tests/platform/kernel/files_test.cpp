@@ -227,6 +227,30 @@ TEST_F(Files, OpenFileStylesAndTheirErrorCodes) {
     EXPECT_FALSE(fs::exists(host("WINDOWS/DATA.BIN")));
 }
 
+TEST_F(Files, PromptingOpensAskUntilTheFileIsThereOrTheUserGivesUp) {
+    FileSystem& files = session.component<FileSystem>();
+    std::vector<std::string> asked;
+    files.set_open_prompt([&](const std::string& path, bool with_cancel) {
+        asked.push_back(path + (with_cancel ? " cancel" : ""));
+        if (asked.size() == 2)
+            put("WINDOWS/DISK2.DAT", "inserted");
+        return asked.size() < 3;
+    });
+    OFSTRUCT of{};
+    HFILE file = OpenFile("disk2.dat", &of, OF_READ | OF_PROMPT | OF_CANCEL);
+    ASSERT_NE(file, HFILE_ERROR);
+    _lclose(file);
+    EXPECT_EQ(asked, (std::vector<std::string>{"C:\\WINDOWS\\DISK2.DAT cancel",
+                                               "C:\\WINDOWS\\DISK2.DAT cancel"}));
+    asked.clear();
+    EXPECT_EQ(OpenFile("gone.dat", &of, OF_READ | OF_PROMPT), HFILE_ERROR);
+    EXPECT_EQ(of.nErrCode, 2);
+    EXPECT_EQ(asked.size(), 3u);
+    asked.clear();
+    EXPECT_EQ(OpenFile("gone.dat", &of, OF_READ), HFILE_ERROR);
+    EXPECT_TRUE(asked.empty());
+}
+
 TEST_F(Files, BareNamesAreFoundInTheWindowsAndSystemDirectories) {
     put("WINDOWS/SYSTEM/OFFLASER.DRV", "driver");
     ASSERT_EQ(_chdir("C:\\"), 0);
