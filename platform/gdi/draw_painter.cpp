@@ -1,0 +1,220 @@
+#include "gdi/draw_painter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gdi/device_context.h"
+
+namespace w16::gdi {
+
+namespace {
+
+uint32_t value_mask(PixelFormat format) {
+    switch (format) {
+    case PixelFormat::Mono1:
+        return 0x1;
+    case PixelFormat::Planar4:
+        return 0xF;
+    case PixelFormat::Index8:
+        return 0xFF;
+    case PixelFormat::Rgb16:
+        return 0x7FFF;
+    case PixelFormat::Rgb24:
+        return 0xFFFFFF;
+    }
+    return 0;
+}
+
+// The clip's rectangles grouped in bands of equal top and bottom, for a walk down the rows.
+struct ClipBand {
+    int top;
+    int bottom;
+    std::vector<Span> spans;
+};
+
+std::vector<ClipBand> bands_of(const BandedRegion& region) {
+    std::vector<ClipBand> bands;
+    for (const Rect& r : region.rects()) {
+        if (bands.empty() || bands.back().top != r.top || bands.back().bottom != r.bottom)
+            bands.push_back({r.top, r.bottom, {}});
+        bands.back().spans.push_back({r.left, r.right});
+    }
+    return bands;
+}
+
+} // namespace
+
+uint32_t apply_rop2(int rop2, uint32_t pen, uint32_t dst) {
+    // Bit (P << 1 | D) of the code less one is the result for pen bit P over destination bit D.
+    unsigned f = static_cast<unsigned>(rop2 - 1) & 15;
+    uint32_t r = 0;
+    if (f & 8)
+        r |= pen & dst;
+    if (f & 4)
+        r |= pen & ~dst;
+    if (f & 2)
+        r |= ~pen & dst;
+    if (f & 1)
+        r |= ~pen & ~dst;
+    return r;
+}
+
+DrawPainter::DrawPainter(DeviceContext& dc, int rop2)
+    : m_dc(dc), m_rop2(rop2 >= 1 && rop2 <= 16 ? rop2 : kR2CopyPen),
+      m_mask(value_mask(dc.format())) {}
+
+DrawPainter::Column DrawPainter::column_for(uint32_t pen) const {
+    // With the pen fixed every bit becomes one of 0, 1, D or not D: D' = (D & keep) ^ flip.
+    uint32_t when_d1 = apply_rop2(m_rop2, pen, m_mask) & m_mask;
+    uint32_t when_d0 = apply_rop2(m_rop2, pen, 0) & m_mask;
+    return {(when_d1 ^ when_d0) & m_mask, when_d0, true};
+}
+
+void DrawPainter::paint(const SpanSet& spans, uint32_t pixel) {
+    paint_with(spans, nullptr, pixel, false);
+}
+
+void DrawPainter::paint(const SpanSet& spans, const RealizedBrush& brush, bool skip_gaps) {
+    if (brush.null)
+        return;
+    paint_with(spans, &brush, 0, skip_gaps);
+}
+
+void DrawPainter::paint_with(const SpanSet& spans, const RealizedBrush* brush, uint32_t pixel,
+                             bool skip_gaps) {
+    Surface* surface = m_dc.surface();
+    if (!surface || surface->empty() || spans.empty() || m_rop2 == kR2Nop)
+        return;
+    std::vector<ClipBand> bands = bands_of(m_dc.clip());
+    if (bands.empty())
+        return;
+    RowOps ops;
+    Column solid = column_for(pixel & m_mask);
+    ops.columns.fill(solid);
+    size_t band = 0;
+    int row_top = std::max(spans.top(), bands.front().top);
+    int row_end = std::min(spans.bottom(), bands.back().bottom);
+    int pattern_row = -1;
+    for (int y = row_top; y < row_end; ++y) {
+        while (band < bands.size() && bands[band].bottom <= y)
+            ++band;
+        if (band == bands.size())
+            break;
+        if (bands[band].top > y)
+            continue;
+        auto row = spans.row(y);
+        if (row.empty())
+            continue;
+        if (brush) {
+            int cell_row = (y - brush->origin.y) & 7;
+            if (cell_row != pattern_row) {
+                pattern_row = cell_row;
+                ops.origin_x = brush->origin.x;
+                for (int c = 0; c < 8; ++c) {
+                    size_t i = static_cast<size_t>(cell_row * 8 + c);
+                    ops.columns[static_cast<size_t>(c)] = column_for(brush->pixels[i] & m_mask);
+                    ops.columns[static_cast<size_t>(c)].write =
+                        !(skip_gaps && brush->hatched && !brush->line[i]);
+                }
+            }
+        }
+        const auto& clip = bands[band].spans;
+        size_t j = 0;
+        for (Span s : row) {
+            while (j < clip.size() && clip[j].x1 <= s.x0)
+                ++j;
+            for (size_t k = j; k < clip.size() && clip[k].x0 < s.x1; ++k) {
+                int x0 = std::max(s.x0, clip[k].x0), x1 = std::min(s.x1, clip[k].x1);
+                if (x0 < x1)
+                    paint_span(y, x0, x1, ops);
+            }
+        }
+    }
+}
+
+void DrawPainter::paint_span(int y, int x0, int x1, const RowOps& ops) {
+    Surface& s = *m_dc.surface();
+    uint8_t* row = s.row(y);
+    auto col = [&](int x) -> const Column& {
+        return ops.columns[static_cast<size_t>((x - ops.origin_x) & 7)];
+    };
+    bool uniform = true;
+    for (const Column& c : ops.columns)
+        uniform = uniform && c.keep == ops.columns[0].keep && c.flip == ops.columns[0].flip &&
+                  c.write == ops.columns[0].write;
+    switch (s.format()) {
+    case PixelFormat::Mono1: {
+        // One byte holds eight pixels: build its keep, flip and write masks from the columns.
+        int x = x0;
+        while (x < x1) {
+            int byte = x >> 3;
+            int end = std::min(x1, (byte + 1) * 8);
+            uint8_t keep = 0, flip = 0, write = 0;
+            for (int px = x; px < end; ++px) {
+                const Column& c = col(px);
+                uint8_t bit = static_cast<uint8_t>(0x80 >> (px & 7));
+                if (!c.write)
+                    continue;
+                write |= bit;
+                if (c.keep & 1)
+                    keep |= bit;
+                if (c.flip & 1)
+                    flip |= bit;
+            }
+            uint8_t old = row[byte];
+            uint8_t now = static_cast<uint8_t>((old & keep) ^ flip);
+            row[byte] = static_cast<uint8_t>((old & ~write) | (now & write));
+            x = end;
+        }
+        return;
+    }
+    case PixelFormat::Planar4:
+    case PixelFormat::Index8: {
+        if (uniform) {
+            const Column& c = ops.columns[0];
+            if (!c.write)
+                return;
+            if (c.keep == 0) {
+                std::memset(row + x0, static_cast<int>(c.flip), static_cast<size_t>(x1 - x0));
+                return;
+            }
+            for (int x = x0; x < x1; ++x)
+                row[x] = static_cast<uint8_t>((row[x] & c.keep) ^ c.flip);
+            return;
+        }
+        for (int x = x0; x < x1; ++x) {
+            const Column& c = col(x);
+            if (c.write)
+                row[x] = static_cast<uint8_t>((row[x] & c.keep) ^ c.flip);
+        }
+        return;
+    }
+    case PixelFormat::Rgb16:
+        for (int x = x0; x < x1; ++x) {
+            const Column& c = col(x);
+            if (!c.write)
+                continue;
+            uint32_t v = static_cast<uint32_t>(row[2 * x] | (row[2 * x + 1] << 8));
+            v = ((v & c.keep) ^ c.flip) & 0x7FFF;
+            row[2 * x] = static_cast<uint8_t>(v);
+            row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+        }
+        return;
+    case PixelFormat::Rgb24:
+        for (int x = x0; x < x1; ++x) {
+            const Column& c = col(x);
+            if (!c.write)
+                continue;
+            uint8_t* p = row + 3 * x;
+            uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                         (static_cast<uint32_t>(p[2]) << 16);
+            v = (v & c.keep) ^ c.flip;
+            p[0] = static_cast<uint8_t>(v);
+            p[1] = static_cast<uint8_t>(v >> 8);
+            p[2] = static_cast<uint8_t>(v >> 16);
+        }
+        return;
+    }
+}
+
+} // namespace w16::gdi

@@ -1,0 +1,120 @@
+#include "gdi/draw_pen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "gdi/device_context.h"
+#include "gdi/gdi_object.h"
+
+namespace w16::gdi {
+
+namespace {
+
+// Dash runs in device pixels, on then off, as one-pixel styled lines were drawn on screens.
+constexpr uint8_t kDash[] = {18, 6, 0};
+constexpr uint8_t kDot[] = {3, 3, 0};
+constexpr uint8_t kDashDot[] = {9, 6, 3, 6, 0};
+constexpr uint8_t kDashDotDot[] = {9, 3, 3, 3, 3, 3, 0};
+
+const uint8_t* dashes_of(PenStyle style) {
+    switch (style) {
+    case PenStyle::Dash:
+        return kDash;
+    case PenStyle::Dot:
+        return kDot;
+    case PenStyle::DashDot:
+        return kDashDot;
+    case PenStyle::DashDotDot:
+        return kDashDotDot;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+DrawPen::DrawPen(const DeviceContext& dc, const PenObject* pen) {
+    if (!pen || pen->style() == PenStyle::Null)
+        return;
+    m_null = false;
+    m_pixel = dc.map_color(pen->color());
+    int w = std::abs(dc.mapping().width_to_device(pen->width().x));
+    m_width = std::max(1, w);
+    m_inside_frame = pen->style() == PenStyle::InsideFrame;
+    // Dashes exist only for one-pixel pens; wider ones draw solid.
+    if (m_width == 1)
+        m_dashes = dashes_of(pen->style());
+    if (m_dashes)
+        for (const uint8_t* d = m_dashes; *d; ++d)
+            m_period += *d;
+}
+
+bool DrawPen::dash_on(int index) const {
+    if (!m_dashes)
+        return true;
+    int i = index % m_period;
+    if (i < 0)
+        i += m_period;
+    bool on = true;
+    for (const uint8_t* d = m_dashes; *d; ++d) {
+        if (i < *d)
+            return on;
+        i -= *d;
+        on = !on;
+    }
+    return on;
+}
+
+Stroke DrawPen::stroke_path(std::span<const Point> points, int& style_offset) const {
+    Stroke out;
+    if (m_null || points.empty())
+        return out;
+    if (m_width == 1) {
+        for (size_t i = 0; i + 1 < points.size(); ++i)
+            for_each_line_pixel(points[i], points[i + 1], [&](int x, int y) {
+                (dash_on(style_offset++) ? out.on : out.off).add(y, x, x + 1);
+            });
+        return out;
+    }
+    if (points.size() == 1) {
+        out.on = wide_segment(points[0], points[0], m_width);
+        return out;
+    }
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+        out.on.add(wide_segment(points[i], points[i + 1], m_width));
+    return out;
+}
+
+Stroke DrawPen::stroke_outline(const SpanSet& outline, PointF centre, double start_angle) const {
+    Stroke out;
+    if (m_null)
+        return out;
+    if (!m_dashes) {
+        out.on = outline;
+        return out;
+    }
+    struct Pixel {
+        double angle;
+        int x, y;
+    };
+    std::vector<Pixel> pixels;
+    for (int y = outline.top(); y < outline.bottom(); ++y)
+        for (Span s : outline.row(y))
+            for (int x = s.x0; x < s.x1; ++x) {
+                double a = screen_angle(centre, {x + 0.5, y + 0.5}) - start_angle;
+                while (a < 0)
+                    a += 2 * M_PI;
+                pixels.push_back({a, x, y});
+            }
+    std::sort(pixels.begin(), pixels.end(), [](const Pixel& a, const Pixel& b) {
+        return a.angle < b.angle ||
+               (a.angle == b.angle && (a.y < b.y || (a.y == b.y && a.x < b.x)));
+    });
+    int index = 0;
+    for (const Pixel& p : pixels)
+        (dash_on(index++) ? out.on : out.off).add(p.y, p.x, p.x + 1);
+    return out;
+}
+
+} // namespace w16::gdi
