@@ -1,0 +1,137 @@
+#include "host/desktop.h"
+
+#include <chrono>
+#include <iostream>
+
+#include "gdi/display.h"
+#include "host/sdl_display.h"
+#include "kernel/global_heap.h"
+#include "session/automation.h"
+#include "session/default_session.h"
+#include "user/input_queue.h"
+
+namespace w16::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The screen's pixels as RGB bytes for the host window, through the display's colour table.
+void frame_of(const gdi::Surface& screen, std::span<const gdi::Rgb> colors,
+              std::vector<uint8_t>& out) {
+    int width = screen.width();
+    int height = screen.height();
+    out.resize(static_cast<size_t>(width) * height * 3);
+    uint8_t* dst = out.data();
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = screen.row(y);
+        for (int x = 0; x < width; ++x, dst += 3) {
+            switch (screen.format()) {
+            case gdi::PixelFormat::Mono1: {
+                uint8_t v = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
+                dst[0] = dst[1] = dst[2] = v;
+                break;
+            }
+            case gdi::PixelFormat::Planar4:
+            case gdi::PixelFormat::Index8: {
+                gdi::Rgb c = row[x] < colors.size() ? colors[row[x]] : gdi::Rgb{};
+                dst[0] = c.r;
+                dst[1] = c.g;
+                dst[2] = c.b;
+                break;
+            }
+            case gdi::PixelFormat::Rgb16: {
+                unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
+                dst[0] = static_cast<uint8_t>(((v >> 10) & 31) * 255 / 31);
+                dst[1] = static_cast<uint8_t>(((v >> 5) & 31) * 255 / 31);
+                dst[2] = static_cast<uint8_t>((v & 31) * 255 / 31);
+                break;
+            }
+            case gdi::PixelFormat::Rgb24:
+                dst[0] = row[3 * x + 2];
+                dst[1] = row[3 * x + 1];
+                dst[2] = row[3 * x];
+                break;
+            }
+        }
+    }
+}
+
+void deliver(const HostEvent& event, user::InputQueue& input) {
+    switch (event.kind) {
+    case HostEvent::Kind::Key:
+        input.push_key(event.vk, event.down, event.repeat);
+        break;
+    case HostEvent::Kind::MouseMove:
+        input.push_mouse_move({static_cast<short>(event.x), static_cast<short>(event.y)});
+        break;
+    case HostEvent::Kind::MouseButton:
+        input.push_mouse_button(event.button == 1   ? user::MouseButton::Left
+                                : event.button == 2 ? user::MouseButton::Right
+                                                    : user::MouseButton::Middle,
+                                event.down,
+                                {static_cast<short>(event.x), static_cast<short>(event.y)});
+        break;
+    case HostEvent::Kind::Quit:
+        break;
+    }
+}
+
+} // namespace
+
+int run_desktop(const fs::path& dir) {
+    if (!fs::exists(dir / "C")) {
+        if (Result<void> made = session::setup_default_session(dir); !made) {
+            std::cerr << "w16: the session " << dir
+                      << " could not be made: " << made.error().message << "\n";
+            return 1;
+        }
+    }
+    Automation automation(dir);
+    Session& session = automation.session();
+    // A person's desktop runs at full speed: blocks no longer move on every reallocation.
+    session.component<GlobalHeap>().set_strict_mode(StrictMode::Off);
+    gdi::Display& display = session.component<gdi::Display>();
+    gdi::Surface& screen = display.surface();
+
+    std::string error;
+    std::unique_ptr<SdlDisplay> host = SdlDisplay::open(screen.width(), screen.height(), error);
+    if (!host) {
+        std::cerr << "w16: the desktop window cannot open: " << error << "\n";
+        return 1;
+    }
+    if (std::string failure = session::boot_session(automation); !failure.empty()) {
+        std::cerr << "w16: " << failure << "\n";
+        return 1;
+    }
+
+    user::InputQueue& input = user::InputQueue::of(session);
+    auto start = std::chrono::steady_clock::now();
+    std::vector<uint8_t> frame;
+    for (;;) {
+        bool quit = false;
+        for (int timeout = 10; auto event = host->poll(timeout); timeout = 0) {
+            if (event->kind == HostEvent::Kind::Quit) {
+                quit = true;
+                break;
+            }
+            deliver(*event, input);
+        }
+        if (quit)
+            break;
+        auto elapsed = std::chrono::steady_clock::now() - start;
+        automation.scheduler().set_time(static_cast<uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+        RunOutcome outcome = automation.run_until_idle();
+        if (!outcome.idle) {
+            std::cerr << "w16: the task " << outcome.hung_task
+                      << " ran for 10 seconds without waiting; the session stops\n";
+            std::_Exit(1);
+        }
+        frame_of(screen, display.colors(), frame);
+        host->present(frame, screen.width(), screen.height());
+    }
+    return 0;
+}
+
+} // namespace w16::host

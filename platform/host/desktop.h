@@ -1,0 +1,13 @@
+// The desktop: a session shown in a window of the host, with the real mouse, keyboard and clock.
+#pragma once
+
+#include <filesystem>
+
+namespace w16::host {
+
+// Opens the session folder `dir` (the default session is made there when it holds none) in an
+// SDL window scaled to fit the host screen, boots it and runs it until the window is closed.
+// Answers the exit status of the w16 command.
+int run_desktop(const std::filesystem::path& dir);
+
+} // namespace w16::host
