@@ -129,7 +129,7 @@ std::vector<uint8_t> icon_image(const PixelArt& art, const std::array<Rgb, N>& t
 
 void require_size(const PixelArt& art, const char* what) {
     if (art.width != 32 || art.height != 32)
-        throw RcError(art.file, 1, std::string(what) + " is 32 x 32 pixels");
+        throw RcError(art.file, art.size_line, std::string(what) + " is 32 x 32 pixels");
 }
 
 } // namespace
@@ -188,7 +188,7 @@ std::vector<uint8_t> encode_bitmap(const PixelArt& art, BitmapCompression compre
         if (colour.kind != PixelColour::Kind::Rgb)
             throw RcError(art.file, colour.line, "a bitmap has no transparent or inverted pixels");
     if (compression == BitmapCompression::Rle8 && art.bits != 8)
-        throw RcError(art.file, 1, "RLE8 needs a picture of 8 bits");
+        throw RcError(art.file, art.bits_line, "RLE8 needs a picture of 8 bits");
 
     size_t count = static_cast<size_t>(art.width) * static_cast<size_t>(art.height);
     std::vector<uint8_t> indices(count);
@@ -229,13 +229,13 @@ std::vector<uint8_t> encode_icon(const PixelArt& art) {
         return icon_image(art, kDisplayColours, "16 display colours");
     if (art.bits == 1)
         return icon_image(art, kMonochrome, "two colours black and white");
-    throw RcError(art.file, 1, "an icon has 1 or 4 bits");
+    throw RcError(art.file, art.bits_line, "an icon has 1 or 4 bits");
 }
 
 std::vector<uint8_t> encode_cursor(const PixelArt& art) {
     require_size(art, "a cursor");
     if (art.bits != 1)
-        throw RcError(art.file, 1, "a cursor has 1 bit");
+        throw RcError(art.file, art.bits_line, "a cursor has 1 bit");
     if (!art.hotspot)
         throw RcError(art.file, art.pixels_line, "a cursor needs a hotspot line");
     std::vector<uint8_t> out;

@@ -88,10 +88,12 @@ PixelArt read_pixel_art(const std::string& text, const std::string& file) {
                 art.width > 4096 || art.height > 4096)
                 fail(number, "size takes a width and a height from 1 to 4096");
             have_size = true;
+            art.size_line = number;
         } else if (key == "bits") {
             if (words.size() != 2 || !parse_int(words[1], art.bits) ||
                 (art.bits != 1 && art.bits != 4 && art.bits != 8))
                 fail(number, "bits is 1, 4 or 8");
+            art.bits_line = number;
         } else if (key == "hotspot") {
             int x = 0, y = 0;
             if (words.size() != 3 || !parse_int(words[1], x) || !parse_int(words[2], y))

@@ -42,6 +42,8 @@ struct PixelArt {
     std::vector<PixelColour> legend;
     std::vector<std::string> rows; // top row first
     int pixels_line = 0;           // the line of "pixels"
+    int size_line = 0;             // the line of "size"
+    int bits_line = 0;             // the line of "bits"
 
     // The legend entry of the pixel at (x, y), y from the top.
     const PixelColour& at(int x, int y) const;

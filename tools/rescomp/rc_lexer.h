@@ -21,7 +21,20 @@ struct Token {
     std::string file;
     int line = 0;
 
-    bool is(TokenKind k, std::string_view t) const { return kind == k && text == t; }
+    // Keywords are matched without regard to case, as the old compilers did.
+    bool is(TokenKind k, std::string_view t) const {
+        if (kind != k || text.size() != t.size())
+            return false;
+        for (size_t i = 0; i < t.size(); ++i) {
+            char c = text[i];
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+            if (c != t[i])
+                return false;
+        }
+        return true;
+    }
+    bool is_word(std::string_view t) const { return is(TokenKind::Name, t); }
     bool is_punct(char c) const {
         return kind == TokenKind::Punct && text.size() == 1 && text[0] == c;
     }

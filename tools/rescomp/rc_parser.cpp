@@ -44,10 +44,8 @@ bool is_memory_option(const Token& token) {
     static const char* const kOptions[] = {"PRELOAD",  "LOADONCALL",  "FIXED",
                                            "MOVEABLE", "DISCARDABLE", "PURE",
                                            "IMPURE",   "SHARED",      "NONSHARED"};
-    if (token.kind != TokenKind::Name)
-        return false;
     for (const char* option : kOptions)
-        if (token.text == option)
+        if (token.is_word(option))
             return true;
     return false;
 }
@@ -256,11 +254,11 @@ private:
         const Token& type = next();
         if (type.kind != TokenKind::Name)
             fail(type, "expected a resource type after the name");
-        if (type.text == "ICON" || type.text == "CURSOR" || type.text == "BITMAP")
+        if (type.is_word("ICON") || type.is_word("CURSOR") || type.is_word("BITMAP"))
             picture(first, name, type);
-        else if (type.text == "DIALOG")
+        else if (type.is_word("DIALOG"))
             dialog(first, name);
-        else if (type.text == "VERSIONINFO")
+        else if (type.is_word("VERSIONINFO"))
             version_info(first, name);
         else
             fail(type, "unknown resource type " + type.text);
@@ -272,7 +270,7 @@ private:
             if (is_memory_option(peek())) {
                 ++m_pos;
             } else if (peek().is(TokenKind::Name, "RLE8")) {
-                if (type.text != "BITMAP")
+                if (!type.is_word("BITMAP"))
                     fail(peek(), "only a bitmap can be RLE8");
                 compression = BitmapCompression::Rle8;
                 ++m_pos;
@@ -293,10 +291,10 @@ private:
         }
         CompiledResource resource;
         resource.name = name;
-        if (type.text == "ICON") {
+        if (type.is_word("ICON")) {
             resource.type.id = kTypeIcon;
             resource.bytes = encode_icon(art);
-        } else if (type.text == "CURSOR") {
+        } else if (type.is_word("CURSOR")) {
             resource.type.id = kTypeCursor;
             resource.bytes = encode_cursor(art);
         } else {
@@ -416,7 +414,7 @@ private:
             return static_cast<uint16_t>(value);
         };
 
-        if (keyword.text == "CONTROL") {
+        if (keyword.is_word("CONTROL")) {
             if (peek().kind != TokenKind::String && peek().kind != TokenKind::Number)
                 fail(peek(), "expected the control's text" + describe_found());
             text.clear();
@@ -448,7 +446,7 @@ private:
             cx = coordinate();
             expect_punct(',', "after the control's width");
             cy = coordinate();
-        } else if (keyword.text == "ICON") {
+        } else if (keyword.is_word("ICON")) {
             const Token& icon = next();
             if (icon.kind != TokenKind::String && icon.kind != TokenKind::Number &&
                 icon.kind != TokenKind::Name)
@@ -474,7 +472,7 @@ private:
         } else {
             const ControlForm* form = nullptr;
             for (const ControlForm& candidate : kControlForms)
-                if (keyword.text == candidate.keyword)
+                if (keyword.is_word(candidate.keyword))
                     form = &candidate;
             if (!form)
                 fail(keyword, "unknown control statement " + keyword.text);
@@ -600,19 +598,19 @@ private:
             const Token& word = next();
             if (word.kind != TokenKind::Name)
                 fail(word, "expected a VERSIONINFO statement or BEGIN");
-            if (word.text == "FILEVERSION")
+            if (word.is_word("FILEVERSION"))
                 version_numbers(fixed.file_ms, fixed.file_ls);
-            else if (word.text == "PRODUCTVERSION")
+            else if (word.is_word("PRODUCTVERSION"))
                 version_numbers(fixed.product_ms, fixed.product_ls);
-            else if (word.text == "FILEFLAGSMASK")
+            else if (word.is_word("FILEFLAGSMASK"))
                 fixed.flags_mask = expression();
-            else if (word.text == "FILEFLAGS")
+            else if (word.is_word("FILEFLAGS"))
                 fixed.flags = expression();
-            else if (word.text == "FILEOS")
+            else if (word.is_word("FILEOS"))
                 fixed.os = expression();
-            else if (word.text == "FILETYPE")
+            else if (word.is_word("FILETYPE"))
                 fixed.type = expression();
-            else if (word.text == "FILESUBTYPE")
+            else if (word.is_word("FILESUBTYPE"))
                 fixed.subtype = expression();
             else
                 fail(word, "unknown VERSIONINFO statement " + word.text);
