@@ -210,6 +210,8 @@ public:
     }
 
     Kind kind() const { return m_kind; }
+    // The values of a table conversion, indexed by the source value.
+    const uint32_t* table() const { return m_table.data(); }
 
     void convert(uint32_t* v, int n) {
         switch (m_kind) {
@@ -315,13 +317,12 @@ public:
             return;
         if (j.uses_src)
             fill_source(y, x0, x1);
-        if (j.uses_pat)
-            fill_pattern(y, x0, x1);
+        const uint8_t* pat = j.uses_pat ? pattern_row(y) : m_pat_row.data();
         uint8_t* row = j.dst->row(y);
         if (j.format == PixelFormat::Mono1) {
             int b0 = x0 >> 3, b1 = ((x1 - 1) >> 3) + 1;
             uint8_t first = row[b0], last = row[b1 - 1];
-            apply_rop(j.rop, row + b0, m_src_row.data() + b0, m_pat_row.data() + b0,
+            apply_rop(j.rop, row + b0, m_src_row.data() + b0, pat + b0,
                       static_cast<size_t>(b1 - b0));
             uint8_t head = static_cast<uint8_t>(0xFF >> (x0 & 7));
             uint8_t tail = static_cast<uint8_t>(0xFF << (7 - ((x1 - 1) & 7)));
@@ -336,9 +337,12 @@ public:
         }
         int bpp = pixel_bytes(j.format);
         size_t off = static_cast<size_t>(x0 * bpp);
-        apply_rop(j.rop, row + off, m_src_row.data() + off, m_pat_row.data() + off,
+        apply_rop(j.rop, row + off, m_src_row.data() + off, pat + off,
                   static_cast<size_t>(n * bpp));
-        mask_unused_bits(j.format, row, x0, x1);
+        // Inputs never hold the unused bits, so the result has them only when the function
+        // is true for three zero inputs.
+        if (j.rop & 1)
+            mask_unused_bits(j.format, row, x0, x1);
     }
 
 private:
@@ -380,6 +384,11 @@ private:
             }
             return;
         }
+        if (j.xmap.identity && rows == 1 && s.format() == PixelFormat::Mono1 &&
+            j.format != PixelFormat::Mono1) {
+            expand_mono(s.row(sy), j.xmap.source_origin + (x0 - j.d.left), x0, n);
+            return;
+        }
         uint32_t* v = m_values.data();
         gather_row(sy, x0, x1, v);
         for (int k = 1; k < rows; ++k) {
@@ -392,18 +401,70 @@ private:
         pack_values(j.format, m_src_row.data(), x0, n, v);
     }
 
-    void fill_pattern(int y, int x0, int x1) {
+    // Monochrome to colour, the label and icon case: each bit picks one of two values.
+    void expand_mono(const uint8_t* srow, int sx, int x0, int n) {
+        const uint32_t* table = m_job.converter->table();
+        uint8_t* out = m_src_row.data();
+        switch (m_job.format) {
+        case PixelFormat::Planar4:
+        case PixelFormat::Index8: {
+            // Eight pixels at a time from a table of what each source byte becomes.
+            if (m_expand.empty()) {
+                m_expand.resize(256 * 8);
+                for (int b = 0; b < 256; ++b)
+                    for (int k = 0; k < 8; ++k)
+                        m_expand[static_cast<size_t>(b * 8 + k)] =
+                            static_cast<uint8_t>(table[(b >> (7 - k)) & 1]);
+            }
+            size_t size = m_job.src->surface->stride();
+            const uint8_t* lut = m_expand.data();
+            int i = 0;
+            if ((sx & 7) == 0) {
+                const uint8_t* src = srow + (sx >> 3);
+                for (; i + 8 <= n; i += 8)
+                    std::memcpy(out + x0 + i, lut + static_cast<size_t>(src[i >> 3]) * 8, 8);
+            }
+            for (; i < n; i += 8) {
+                uint8_t b = read_bits8(srow, size, sx + i);
+                std::memcpy(out + x0 + i, lut + static_cast<size_t>(b) * 8,
+                            static_cast<size_t>(std::min(8, n - i)));
+            }
+            return;
+        }
+        default: {
+            uint32_t* vals = m_values.data();
+            for (int i = 0; i < n; ++i) {
+                int x = sx + i;
+                vals[i] = table[(srow[x >> 3] >> (7 - (x & 7))) & 1];
+            }
+            pack_values(m_job.format, out, x0, n, vals);
+            return;
+        }
+        }
+    }
+
+    // The pattern rows are made once per blit across the whole surface width, so a span
+    // reads them in place.
+    const uint8_t* pattern_row(int y) {
         const RealizedBrush& b = *m_job.brush;
-        int n = x1 - x0;
-        uint32_t* v = m_values.data();
-        for (int i = 0; i < n; ++i)
-            v[i] = b.at(x0 + i, y);
-        pack_values(m_job.format, m_pat_row.data(), x0, n, v);
+        size_t index = static_cast<size_t>((y - b.origin.y) & 7);
+        std::vector<uint8_t>& row = m_pat_rows[index];
+        if (row.empty()) {
+            int w = m_job.dst->width();
+            row.assign(m_job.dst->stride() + 8, 0);
+            std::vector<uint32_t> v(static_cast<size_t>(w));
+            for (int x = 0; x < w; ++x)
+                v[static_cast<size_t>(x)] = b.at(x, y);
+            pack_values(m_job.format, row.data(), 0, w, v.data());
+        }
+        return row.data();
     }
 
     BlitJob& m_job;
     std::vector<uint8_t> m_src_row;
-    std::vector<uint8_t> m_pat_row;
+    std::vector<uint8_t> m_pat_row; // zeros, for functions without a pattern
+    std::array<std::vector<uint8_t>, 8> m_pat_rows;
+    std::vector<uint8_t> m_expand;
     std::vector<uint32_t> m_values;
     std::vector<uint32_t> m_accum;
 };

@@ -1,6 +1,8 @@
 #include "gdi/rop_function.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
 
 namespace w16::gdi {
 
@@ -20,6 +22,42 @@ void for_words(uint8_t* d, const uint8_t* s, const uint8_t* p, size_t n, Op op) 
     for (; i < n; ++i)
         d[i] = static_cast<uint8_t>(op(p[i], s[i], d[i]));
 }
+
+// The function with its code known at compile time: the sum of minterms folds into a few
+// word operations.
+template <uint8_t F> uint64_t eval_fixed(uint64_t p, uint64_t s, uint64_t d) {
+    uint64_t r = 0;
+    if constexpr ((F & 0x01) != 0)
+        r |= ~p & ~s & ~d;
+    if constexpr ((F & 0x02) != 0)
+        r |= ~p & ~s & d;
+    if constexpr ((F & 0x04) != 0)
+        r |= ~p & s & ~d;
+    if constexpr ((F & 0x08) != 0)
+        r |= ~p & s & d;
+    if constexpr ((F & 0x10) != 0)
+        r |= p & ~s & ~d;
+    if constexpr ((F & 0x20) != 0)
+        r |= p & ~s & d;
+    if constexpr ((F & 0x40) != 0)
+        r |= p & s & ~d;
+    if constexpr ((F & 0x80) != 0)
+        r |= p & s & d;
+    return r;
+}
+
+using RopLoop = void (*)(uint8_t*, const uint8_t*, const uint8_t*, size_t);
+
+template <uint8_t F> void rop_loop(uint8_t* d, const uint8_t* s, const uint8_t* p, size_t n) {
+    for_words(d, s, p, n,
+              [](uint64_t pw, uint64_t sw, uint64_t dw) { return eval_fixed<F>(pw, sw, dw); });
+}
+
+template <size_t... I> constexpr std::array<RopLoop, 256> make_loops(std::index_sequence<I...>) {
+    return {&rop_loop<static_cast<uint8_t>(I)>...};
+}
+
+constexpr std::array<RopLoop, 256> kLoops = make_loops(std::make_index_sequence<256>{});
 
 } // namespace
 
@@ -55,8 +93,7 @@ void apply_rop(uint8_t f, uint8_t* d, const uint8_t* s, const uint8_t* p, size_t
         for_words(d, s, p, n, [](uint64_t, uint64_t sw, uint64_t dw) { return sw | dw; });
         return;
     default:
-        for_words(d, s, p, n,
-                  [f](uint64_t pw, uint64_t sw, uint64_t dw) { return rop_eval(f, pw, sw, dw); });
+        kLoops[f](d, s, p, n);
         return;
     }
 }
