@@ -3,9 +3,28 @@
 
 #include "w16/api_types.h"
 
-W16_BEGIN_DECLS
-
+// HFILE_ERROR is -1 in every width the file calls return it in: the 16-bit HFILE and UINT
+// (0xFFFF), the 32-bit LONG of _llseek and _hread (-1) and a DWORD holding one. Where int had 16
+// bits all of these compared equal to one constant; here each comparison is spelled out.
+#ifdef __cplusplus
+struct W16FileError {
+    constexpr operator WORD() const { return 0xFFFF; }
+};
+constexpr bool operator==(WORD value, W16FileError) {
+    return value == 0xFFFF;
+}
+constexpr bool operator==(LONG value, W16FileError) {
+    return value == -1;
+}
+constexpr bool operator==(DWORD value, W16FileError) {
+    return value == 0xFFFFFFFFu;
+}
+#define HFILE_ERROR (W16FileError{})
+#else
 #define HFILE_ERROR ((HFILE)-1)
+#endif
+
+W16_BEGIN_DECLS
 
 // OpenFile styles.
 #define OF_READ 0x0000

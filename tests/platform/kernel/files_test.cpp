@@ -289,12 +289,16 @@ TEST_F(Files, ReadsAndWritesTakeSixteenBitCounts) {
 TEST_F(Files, HandlesAreCheckedAndAccessIsHonoured) {
     create("C:\\WINDOWS\\A.TXT", "abc");
     char byte = 0;
-    for (HFILE bad : {HFILE(0), HFILE(4), HFILE(5), HFILE(300), HFILE_ERROR}) {
+    for (HFILE bad : {HFILE(0), HFILE(4), HFILE(5), HFILE(300), HFILE(HFILE_ERROR)}) {
         EXPECT_EQ(_lread(bad, &byte, 1), HFILE_ERROR);
         EXPECT_EQ(_lwrite(bad, &byte, 1), HFILE_ERROR);
         EXPECT_EQ(_llseek(bad, 0, 0), -1);
         EXPECT_EQ(_lclose(bad), HFILE_ERROR);
     }
+    // The 32-bit results of a failure compare equal to HFILE_ERROR as the 16-bit ones do.
+    EXPECT_TRUE(_llseek(4, 0, 0) == HFILE_ERROR);
+    EXPECT_TRUE(_hread(4, &byte, 1) == HFILE_ERROR);
+    EXPECT_FALSE(_llseek(4, 0, 0) != HFILE_ERROR);
     HFILE reader = _lopen("A.TXT", READ);
     HFILE writer = _lopen("A.TXT", WRITE);
     ASSERT_NE(reader, HFILE_ERROR);
