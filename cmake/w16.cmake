@@ -15,11 +15,13 @@ function(w16_add_module target)
     if(M_RC)
         get_filename_component(rc_abs ${M_RC} ABSOLUTE)
         set(rc_out ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp)
+        # rescomp names the headers and pictures it read in the dependency file, so changing a
+        # picture compiles the resources again.
         add_custom_command(
             OUTPUT ${rc_out}
-            COMMAND rescomp ${rc_abs} ${rc_out}
+            COMMAND rescomp ${rc_abs} ${rc_out} ${rc_out}.d
             DEPENDS rescomp ${rc_abs}
-            IMPLICIT_DEPENDS CXX ${rc_abs}
+            DEPFILE ${rc_out}.d
             WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
             COMMENT "Compiling resources of ${M_DOSNAME}")
         list(APPEND sources ${rc_out})

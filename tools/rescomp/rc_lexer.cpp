@@ -42,6 +42,8 @@ bool cp1252_byte(uint32_t code, char& out) {
 
 class Preprocessor {
 public:
+    explicit Preprocessor(std::vector<std::string>* dependencies) : m_dependencies(dependencies) {}
+
     std::vector<Token> run(const std::string& text, const std::string& name, const fs::path& base) {
         process(text, name, base, 0);
         Token end;
@@ -410,6 +412,8 @@ private:
             std::ifstream stream(included, std::ios::binary);
             if (!stream)
                 fail(file, line, "cannot open " + tokens[0].text);
+            if (m_dependencies)
+                m_dependencies->push_back(included.string());
             std::stringstream content;
             content << stream.rdbuf();
             process(content.str(), included.string(), included.parent_path(), depth + 1);
@@ -422,6 +426,7 @@ private:
         fail(file, line, "unknown directive #" + word);
     }
 
+    std::vector<std::string>* m_dependencies;
     std::vector<Token> m_tokens;
     std::map<std::string, Macro> m_macros;
     std::set<std::string> m_expanding;
@@ -469,18 +474,20 @@ bool utf8_to_cp1252(const std::string& bytes, std::string& out) {
 }
 
 std::vector<Token> tokenize_rc_text(const std::string& text, const std::string& name,
-                                    const std::filesystem::path& base) {
-    Preprocessor preprocessor;
+                                    const std::filesystem::path& base,
+                                    std::vector<std::string>* dependencies) {
+    Preprocessor preprocessor(dependencies);
     return preprocessor.run(text, name, base);
 }
 
-std::vector<Token> tokenize_rc(const std::filesystem::path& path) {
+std::vector<Token> tokenize_rc(const std::filesystem::path& path,
+                               std::vector<std::string>* dependencies) {
     std::ifstream stream(path, std::ios::binary);
     if (!stream)
         throw RcError(path.string(), 0, "cannot open the file");
     std::stringstream content;
     content << stream.rdbuf();
-    return tokenize_rc_text(content.str(), path.string(), path.parent_path());
+    return tokenize_rc_text(content.str(), path.string(), path.parent_path(), dependencies);
 }
 
 } // namespace rescomp

@@ -41,10 +41,13 @@ struct Token {
 };
 
 // Every token of `path` after preprocessing, ending with one End token. Refusals are RcError.
-std::vector<Token> tokenize_rc(const std::filesystem::path& path);
+// The files it includes are added to `dependencies` when given.
+std::vector<Token> tokenize_rc(const std::filesystem::path& path,
+                               std::vector<std::string>* dependencies = nullptr);
 // The same for a text in memory, reported under `name`; includes are looked up beside `base`.
 std::vector<Token> tokenize_rc_text(const std::string& text, const std::string& name,
-                                    const std::filesystem::path& base);
+                                    const std::filesystem::path& base,
+                                    std::vector<std::string>* dependencies = nullptr);
 
 // UTF-8 sequences in `bytes` become their code page 1252 bytes; other bytes stay as they are.
 // False when a character has no place in the code page.

@@ -89,7 +89,8 @@ constexpr ClassName kClassNames[] = {
 
 class Parser {
 public:
-    explicit Parser(const std::vector<Token>& tokens) : m_tokens(tokens) {}
+    Parser(const std::vector<Token>& tokens, std::vector<std::string>* dependencies)
+        : m_tokens(tokens), m_dependencies(dependencies) {}
 
     std::vector<CompiledResource> run() {
         while (peek().kind != TokenKind::End)
@@ -281,6 +282,8 @@ private:
         const Token& file_token = peek();
         std::string file = expect_string("the picture's file name");
         fs::path path = fs::path(file_token.file).parent_path() / file;
+        if (m_dependencies)
+            m_dependencies->push_back(path.string());
         PixelArt art;
         try {
             art = load_pixel_art(path.string());
@@ -634,6 +637,7 @@ private:
     }
 
     const std::vector<Token>& m_tokens;
+    std::vector<std::string>* m_dependencies;
     size_t m_pos = 0;
     std::vector<CompiledResource> m_resources;
     std::map<uint16_t, std::vector<std::string>> m_string_blocks;
@@ -642,13 +646,15 @@ private:
 
 } // namespace
 
-std::vector<CompiledResource> parse_rc(const std::vector<Token>& tokens) {
-    Parser parser(tokens);
+std::vector<CompiledResource> parse_rc(const std::vector<Token>& tokens,
+                                       std::vector<std::string>* dependencies) {
+    Parser parser(tokens, dependencies);
     return parser.run();
 }
 
-std::vector<CompiledResource> compile_rc_file(const std::filesystem::path& path) {
-    return parse_rc(tokenize_rc(path));
+std::vector<CompiledResource> compile_rc_file(const std::filesystem::path& path,
+                                              std::vector<std::string>* dependencies) {
+    return parse_rc(tokenize_rc(path, dependencies), dependencies);
 }
 
 std::vector<CompiledResource> compile_rc_text(const std::string& text, const std::string& name,

@@ -26,11 +26,15 @@
 
 namespace rescomp {
 
-// Every resource of the tokens, in the order they are written. Refusals are RcError.
-std::vector<CompiledResource> parse_rc(const std::vector<Token>& tokens);
+// Every resource of the tokens, in the order they are written. Refusals are RcError. The picture
+// files read are added to `dependencies` when given.
+std::vector<CompiledResource> parse_rc(const std::vector<Token>& tokens,
+                                       std::vector<std::string>* dependencies = nullptr);
 
-// Reads, preprocesses and compiles one .rc file.
-std::vector<CompiledResource> compile_rc_file(const std::filesystem::path& path);
+// Reads, preprocesses and compiles one .rc file; `dependencies` receives every file it read
+// besides the .rc itself (headers and pictures), for the build's dependency file.
+std::vector<CompiledResource> compile_rc_file(const std::filesystem::path& path,
+                                              std::vector<std::string>* dependencies = nullptr);
 std::vector<CompiledResource> compile_rc_text(const std::string& text, const std::string& name,
                                               const std::filesystem::path& base);
 
