@@ -1,0 +1,171 @@
+#include "gdi/font_instance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <tuple>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include "gdi/text_codepage.h"
+
+namespace w16::gdi {
+
+namespace {
+
+// Italic is drawn by slanting the upright face.
+constexpr double kItalicSlant = 0.2;
+
+struct VerticalUnits {
+    int ascent;
+    int descent;
+    int line_gap;
+};
+
+// The extent the face asks a line to give it: the Windows metrics of its OS/2 table when present.
+VerticalUnits vertical_units(FT_Face face) {
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    int hhea_ascent = face->ascender, hhea_descent = -face->descender;
+    if (os2 && os2->usWinAscent + os2->usWinDescent > 0) {
+        // Leading beyond the cell, as line spacing the face recommends over its own extent.
+        int gap = face->height - (hhea_ascent + hhea_descent);
+        int extra = (hhea_ascent + hhea_descent + std::max(0, gap)) -
+                    (os2->usWinAscent + os2->usWinDescent);
+        return {os2->usWinAscent, os2->usWinDescent, std::max(0, extra)};
+    }
+    return {hhea_ascent, hhea_descent, std::max(0, face->height - hhea_ascent - hhea_descent)};
+}
+
+FT_Face open_face(FT_Library library, const std::vector<uint8_t>& bytes) {
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face))
+        return nullptr;
+    return face;
+}
+
+} // namespace
+
+bool FontInstance::Params::operator<(const Params& o) const {
+    return std::tie(family, bold, italic, em_x_64, em_y_64, cell) <
+           std::tie(o.family, o.bold, o.italic, o.em_x_64, o.em_y_64, o.cell);
+}
+
+FaceProportions face_proportions(FT_LibraryRec_* library, FaceFamily family, bool bold) {
+    FaceProportions p;
+    auto bytes = face_file_bytes(family, bold);
+    if (!bytes)
+        return p;
+    FT_Face face = open_face(library, *bytes);
+    if (!face)
+        return p;
+    VerticalUnits v = vertical_units(face);
+    double em = face->units_per_EM ? face->units_per_EM : 2048;
+    p.ascent = v.ascent / em;
+    p.descent = v.descent / em;
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 && os2->xAvgCharWidth > 0)
+        p.average_width = os2->xAvgCharWidth / em;
+    FT_Done_Face(face);
+    return p;
+}
+
+std::unique_ptr<FontInstance> FontInstance::open(FT_LibraryRec_* library, const Params& params) {
+    std::unique_ptr<FontInstance> f(new FontInstance);
+    f->m_params = params;
+    f->m_bytes = face_file_bytes(params.family, params.bold);
+    if (!f->m_bytes)
+        return nullptr;
+    f->m_face = open_face(library, *f->m_bytes);
+    if (!f->m_face)
+        return nullptr;
+    FT_Face face = f->m_face;
+    int em_x = std::max(64, params.em_x_64), em_y = std::max(64, params.em_y_64);
+    if (FT_Set_Char_Size(face, em_x, em_y, 72, 72))
+        return nullptr;
+    if (params.italic) {
+        FT_Matrix slant{0x10000, static_cast<FT_Fixed>(kItalicSlant * 0x10000), 0, 0x10000};
+        FT_Set_Transform(face, &slant, nullptr);
+    }
+
+    double units = face->units_per_EM ? face->units_per_EM : 2048;
+    double em_px = em_y / 64.0;
+    VerticalUnits v = vertical_units(face);
+    int cell = std::max(1, params.cell);
+    f->m_params.cell = cell;
+    f->m_ascent = static_cast<int>(
+        std::lround(cell * static_cast<double>(v.ascent) / std::max(1, v.ascent + v.descent)));
+    f->m_internal_leading = std::max(0, cell - static_cast<int>(std::lround(em_px)));
+    f->m_external_leading = static_cast<int>(std::lround(v.line_gap * em_px / units));
+
+    // Advances of every byte; the widest and the face's average.
+    for (int ch = 0; ch < 256; ++ch)
+        f->m_advances[static_cast<size_t>(ch)] =
+            f->load(static_cast<uint8_t>(ch), false)
+                ? static_cast<int>((face->glyph->advance.x + 32) >> 6)
+                : 0;
+    f->m_max_width = *std::max_element(f->m_advances.begin() + 0x20, f->m_advances.end());
+    f->m_fixed_pitch = FT_IS_FIXED_WIDTH(face);
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (f->m_fixed_pitch || !os2 || os2->xAvgCharWidth <= 0)
+        f->m_average_width = f->m_advances['x'];
+    else
+        f->m_average_width =
+            static_cast<int>(std::lround(os2->xAvgCharWidth * (em_x / 64.0) / units));
+
+    // Underline and strikeout positions, at least one row thick and inside the cell.
+    double thickness = face->underline_thickness * em_px / units;
+    f->m_line_thickness = std::max(1, static_cast<int>(std::lround(thickness)));
+    int under = static_cast<int>(std::lround(-face->underline_position * em_px / units));
+    f->m_underline_offset = std::clamp(under, 1, std::max(1, f->descent() - f->m_line_thickness));
+    int strike = os2 && os2->yStrikeoutPosition > 0
+                     ? static_cast<int>(std::lround(os2->yStrikeoutPosition * em_px / units))
+                     : f->m_ascent / 3;
+    f->m_strikeout_offset = std::clamp(strike, 1, std::max(1, f->m_ascent - 1));
+    return f;
+}
+
+FontInstance::~FontInstance() {
+    if (m_face)
+        FT_Done_Face(m_face);
+}
+
+bool FontInstance::load(uint8_t ch, bool render) {
+    FT_UInt index = FT_Get_Char_Index(m_face, cp1252_to_unicode(ch));
+    FT_Int32 flags = FT_LOAD_TARGET_MONO;
+    if (render)
+        flags |= FT_LOAD_RENDER | FT_LOAD_MONOCHROME;
+    if (FT_Load_Glyph(m_face, index, flags) == 0)
+        return true;
+    // A glyph the hinter rejects is still drawn, unhinted.
+    return FT_Load_Glyph(m_face, index, flags | FT_LOAD_NO_HINTING) == 0;
+}
+
+const FontInstance::Glyph& FontInstance::glyph(uint8_t ch) {
+    std::optional<Glyph>& slot = m_glyphs[ch];
+    if (slot)
+        return *slot;
+    slot.emplace();
+    if (!load(ch, true))
+        return *slot;
+    FT_GlyphSlot g = m_face->glyph;
+    const FT_Bitmap& b = g->bitmap;
+    if (b.pixel_mode != FT_PIXEL_MODE_MONO || b.width == 0 || b.rows == 0)
+        return *slot;
+    Glyph& out = *slot;
+    out.left = g->bitmap_left;
+    out.top = g->bitmap_top;
+    out.width = static_cast<int>(b.width);
+    out.height = static_cast<int>(b.rows);
+    out.pitch = (out.width + 7) / 8;
+    out.bits.resize(static_cast<size_t>(out.pitch * out.height));
+    for (int y = 0; y < out.height; ++y) {
+        const uint8_t* src =
+            b.pitch >= 0 ? b.buffer + y * b.pitch : b.buffer + (out.height - 1 - y) * -b.pitch;
+        std::memcpy(out.bits.data() + y * out.pitch, src, static_cast<size_t>(out.pitch));
+    }
+    return out;
+}
+
+} // namespace w16::gdi

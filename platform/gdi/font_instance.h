@@ -1,0 +1,102 @@
+// One face at one size on one device resolution: its metrics in device pixels, the advance of
+// every character of the code page, and its glyphs as one-bit bitmaps, rendered without
+// anti-aliasing on first use and kept. Made and owned by the session's FontEngine.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "gdi/font_face.h"
+
+struct FT_FaceRec_;
+struct FT_LibraryRec_;
+
+namespace w16::gdi {
+
+class FontInstance {
+public:
+    struct Params {
+        FaceFamily family = FaceFamily::Sans;
+        bool bold = false;
+        bool italic = false;
+        // The em square in device pixels, in 1/64 pixel, across and down.
+        int em_x_64 = 0;
+        int em_y_64 = 0;
+        // The character cell's height in rows (ascent plus descent).
+        int cell = 0;
+        bool operator<(const Params& o) const;
+    };
+
+    // A glyph's pixels, rows top first, most significant bit leftmost; `left` is the offset of
+    // its first column from the pen position, `top` the height of its first row above the
+    // baseline.
+    struct Glyph {
+        int left = 0;
+        int top = 0;
+        int width = 0;
+        int height = 0;
+        int pitch = 0;
+        std::vector<uint8_t> bits;
+        bool on(int x, int y) const {
+            return (bits[static_cast<size_t>(y * pitch + (x >> 3))] >> (7 - (x & 7))) & 1;
+        }
+    };
+
+    // Null when the face's file cannot be read or opened.
+    static std::unique_ptr<FontInstance> open(FT_LibraryRec_* library, const Params& params);
+    ~FontInstance();
+    FontInstance(const FontInstance&) = delete;
+    FontInstance& operator=(const FontInstance&) = delete;
+
+    const Params& params() const { return m_params; }
+    int height() const { return m_params.cell; }
+    int ascent() const { return m_ascent; }
+    int descent() const { return m_params.cell - m_ascent; }
+    int internal_leading() const { return m_internal_leading; }
+    int external_leading() const { return m_external_leading; }
+    int average_width() const { return m_average_width; }
+    int max_width() const { return m_max_width; }
+    bool fixed_pitch() const { return m_fixed_pitch; }
+
+    int advance(uint8_t ch) const { return m_advances[ch]; }
+    const Glyph& glyph(uint8_t ch);
+
+    // Rows below the baseline where the underline starts, and above it for the strikeout line;
+    // both lines are `line_thickness` rows.
+    int underline_offset() const { return m_underline_offset; }
+    int strikeout_offset() const { return m_strikeout_offset; }
+    int line_thickness() const { return m_line_thickness; }
+
+private:
+    FontInstance() = default;
+    bool load(uint8_t ch, bool render);
+
+    Params m_params;
+    std::shared_ptr<const std::vector<uint8_t>> m_bytes;
+    FT_FaceRec_* m_face = nullptr;
+    int m_ascent = 0;
+    int m_internal_leading = 0;
+    int m_external_leading = 0;
+    int m_average_width = 0;
+    int m_max_width = 0;
+    bool m_fixed_pitch = false;
+    int m_underline_offset = 1;
+    int m_strikeout_offset = 1;
+    int m_line_thickness = 1;
+    std::array<int, 256> m_advances{};
+    std::array<std::optional<Glyph>, 256> m_glyphs;
+};
+
+// A face's extent as fractions of its em: above and below the baseline, and its average
+// character width.
+struct FaceProportions {
+    double ascent = 0.93;
+    double descent = 0.24;
+    double average_width = 0.5;
+};
+FaceProportions face_proportions(FT_LibraryRec_* library, FaceFamily family, bool bold);
+
+} // namespace w16::gdi
