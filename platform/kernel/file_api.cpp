@@ -99,6 +99,7 @@ W16_API HFILE OpenFile(LPCSTR lpFileName, OFSTRUCT* of, UINT uStyle) {
     std::memcpy(stamp, of->reserved, sizeof stamp);
 
     of->cBytes = sizeof(OFSTRUCT);
+    of->fFixedDisk = 0;
     of->nErrCode = 0;
     const char* name = (uStyle & OF_REOPEN) ? previous : lpFileName;
     if (!name || !*name)
@@ -144,11 +145,12 @@ W16_API HFILE OpenFile(LPCSTR lpFileName, OFSTRUCT* of, UINT uStyle) {
         return fail_open(of, DosError::GeneralFailure);
     std::memcpy(of->reserved, now, sizeof now);
 
+    // A test for existence keeps no handle, so it needs no free one either.
+    if (uStyle & OF_EXIST)
+        return FileTable::kFirstHandle;
     HFILE handle = add_file(std::move(*file));
     if (handle == HFILE_ERROR)
         return fail_open(of, DosError::TooManyOpenFiles);
-    if (uStyle & OF_EXIST)
-        file_table()->close(handle);
     return handle;
 }
 

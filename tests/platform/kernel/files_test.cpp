@@ -334,6 +334,20 @@ TEST_F(Files, AReadOnlyFileCannotBeWrittenOrDeleted) {
     EXPECT_EQ(contents("WINDOWS/LOCKED.TXT"), "kept");
 }
 
+TEST_F(Files, HandlesRunOutCleanlyAndComeBack) {
+    create("C:\\WINDOWS\\A.TXT", "abc");
+    std::vector<HFILE> open;
+    for (HFILE file; (file = _lopen("A.TXT", READ)) != HFILE_ERROR;)
+        open.push_back(file);
+    EXPECT_EQ(open.size(), size_t{FileTable::kLastHandle - FileTable::kFirstHandle + 1});
+    OFSTRUCT of{};
+    EXPECT_EQ(OpenFile("A.TXT", &of, OF_READ), HFILE_ERROR);
+    EXPECT_EQ(of.nErrCode, 4);
+    EXPECT_NE(OpenFile("A.TXT", &of, OF_EXIST), HFILE_ERROR);
+    EXPECT_EQ(_lclose(open[3]), 0);
+    EXPECT_EQ(_lopen("A.TXT", READ), open[3]);
+}
+
 TEST_F(Files, FilesOfATaskAreClosedWhenItEnds) {
     create("C:\\WINDOWS\\SHARED.TXT", "x");
     HFILE mine = _lopen("SHARED.TXT", READ);
