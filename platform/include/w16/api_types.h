@@ -106,9 +106,10 @@ typedef WORD ATOM;
 // SetWindowsHook hands out a 32-bit token that DefHookProc takes back by address.
 typedef DWORD HHOOK;
 
-// A far pointer to code. Callers cast it to the procedure type they mean.
-typedef LRESULT (*FARPROC)();
-typedef LRESULT (*NEARPROC)();
+// A far pointer to code. Callers cast it to the procedure type they mean; a pointer to a
+// function of no arguments and no result converts to and from every other without a warning.
+typedef void (*FARPROC)(void);
+typedef void (*NEARPROC)(void);
 
 #define LOBYTE(w) ((BYTE)((WORD)(w) & 0xFF))
 #define HIBYTE(w) ((BYTE)(((WORD)(w) >> 8) & 0xFF))

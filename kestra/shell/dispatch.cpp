@@ -1,0 +1,109 @@
+// The dispatch of commands: the printer pop-ups' ranges first, then the fixed commands, each of
+// which runs with the Windows directory current. Also the shell's own commands: the pop-ups at
+// the screen's corner, the hotkey list and Help.
+#include <direct.h>
+
+#include "kestra.h"
+
+static LPCSTR HotkeyListPieces[] = {
+    "      Kestra Hotkey Assignments",
+    "\nA...Adjust screen -> printer",
+    "\nB...Clipboard -> printer",
+    "\nC...Client Area -> printer",
+    "\nF...? to File",
+    "\nH...Hotkey list",
+    "\nI...Icon Main Menu",
+    "\nK...? -> Klipboard",
+    "\nL...Landscape",
+    "\nP...Portrait",
+    "\nR...Rectangle -> printer",
+    "\nS...Screen -> print",
+    "\nV...View Clipboard",
+    "\nW...Window -> printer",
+    "\nX...? -> Fax",
+    "\nF1..Help",
+};
+
+#define HOTKEY_LIST_SIZE 1024
+
+void EnterWindowsDirectory(void) {
+    HLOCAL hDir = LocalAlloc(LHND, PATH_SIZE);
+    LPSTR lpDir;
+
+    if (!hDir)
+        return;
+    lpDir = (LPSTR)LocalLock(hDir);
+    GetWindowsDirectory(lpDir, PATH_SIZE - 1);
+    _chdir(lpDir);
+    LocalUnlock(hDir);
+    LocalFree(hDir);
+}
+
+BOOL DefaultPrinterGate(HWND hWnd) {
+    if (ReadDefaultPrinter(CurrentPrinterText) != NO_PRINTER)
+        return TRUE;
+    MessageBox(hWnd, "This option requires a default printer.", "Kestra", MB_ICONSTOP);
+    return FALSE;
+}
+
+static LRESULT PopupAtCorner(HWND hWnd, HMENU hMenu) {
+    SetCursorPos(10, 10);
+    TrackPopupMenu(hMenu, 0, 10, 10, 0, hWnd, NULL);
+    return 0;
+}
+
+static LRESULT ShowHotkeyList(HWND hWnd) {
+    HLOCAL hText = LocalAlloc(LHND, HOTKEY_LIST_SIZE);
+    LPSTR lpText;
+    WORD i;
+
+    if (!hText)
+        return 0;
+    lpText = (LPSTR)LocalLock(hText);
+    lstrcpy(lpText, HotkeyListPieces[0]);
+    for (i = 1; i < sizeof(HotkeyListPieces) / sizeof(HotkeyListPieces[0]); i++)
+        lstrcat(lpText, HotkeyListPieces[i]);
+    MessageBox(hWnd, lpText, "Kestra", MB_OK);
+    LocalUnlock(hText);
+    LocalFree(hText);
+    return 0;
+}
+
+static LRESULT ShowHelp(HWND hWnd) {
+    WinHelp(hWnd, MakeProgramPath("kestra.hlp"), HELP_CONTENTS, 0);
+    return 0;
+}
+
+LRESULT DispatchCommand(HWND hWnd, WPARAM wParam, LPARAM lParam) {
+    WORD wCommand = wParam;
+
+    if (wCommand >= IDM_FIRSTCOMMAND && wCommand <= IDM_LASTCOMMAND)
+        EnterWindowsDirectory();
+
+    if (IsCaptureToPrinterCommand(wCommand))
+        return CaptureToPrinter(hWnd, wCommand);
+
+    switch (wCommand) {
+    case IDM_FILEPOPUP:
+        return PopupAtCorner(hWnd, FilePopup);
+    case IDM_MAINPOPUP:
+        return PopupAtCorner(hWnd, SystemMenu);
+    case IDM_CLIPPOPUP:
+        return PopupAtCorner(hWnd, ClipboardPopup);
+    case IDM_FAXPOPUP:
+        return PopupAtCorner(hWnd, FaxPopup);
+    case IDM_HOTKEYLIST:
+        return ShowHotkeyList(hWnd);
+    case IDM_HELP:
+        return ShowHelp(hWnd);
+    case IDM_LANDSCAPE:
+        return OrientationCommand(hWnd, 2);
+    case IDM_PORTRAIT:
+        return OrientationCommand(hWnd, 1);
+    case IDM_PRINTERSETUP:
+        return PrinterSetup(hWnd);
+    case IDM_ABOUT:
+        return OpenAboutWindow(hWnd);
+    }
+    return DefWindowProc(hWnd, WM_COMMAND, wParam, lParam);
+}

@@ -1,0 +1,138 @@
+// What Kestra's files share: the command identifiers, the program's global state and the
+// procedures one part of the program calls in another.
+#pragma once
+
+#include <windows.h>
+
+#include "quillmar_imports.h"
+
+// Command identifiers. 1025 to 1040 are also the hotkey commands, in the order of their keys.
+#define IDM_ADJSCREEN 1025
+#define IDM_CLIPPRINT 1026
+#define IDM_CLIENTPRINT 1027
+#define IDM_EJECTPAGE 1028
+#define IDM_FILEPOPUP 1029
+#define IDM_HOTKEYLIST 1030
+#define IDM_MAINPOPUP 1031
+#define IDM_CLIPPOPUP 1032
+#define IDM_LANDSCAPE 1033
+#define IDM_PORTRAIT 1034
+#define IDM_RECTPRINT 1035
+#define IDM_SCREENPRINT 1036
+#define IDM_VIEWCLIP 1037
+#define IDM_WINDOWPRINT 1038
+#define IDM_FAXPOPUP 1039
+#define IDM_HELP 1040
+#define IDM_PRINTERSETUP 1041
+#define IDM_ABOUT 1042
+#define IDM_ADJCLIPPRINT 1044
+#define IDM_ADJRECTPRINT 1045
+#define IDM_WINDOWCLIP 1046
+#define IDM_CLIENTCLIP 1047
+#define IDM_RECTCLIP 1048
+#define IDM_SCREENCLIP 1049
+#define IDM_CLIPFILE 1050
+#define IDM_CLIENTFILE 1051
+#define IDM_RECTFILE 1052
+#define IDM_WINDOWFILE 1053
+#define IDM_SCREENFILE 1054
+#define IDM_CLIPFAX 1055
+#define IDM_CLIENTFAX 1056
+#define IDM_RECTFAX 1057
+#define IDM_WINDOWFAX 1058
+#define IDM_SCREENFAX 1059
+#define IDM_TEXTFILECLIP 1060
+#define IDM_BITMAPFILECLIP 1061
+#define IDM_METAFILECLIP 1062
+#define IDM_METAFILEPRINT 1063
+#define IDM_ADJBITMAPFILEPRINT 1064
+#define IDM_BITMAPFILEPRINT 1065
+#define IDM_TEXTFILEPRINT 1066
+#define IDM_CLEARCLIP 1067
+#define IDM_PRINTERINFO 1068
+#define IDM_REROUTE 1069
+#define IDM_CONTROLPANEL 1070
+#define IDM_FIRSTCOMMAND 1025
+#define IDM_LASTCOMMAND 1070
+#define IDM_FIRSTHOTKEY 1025
+#define IDM_LASTHOTKEY 1040
+#define IDM_CHANGEDEFAULT 1120
+#define IDM_IDENTIFYFAX 1170
+
+#define RESTORE_TIMER_ID 1
+#define RESTORE_TIMER_MS 2000
+#define NO_PRINTER 999
+
+#define PATH_SIZE 128
+
+// Start-up and main window (startup.cpp, mainwnd.cpp).
+extern HINSTANCE ProgramInstance;
+extern HWND MainWindow;
+extern char ProgramDirectory[PATH_SIZE];
+extern char ConfigFilePath[PATH_SIZE];
+extern HICON CurrentIcon;
+extern HCURSOR WaitCursor;
+extern HCURSOR SavedCursor;
+extern WORD FaxActive;
+extern char SavedPrinterText[PATH_SIZE];
+extern WORD RerouteToFile;
+
+LPSTR MakeProgramPath(LPCSTR lpszName);
+LRESULT WNDPROC(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+void SetPrinterTitle(HWND hWnd);
+void PrepareMenuPopup(HMENU hMenu);
+
+// The command menu and the dispatch (menu.cpp, dispatch.cpp).
+extern HMENU SystemMenu;
+extern HMENU FilePopup;
+extern HMENU FileToClipboardPopup;
+extern HMENU ClipboardPopup;
+extern HMENU FaxPopup;
+extern HMENU ChangeDefaultPopup;
+extern HMENU IdentifyFaxPopup;
+extern HMENU FileToPrinterPopup;
+extern HMENU PrinterControlPopup;
+
+void BuildCommandMenu(HWND hWnd);
+void DestroyPopupMenus(void);
+LRESULT DispatchCommand(HWND hWnd, WPARAM wParam, LPARAM lParam);
+void EnterWindowsDirectory(void);
+BOOL DefaultPrinterGate(HWND hWnd);
+
+// Hotkeys (hotkeys.cpp).
+void RegisterHotkeys(HWND hWnd);
+void ReleaseHotkeys(void);
+
+// The About window (about.cpp).
+LRESULT ABOUTPROC(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+void RegisterAboutClass(HINSTANCE hInstance);
+LRESULT OpenAboutWindow(HWND hWnd);
+
+// Captures to the printer and the capture steps (capture.cpp), rectangle selection (select.cpp).
+extern HWND CaptureTargetWindow;
+LRESULT HideForCapture(HWND hWnd);
+HBITMAP CaptureRectangleBitmap(void);
+BOOL IsCaptureToPrinterCommand(WORD wCommand);
+LRESULT CaptureToPrinter(HWND hWnd, WORD wCommand);
+void SelectScreenRectangle(LPRECT lpRect);
+void ToggleSelectionFrame(HDC hDC, LPRECT lpRect);
+
+// The printer profile (printer/profile.cpp).
+extern char CurrentPrinterText[PATH_SIZE];
+extern char PrintDeviceName[50];
+extern char PrintPortName[50];
+extern char ConfiguredPort[32];
+
+WORD ReadDefaultPrinter(LPSTR lpszOut);
+WORD SetDefaultPrinter(LPSTR lpszText);
+WORD ListPrinters(LPSTR lpszOut, WORD wSize);
+HDC CreateDefaultPrinterDC(void);
+void LookUpConfiguredPort(LPSTR lpszText);
+void MakeTitleForm(LPSTR lpszText);
+LPSTR NextField(LPSTR lpText, LPCSTR lpDelimiters, LPSTR FAR* lplpNext);
+
+// Driver settings (printer/driver.cpp).
+WORD PrinterOrientation(WORD wMode);
+void ShowOrientationIcon(HWND hWnd);
+LRESULT PrinterSetup(HWND hWnd);
+LRESULT OrientationCommand(HWND hWnd, WORD wMode);
