@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "kernel/loader.h"
 #include "kernel/program_start.h"
@@ -10,6 +11,7 @@
 #include "kernel/system_message.h"
 #include "kernel/task.h"
 #include "platform/kernel/module_fixture.h"
+#include "direct.h"
 #include "windows.h"
 
 namespace w16 {
@@ -76,6 +78,7 @@ TEST_F(LoaderTest, TwoInstancesKeepTheirOwnDataBesideTheLibrarysSharedData) {
     EXPECT_EQ(trace("FixProg second", "Shared"), 2);
     EXPECT_EQ(trace("FixProg first", "Library"), trace("FixProg second", "Library"));
     EXPECT_EQ(trace("FixProg first", "Heap"), 1);
+    EXPECT_EQ(trace("FixProg second", "Peeked"), 11); // the first copy's variable, not its own
     EXPECT_EQ(trace_text("FixProg first", "Path"), "C:\\WINDOWS\\FIXPROG.EXE");
 
     // The library's entry ran once, its WEP when the second program let it go; nothing is left.
@@ -84,6 +87,48 @@ TEST_F(LoaderTest, TwoInstancesKeepTheirOwnDataBesideTheLibrarysSharedData) {
     EXPECT_EQ(session.handles().count(HandleKind::Module), 0u);
     EXPECT_EQ(session.handles().count(HandleKind::Instance), 0u);
     EXPECT_EQ(folder.mapped_copies(), 0u);
+}
+
+// Imports are looked for in the program's directory, the current directory, the Windows and
+// System directories, then PATH: the first place that has the file wins.
+TEST_F(LoaderTest, ImportsFollowTheSearchOrder) {
+    struct Case {
+        std::vector<const char*> folders; // where FIXLIB.DLL lies, besides WINDOWS\SYSTEM
+        const char* path_directory;       // the session's PATH
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"APP", "CUR", "WINDOWS"}, nullptr, "C:\\APP\\FIXLIB.DLL"},
+        {{"CUR", "WINDOWS"}, nullptr, "C:\\CUR\\FIXLIB.DLL"},
+        {{"WINDOWS", "LIBS"}, "C:\\LIBS", "C:\\WINDOWS\\FIXLIB.DLL"},
+        {{}, nullptr, "C:\\WINDOWS\\SYSTEM\\FIXLIB.DLL"},
+    };
+    folder.install("FIXPROG.EXE", "APP");
+    std::filesystem::create_directories(folder.drive() / "CUR");
+    ASSERT_EQ(_chdir("C:\\CUR"), 0);
+    for (const Case& c : cases) {
+        for (const char* place : {"APP", "CUR", "WINDOWS", "LIBS"})
+            std::filesystem::remove(folder.drive() / place / "FIXLIB.DLL");
+        for (const char* place : c.folders)
+            folder.install("FIXLIB.DLL", place);
+        Loader::of(session).set_search_path(c.path_directory
+                                                ? std::vector<std::string>{c.path_directory}
+                                                : std::vector<std::string>{});
+        ASSERT_GT(start_program(session, "C:\\APP\\FIXPROG"), 31u) << c.expected;
+        char path[128] = "";
+        GetModuleFileName(GetModuleHandle("FIXLIB"), path, sizeof path);
+        EXPECT_STREQ(path, c.expected);
+        EXPECT_TRUE(session.scheduler().run_until_idle().idle);
+    }
+    // Only on PATH.
+    std::filesystem::remove(folder.drive() / "WINDOWS" / "SYSTEM" / "FIXLIB.DLL");
+    folder.install("FIXLIB.DLL", "LIBS");
+    Loader::of(session).set_search_path({"C:\\LIBS"});
+    ASSERT_GT(start_program(session, "C:\\APP\\FIXPROG"), 31u);
+    char path[128] = "";
+    GetModuleFileName(GetModuleHandle("FIXLIB"), path, sizeof path);
+    EXPECT_STREQ(path, "C:\\LIBS\\FIXLIB.DLL");
+    EXPECT_TRUE(session.scheduler().run_until_idle().idle);
 }
 
 TEST_F(LoaderTest, AMissingOrdinalRefusesTheProgramWithTheMessage) {
