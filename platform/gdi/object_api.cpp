@@ -42,6 +42,8 @@ BOOL DeleteObject(HGDIOBJ obj) {
     // context drawing with a freed object.
     if (object->selection_count() > 0)
         return FALSE;
+    if (object->kind() == HandleKind::Palette)
+        session->component<Display>().system_palette().forget(*static_cast<PaletteObject*>(object));
     return session->handles().erase(obj) ? TRUE : FALSE;
 }
 

@@ -130,6 +130,18 @@ bool SystemPalette::animate(const PaletteObject& palette, size_t first, size_t c
     return changed;
 }
 
+void SystemPalette::forget(const PaletteObject& palette) {
+    for (size_t k = 0; k < 256; ++k) {
+        if (m_owner[k] == &palette) {
+            m_taken[k] = false;
+            m_owner[k] = nullptr;
+            m_reserved[k] = false;
+        }
+    }
+    if (m_foreground == &palette)
+        m_foreground = nullptr;
+}
+
 int SystemPalette::nearest_in_use(Rgb color) const {
     int best = 0;
     int best_distance = std::numeric_limits<int>::max();

@@ -39,6 +39,9 @@ public:
     // it their new colour. Returns whether the hardware changed.
     bool animate(const PaletteObject& palette, size_t first, size_t count);
 
+    // A palette being deleted gives back the entries it holds.
+    void forget(const PaletteObject& palette);
+
     // The nearest static colour's system index (what a plain RGB maps to).
     int nearest_static(Rgb color) const;
     // The nearest entry that is static or held by a palette (free entries may change).

@@ -111,6 +111,14 @@ TEST(Palettes, ForegroundRealisationTakesFreeEntriesAndIndicesFollowIt) {
     EXPECT_FALSE(DeleteObject(pal));
     SelectPalette(dc, old, FALSE);
     EXPECT_TRUE(DeleteObject(pal));
+    // Its system entries are free again: a background palette may take them.
+    HPALETTE next = make_palette({{70, 80, 90, 0}});
+    SelectPalette(dc, next, TRUE);
+    EXPECT_EQ(RealizePalette(dc), 1u);
+    GetSystemPaletteEntries(dc, 10, 1, e);
+    EXPECT_EQ(e[0].peRed, 70);
+    SelectPalette(dc, old, FALSE);
+    DeleteObject(next);
     DeleteDC(dc);
 }
 
