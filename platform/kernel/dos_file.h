@@ -20,6 +20,7 @@ class DosFile {
 public:
     // `generation` is the file system's count of changes, moved on by every write.
     DosFile(int fd, FileAccess access, DosPath path, FileFaults& faults, uint64_t& generation);
+    // Only closes the descriptor, so an open file may outlive the file system that opened it.
     ~DosFile();
     DosFile(const DosFile&) = delete;
     DosFile& operator=(const DosFile&) = delete;

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "kernel/dir_search.h"
+#include "kernel/file_table.h"
 #include "kernel/session.h"
 #include "kernel/task.h"
 
@@ -44,6 +46,10 @@ DosCallerState::DosCallerState() {
 }
 
 DriveMap::DriveMap(Session& session) {
+    // The file components that free a task's files and searches when it ends come with the
+    // drives, before any task can end: an exit hook must not be added while the hooks run.
+    session.component<FileTable>();
+    session.component<DirectorySearches>();
     Drive& c = m_drives['C' - 'A'];
     c.folder = session.directory() / "C";
     c.type = DriveType::Fixed;

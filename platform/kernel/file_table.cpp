@@ -1,6 +1,5 @@
 #include "kernel/file_table.h"
 
-#include "kernel/file_system.h"
 #include "kernel/scheduler.h"
 #include "kernel/session.h"
 #include "kernel/task.h"
@@ -8,8 +7,6 @@
 namespace w16 {
 
 FileTable::FileTable(Session& session) : m_slots(kLastHandle - kFirstHandle + 1) {
-    // The open files refer to the file system, which must therefore go after this table.
-    session.component<FileSystem>();
     session.scheduler().add_exit_hook([this](Task& task) { close_files_of(task); });
 }
 
