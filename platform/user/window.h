@@ -40,7 +40,8 @@ struct WindowClass {
     HINSTANCE instance = 0;
     HICON icon = 0;
     HCURSOR cursor = 0;
-    HBRUSH background = 0; // a brush handle or COLOR_xxx + 1
+    HBRUSH background = 0;            // a brush handle or COLOR_xxx + 1
+    bool background_is_color = false; // background holds COLOR_xxx + 1
     std::string menu_name;
     uint16_t menu_ordinal = 0; // when the menu is named by number
     std::vector<uint8_t> class_extra;
@@ -99,6 +100,9 @@ public:
     bool is_visible() const;
     bool is_enabled() const { return (m_style & WS_DISABLED) == 0; }
     bool is_destroying() const { return m_destroying; }
+    // The caption state WM_NCACTIVATE last painted.
+    bool frame_active() const { return m_frame_active; }
+    void set_frame_active(bool active) { m_frame_active = active; }
 
     // --- Painting state (screen coordinates) ---
     const ScreenRegion& update_region() const { return m_update; }
@@ -145,6 +149,7 @@ private:
     bool m_frame_pending = false;
     bool m_destroying = false;
     bool m_created = false; // WM_CREATE has returned
+    bool m_frame_active = false;
     void* m_create_params = nullptr;
     HDC m_own_dc = 0; // CS_OWNDC
 };

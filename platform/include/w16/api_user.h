@@ -823,6 +823,7 @@ W16_API void ScrollWindow(HWND hwnd, short dx, short dy, const RECT* lprcScroll,
                           const RECT* lprcClip);
 W16_API BOOL LockWindowUpdate(HWND hwndLock);
 W16_API short DrawText(HDC hdc, LPCSTR lpsz, short cb, LPRECT lprc, UINT fuFormat);
+W16_API void DrawFocusRect(HDC hdc, const RECT* lprc);
 
 // --- Timers ---
 W16_API UINT SetTimer(HWND hwnd, UINT idTimer, UINT uTimeout, TIMERPROCPTR tmprc);
@@ -889,8 +890,9 @@ W16_API HWND GetClipboardViewer(void);
 W16_API BOOL ChangeClipboardChain(HWND hwnd, HWND hwndNext);
 
 // --- Help ---
-// Starts the help viewer as "WINHELP.EXE -<command> <data> <file>" (see winhelp.cpp for the
-// command line's form) and returns TRUE when it started.
+// Starts the help viewer as "WINHELP.EXE -c<command> [-d<data>] <file>" (command and data in
+// decimal; -d for HELP_CONTEXT, HELP_SETINDEX and HELP_CONTEXTPOPUP) and returns TRUE when it
+// started. The viewer reports a missing file itself.
 W16_API BOOL WinHelp(HWND hwnd, LPCSTR lpszHelpFile, UINT fuCommand, DWORD dwData);
 
 // --- Rectangles ---

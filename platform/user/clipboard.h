@@ -1,0 +1,74 @@
+// The clipboard: open to one window at a time; the data handed over with SetClipboardData
+// belongs to the system from then on (its global blocks change owner to none) and outlives the
+// task that made it, until EmptyClipboard frees it. No format is ever made from another.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kernel/component_set.h"
+#include "user/window.h"
+
+namespace w16::user {
+
+class Clipboard final : public Component {
+public:
+    explicit Clipboard(Session& session);
+    ~Clipboard() override;
+
+    static Clipboard& of(Session& session);
+
+    bool open(HWND hwnd);
+    bool close();
+    bool empty();
+    HANDLE set(UINT format, HANDLE data);
+    HANDLE get(UINT format);
+    bool available(UINT format) const;
+    int count() const { return static_cast<int>(m_entries.size()); }
+    // The format after `format` in the order they were set (0: the first), 0 after the last.
+    UINT next_format(UINT format) const;
+    std::vector<UINT> formats() const;
+
+    HWND open_window() const { return m_open ? m_open_window : 0; }
+    bool is_open() const { return m_open; }
+    bool opened_by_caller() const;
+    HWND owner() const { return m_owner; }
+
+    HWND set_viewer(HWND hwnd);
+    HWND viewer() const { return m_viewer; }
+    bool change_chain(HWND remove, HWND next);
+
+    // Puts a bitmap on the clipboard as the system does (Print Screen): emptied first, whatever
+    // window has it open; false when it is open.
+    bool system_set(UINT format, HANDLE data);
+
+    // Frees what a CF_METAFILEPICT's metafile handle names; set by the metafile code.
+    static void set_metafile_releaser(std::function<void(Session&, HANDLE)> releaser);
+
+    void task_ended(Task& task);
+    void window_gone(HWND hwnd);
+
+private:
+    struct Entry {
+        UINT format;
+        HANDLE data;
+    };
+    void free_data(const Entry& entry);
+    void notify_viewers();
+
+    Session& m_session;
+    std::vector<Entry> m_entries;
+    bool m_open = false;
+    HWND m_open_window = 0;
+    Task* m_open_task = nullptr;
+    HWND m_owner = 0;
+    HWND m_viewer = 0;
+    bool m_changed = false;
+};
+
+// Print Screen: the whole screen, or with `active_window` the active window with its frame,
+// as CF_BITMAP.
+void snapshot_to_clipboard(Session& session, bool active_window);
+
+} // namespace w16::user

@@ -1,0 +1,249 @@
+// The API's painting functions.
+#include <optional>
+
+#include "gdi/device_context.h"
+#include "gdi/gdi_object.h"
+#include "kernel/session.h"
+#include "user/painter.h"
+#include "user/window_manager.h"
+#include "w16/api_gdi.h"
+#include "w16/api_user.h"
+
+using namespace w16;
+using namespace w16::user;
+
+namespace {
+
+Window* window_of(HWND hwnd) {
+    Session* session = Session::current();
+    if (!session)
+        return nullptr;
+    WindowManager::of(*session);
+    return find_window(*session, hwnd);
+}
+
+// A client-area rectangle (or the whole client area) in screen pixels.
+ScreenRegion client_area(const Window& window, const RECT* rect) {
+    if (!rect)
+        return ScreenRegion(window.client_rect());
+    Rect r = Rect::from_api(*rect).translated(window.client_rect().left, window.client_rect().top);
+    return ScreenRegion(r.intersected(window.client_rect()));
+}
+
+// A region handle's pixels (client coordinates) in screen pixels; nothing for a bad handle.
+std::optional<ScreenRegion> region_area(const Window& window, HRGN hrgn) {
+    ScreenRegion out;
+    auto* object = window.session().handles().find_as<gdi::RegionObject>(hrgn);
+    if (!object)
+        return std::nullopt;
+    for (const gdi::Rect& r : object->region().rects())
+        out.add(Rect{r.left, r.top, r.right, r.bottom}.translated(window.client_rect().left,
+                                                                  window.client_rect().top));
+    out.intersect(window.client_rect());
+    return out;
+}
+
+} // namespace
+
+HDC GetDC(HWND hwnd) {
+    Session* session = Session::current();
+    if (!session)
+        return 0;
+    Window* w = hwnd ? window_of(hwnd) : &WindowManager::of(*session).desktop();
+    if (!w)
+        return 0;
+    return Painter::of(*session).get_dc(*w, DcArea::Client);
+}
+
+HDC GetWindowDC(HWND hwnd) {
+    Session* session = Session::current();
+    if (!session)
+        return 0;
+    Window* w = hwnd ? window_of(hwnd) : &WindowManager::of(*session).desktop();
+    if (!w)
+        return 0;
+    return Painter::of(*session).get_dc(*w, DcArea::Window);
+}
+
+short ReleaseDC(HWND hwnd, HDC hdc) {
+    Session* session = Session::current();
+    if (!session)
+        return 0;
+    Window* w = hwnd ? window_of(hwnd) : &WindowManager::of(*session).desktop();
+    if (!w)
+        return 0;
+    return Painter::of(*session).release_dc(*w, hdc) ? 1 : 0;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+    Window* w = window_of(hwnd);
+    if (!w || !ps || w->is_desktop())
+        return 0;
+    return Painter::of(w->session()).begin_paint(*w, *ps);
+}
+
+void EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+    Window* w = window_of(hwnd);
+    if (!w || !ps)
+        return;
+    Painter::of(w->session()).end_paint(*w, *ps);
+}
+
+void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+    Session* session = Session::current();
+    if (!session)
+        return;
+    if (!hwnd) {
+        // The whole screen: every window and the desktop.
+        Painter::of(*session).expose(ScreenRegion(WindowManager::of(*session).screen_rect()));
+        return;
+    }
+    Window* w = window_of(hwnd);
+    if (!w)
+        return;
+    Painter::of(*session).invalidate(*w, client_area(*w, rect), erase ? Erase::Yes : Erase::No,
+                                     false);
+}
+
+void InvalidateRgn(HWND hwnd, HRGN hrgn, BOOL erase) {
+    Window* w = window_of(hwnd);
+    if (!w)
+        return;
+    if (!hrgn) {
+        InvalidateRect(hwnd, nullptr, erase);
+        return;
+    }
+    if (auto area = region_area(*w, hrgn))
+        Painter::of(w->session()).invalidate(*w, *area, erase ? Erase::Yes : Erase::No, false);
+}
+
+void ValidateRect(HWND hwnd, const RECT* rect) {
+    Window* w = window_of(hwnd);
+    if (!w)
+        return;
+    if (!rect) {
+        Painter::of(w->session()).validate(*w, nullptr);
+        return;
+    }
+    ScreenRegion area = client_area(*w, rect);
+    Painter::of(w->session()).validate(*w, &area);
+}
+
+void ValidateRgn(HWND hwnd, HRGN hrgn) {
+    Window* w = window_of(hwnd);
+    if (!w)
+        return;
+    if (!hrgn) {
+        Painter::of(w->session()).validate(*w, nullptr);
+        return;
+    }
+    if (auto area = region_area(*w, hrgn))
+        Painter::of(w->session()).validate(*w, &*area);
+}
+
+BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
+    Window* w = window_of(hwnd);
+    if (!w)
+        return FALSE;
+    Rect bounds = w->update_region().bounds();
+    bool any = !bounds.empty();
+    if (rect) {
+        *rect = any ? bounds.translated(-w->client_rect().left, -w->client_rect().top).to_api()
+                    : RECT{0, 0, 0, 0};
+    }
+    if (any && erase && w->erase_pending()) {
+        HDC hdc = Painter::of(w->session()).get_dc(*w, DcArea::Client, &w->update_region());
+        if (hdc) {
+            send_message(*w, WM_ERASEBKGND, hdc, 0);
+            if (Window* still = window_of(hwnd))
+                Painter::of(still->session()).release_dc(*still, hdc);
+        }
+    }
+    return any ? TRUE : FALSE;
+}
+
+short GetUpdateRgn(HWND hwnd, HRGN hrgn, BOOL erase) {
+    Window* w = window_of(hwnd);
+    if (!w || !hrgn)
+        return 0;
+    auto* object = w->session().handles().find_as<gdi::RegionObject>(hrgn);
+    if (!object)
+        return 0;
+    std::vector<gdi::Rect> rects;
+    for (const Rect& r : w->update_region().rects()) {
+        Rect local = r.translated(-w->client_rect().left, -w->client_rect().top);
+        rects.push_back({local.left, local.top, local.right, local.bottom});
+    }
+    object->region() = gdi::BandedRegion::from_rects(rects);
+    RECT ignored;
+    GetUpdateRect(hwnd, &ignored, erase);
+    return static_cast<short>(object->region().shape());
+}
+
+void UpdateWindow(HWND hwnd) {
+    Window* w = window_of(hwnd);
+    if (!w || !w->is_visible())
+        return;
+    // WM_PAINT now, for the window and then its children that need it.
+    std::vector<HWND> order;
+    auto collect = [&](auto& self, Window& node) -> void {
+        if (!(node.style() & WS_VISIBLE))
+            return;
+        if (node.needs_paint())
+            order.push_back(node.hwnd());
+        for (Window* child : node.children())
+            self(self, *child);
+    };
+    collect(collect, *w);
+    for (HWND h : order) {
+        Window* target = window_of(h);
+        if (!target || !target->needs_paint())
+            continue;
+        send_message(*target, WM_PAINT, 0, 0);
+        if (Window* still = window_of(h); still && still->needs_paint())
+            Painter::of(still->session()).validate(*still, nullptr);
+    }
+}
+
+void ScrollWindow(HWND hwnd, short dx, short dy, const RECT* scroll, const RECT* clip) {
+    Window* w = window_of(hwnd);
+    if (!w || !w->is_visible())
+        return;
+    Painter& painter = Painter::of(w->session());
+    Rect client = w->client_rect();
+    Rect area =
+        scroll ? Rect::from_api(*scroll).translated(client.left, client.top).intersected(client)
+               : client;
+    Rect limit = clip
+                     ? Rect::from_api(*clip).translated(client.left, client.top).intersected(client)
+                     : client;
+    ScreenRegion visible = painter.visible_region(*w, DcArea::Client);
+    // What can move: the visible part of the area whose pixels stay visible once moved.
+    ScreenRegion source = visible.intersected(area);
+    ScreenRegion moved = source;
+    moved.translate(dx, dy);
+    moved.intersect(limit);
+    moved.intersect(visible);
+    ScreenRegion copy = moved;
+    ScreenRegion from = visible.intersected(area);
+    from.translate(dx, dy);
+    copy.intersect(from);
+    painter.copy_screen(copy, -dx, -dy);
+    ScreenRegion fresh(area.intersected(limit));
+    fresh.subtract(copy);
+    painter.invalidate(*w, fresh, Erase::Yes, false);
+    // Children move along when the whole client area scrolls.
+    if (!scroll)
+        for (Window* child : std::vector<Window*>(w->children())) {
+            Point origin = w->client_rect().origin();
+            Rect r = child->window_rect();
+            WindowManager::of(w->session())
+                .set_window_pos(*child, 0, r.left - origin.x + dx, r.top - origin.y + dy, 0, 0,
+                                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+        }
+}
+
+BOOL LockWindowUpdate(HWND) {
+    // Windows here always draw at once; there is nothing to hold back.
+    return TRUE;
+}

@@ -1,0 +1,54 @@
+// Timers: each fires as WM_TIMER when it is due and its task's queue holds nothing else, at most
+// one pending message per timer. The clock is the session's; timers are a due source of the
+// scheduler, so advancing the clock stops at each of them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "kernel/component_set.h"
+#include "user/window.h"
+
+namespace w16::user {
+
+class TimerTable final : public Component {
+public:
+    explicit TimerTable(Session& session);
+
+    static TimerTable& of(Session& session);
+
+    // Re-arming an identifier restarts it. Answers the identifier (a new one for hwnd 0), 0 when
+    // refused.
+    UINT set(HWND hwnd, UINT id, UINT interval, TIMERPROCPTR proc, Task& task);
+    bool kill(HWND hwnd, UINT id, const Task* task);
+    // The due timer of the task that passes the filter, made into WM_TIMER; with remove, the
+    // timer starts its next interval.
+    bool take(Task& task, MSG& msg, HWND filter, bool remove);
+    bool due(const Task& task) const;
+    std::optional<uint32_t> next_due(const Task& task) const;
+    std::optional<uint32_t> next_due_after(uint32_t after) const;
+
+    void window_gone(HWND hwnd);
+    void task_ended(Task& task);
+    size_t count() const { return m_timers.size(); }
+
+private:
+    struct Timer {
+        HWND hwnd;
+        UINT id;
+        Task* task;
+        uint32_t interval;
+        uint32_t due;
+        TIMERPROCPTR proc;
+        uint64_t order;
+    };
+    uint32_t now() const;
+
+    Session& m_session;
+    std::vector<Timer> m_timers;
+    UINT m_next_id = 1;
+    uint64_t m_next_order = 1;
+};
+
+} // namespace w16::user

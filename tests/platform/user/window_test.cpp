@@ -1,0 +1,179 @@
+#include "user_fixture.h"
+
+#include "user/window_manager.h"
+
+namespace w16::user::testing {
+namespace {
+
+class WindowTest : public UserFixture {};
+
+TEST_F(WindowTest, CreationAndDestructionSendTheirMessagesInWin16Order) {
+    HWND parent = 0, child = 0;
+    bool created_inside = false;
+    trace().handlers[WM_CREATE] = [&](HWND, UINT, WPARAM, LPARAM lparam) -> std::optional<LRESULT> {
+        auto* cs = reinterpret_cast<CREATESTRUCT*>(lparam);
+        if (cs && std::string(cs->lpszName) == "Parent")
+            created_inside = true;
+        return std::nullopt;
+    };
+    start("app", [&] {
+        parent = make_window("Parent", WS_OVERLAPPEDWINDOW, 10, 20, 300, 200);
+        child = make_window("Child", WS_CHILD | WS_VISIBLE, 5, 5, 50, 50, parent);
+        trace().received.clear();
+        DestroyWindow(parent);
+        return 0;
+    });
+    run();
+    EXPECT_TRUE(created_inside);
+    std::vector<std::pair<HWND, UINT>> order;
+    for (const Received& r : trace().received)
+        if (r.message == WM_DESTROY || r.message == WM_NCDESTROY)
+            order.push_back({r.hwnd, r.message});
+    std::vector<std::pair<HWND, UINT>> expected = {
+        {parent, WM_DESTROY}, {child, WM_DESTROY}, {child, WM_NCDESTROY}, {parent, WM_NCDESTROY}};
+    EXPECT_EQ(order, expected);
+    EXPECT_FALSE(IsWindow(parent));
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_EQ(session().handles().count(HandleKind::Window), 1u); // the desktop alone
+}
+
+TEST_F(WindowTest, CreateMessagesComeBeforeCreateWindowReturns) {
+    HWND made = 0;
+    std::vector<UINT> during;
+    start("app", [&] {
+        made = make_window("W", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100);
+        during = messages_of(made);
+        return 0;
+    });
+    run();
+    ASSERT_NE(made, 0);
+    std::vector<UINT> head(during.begin(), during.begin() + std::min<size_t>(4, during.size()));
+    EXPECT_EQ(head, (std::vector<UINT>{WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE}));
+}
+
+TEST_F(WindowTest, CreateRefusedByTheProcedureLeavesNoWindow) {
+    for (UINT refusing : {UINT(WM_NCCREATE), UINT(WM_CREATE)}) {
+        trace().handlers.clear();
+        trace().handlers[refusing] = [&](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            return refusing == WM_CREATE ? -1 : 0;
+        };
+        HWND made = 1;
+        start("app", [&] {
+            made = make_window("W", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100);
+            return 0;
+        });
+        run();
+        EXPECT_EQ(made, 0) << refusing;
+        EXPECT_EQ(session().handles().count(HandleKind::Window), 1u);
+    }
+}
+
+TEST_F(WindowTest, MessagesToDestroyedAndWrongHandlesAreRefused) {
+    HWND gone = 0;
+    LRESULT sent = 1;
+    BOOL posted = TRUE;
+    start("app", [&] {
+        gone = make_window("W", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100);
+        PostMessage(gone, WM_USER, 0, 0);
+        DestroyWindow(gone);
+        sent = SendMessage(gone, WM_USER, 1, 2);
+        posted = PostMessage(gone, WM_USER, 1, 2);
+        // The message posted before the window went is not delivered either.
+        MSG msg;
+        EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE | PM_NOYIELD));
+        EXPECT_EQ(SendMessage(0x4321, WM_USER, 0, 0), 0);
+        EXPECT_FALSE(ShowWindow(0x4321, SW_SHOW));
+        EXPECT_FALSE(DestroyWindow(GetDesktopWindow()));
+        return 0;
+    });
+    run();
+    EXPECT_EQ(sent, 0);
+    EXPECT_FALSE(posted);
+    EXPECT_EQ(count_of(gone, WM_USER), 0);
+}
+
+TEST_F(WindowTest, SysCommandCarriesAMenuIdentifierUnchanged) {
+    HWND w = 0;
+    start("app", [&] {
+        w = make_window("W", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100);
+        SendMessage(w, WM_SYSCOMMAND, 1121, 0);
+        pump();
+        return 0;
+    });
+    run();
+    bool seen = false;
+    for (const Received& r : trace().received)
+        if (r.hwnd == w && r.message == WM_SYSCOMMAND)
+            seen = r.wparam == 1121;
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(IsWindow(w));
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_FALSE(IsIconic(w));
+}
+
+TEST_F(WindowTest, ActivationAndFocusAreOneStateForEveryTask) {
+    HWND a = 0, b = 0;
+    HWND seen_by_a = 0, focus_seen_by_a = 0;
+    bool hide_b = false, b_hidden = false;
+    start("A", [&] {
+        a = make_window("A", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100);
+        pump([&] { return b_hidden; });
+        seen_by_a = GetActiveWindow();
+        focus_seen_by_a = GetFocus();
+        return 0;
+    });
+    start("B", [&] {
+        b = make_window("B", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 200, 100);
+        EXPECT_EQ(GetActiveWindow(), b);
+        EXPECT_EQ(GetFocus(), b);
+        pump([&] { return hide_b; });
+        ShowWindow(b, SW_HIDE);
+        b_hidden = true;
+        PostMessage(a, WM_NULL, 0, 0); // wakes A's loop
+        pump([&] { return false; });
+        return 0;
+    });
+    run();
+    EXPECT_EQ(GetActiveWindow(), b);
+    hide_b = true;
+    PostAppMessage(GetWindowTask(b), WM_NULL, 0, 0);
+    run();
+    EXPECT_EQ(seen_by_a, a);
+    EXPECT_EQ(focus_seen_by_a, a);
+    // A's activation was announced to A in its own task.
+    bool activated = false;
+    for (const Received& r : trace().received)
+        if (r.hwnd == a && r.message == WM_ACTIVATE && r.wparam != WA_INACTIVE)
+            activated = true;
+    EXPECT_TRUE(activated);
+}
+
+TEST_F(WindowTest, MinimizedWindowsLineUpAsIconsAtTheBottom) {
+    HWND one = 0, two = 0;
+    start("app", [&] {
+        one = make_window("One", WS_OVERLAPPEDWINDOW, 10, 10, 200, 100);
+        two = make_window("Two", WS_OVERLAPPEDWINDOW, 20, 20, 200, 100);
+        ShowWindow(one, SW_SHOWMINNOACTIVE);
+        ShowWindow(two, SW_SHOWMINIMIZED);
+        pump();
+        return 0;
+    });
+    run();
+    RECT r1, r2;
+    GetWindowRect(one, &r1);
+    GetWindowRect(two, &r2);
+    EXPECT_TRUE(IsIconic(one));
+    EXPECT_EQ(r1.right - r1.left, 32);
+    EXPECT_EQ(r1.bottom - r1.top, 32);
+    EXPECT_EQ(r1.top, r2.top);
+    EXPECT_GT(r1.top, 480 - 80);
+    EXPECT_LT(r1.left, r2.left);
+    EXPECT_EQ(GetActiveWindow(), two);
+    RECT client;
+    GetClientRect(one, &client);
+    EXPECT_EQ(client.right, 32);
+    EXPECT_EQ(client.bottom, 32);
+}
+
+} // namespace
+} // namespace w16::user::testing
