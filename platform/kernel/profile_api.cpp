@@ -17,10 +17,16 @@ ProfileStore* store() {
     return session ? &session->component<ProfileStore>() : nullptr;
 }
 
+// What a caller sees of a name or value read from a file that is not text: a zero byte ends it.
+std::string_view as_text(std::string_view text) {
+    return text.substr(0, text.find('\0'));
+}
+
 // A value is cut to size - 1 characters and terminated; the result is the length copied.
 short copy_value(std::string_view value, LPSTR out, short size) {
     if (!out || size <= 0)
         return 0;
+    value = as_text(value);
     size_t n = std::min(value.size(), static_cast<size_t>(size - 1));
     std::memcpy(out, value.data(), n);
     out[n] = 0;
@@ -38,7 +44,10 @@ short copy_list(const std::vector<std::string>& names, LPSTR out, short size) {
     }
     std::string list;
     for (const std::string& name : names) {
-        list += name;
+        std::string_view text = as_text(name);
+        if (text.empty())
+            continue;
+        list += text;
         list += '\0';
     }
     size_t capacity = static_cast<size_t>(size);
