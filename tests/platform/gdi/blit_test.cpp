@@ -225,6 +225,44 @@ TEST(StretchBlt, ShrinkingModesAndOrOrDeleteRows) {
     }
 }
 
+TEST(PatBlt, HatchedBrushesDrawLinesInTheBrushColourAndGapsInTheBackground) {
+    GdiSession s(DisplayKind::Vga, 16, 16);
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    SetBkColor(dc, RGB(0, 0, 255)); // VGA 12
+    struct Case {
+        short hatch;
+        bool (*line)(int x, int y);
+    } cases[] = {
+        {HS_HORIZONTAL, [](int, int y) { return y % 8 == 4; }},
+        {HS_VERTICAL, [](int x, int) { return x % 8 == 4; }},
+        {HS_FDIAGONAL, [](int x, int y) { return x % 8 == y % 8; }},
+        {HS_BDIAGONAL, [](int x, int y) { return (x + y) % 8 == 7; }},
+        {HS_CROSS, [](int x, int y) { return x % 8 == 4 || y % 8 == 4; }},
+        {HS_DIAGCROSS, [](int x, int y) { return x % 8 == y % 8 || (x + y) % 8 == 7; }},
+    };
+    for (const Case& c : cases) {
+        HBRUSH brush = CreateHatchBrush(c.hatch, RGB(255, 0, 0)); // VGA 9
+        HGDIOBJ old = SelectObject(dc, brush);
+        ASSERT_TRUE(PatBlt(dc, 0, 0, 16, 16, PATCOPY));
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(screen(s).get(x, y), c.line(x, y) ? 9u : 12u)
+                    << "hatch " << c.hatch << " at " << x << "," << y;
+        SelectObject(dc, old);
+        DeleteObject(brush);
+    }
+    // The brush origin moves the pattern.
+    HBRUSH brush = CreateHatchBrush(HS_VERTICAL, RGB(255, 0, 0));
+    HGDIOBJ old = SelectObject(dc, brush);
+    SetBrushOrg(dc, 2, 0);
+    ASSERT_TRUE(PatBlt(dc, 0, 0, 16, 1, PATCOPY));
+    EXPECT_EQ(screen(s).get(6, 0), 9u);
+    EXPECT_EQ(screen(s).get(4, 0), 12u);
+    SelectObject(dc, old);
+    DeleteObject(brush);
+    DeleteDC(dc);
+}
+
 TEST(Blits, RefuseBadHandlesAndInformationContexts) {
     GdiSession s(DisplayKind::Svga, 8, 8);
     HDC display = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
