@@ -85,7 +85,6 @@ void MenuState::destroy_tree(Menu& menu, int depth) {
     std::vector<MenuItem> items = std::move(menu.items());
     menu.items().clear();
     std::erase_if(m_system_menus, [&](const auto& entry) { return entry.second == handle; });
-    std::erase_if(m_menu_bars, [&](const auto& entry) { return entry.second == handle; });
     m_session.handles().erase(handle);
     if (depth > kMaxDepth)
         return;
@@ -95,15 +94,13 @@ void MenuState::destroy_tree(Menu& menu, int depth) {
     }
 }
 
-uint16_t MenuState::system_menu(uint16_t window, SystemMenuForm form) {
+uint16_t MenuState::system_menu(uint16_t window, SystemMenuForm form, Task* owner) {
     if (uint16_t existing = existing_system_menu(window))
         return existing;
-    uint16_t handle = create(MenuKind::Popup);
+    uint16_t handle = m_session.handles().add(std::make_unique<Menu>(MenuKind::Popup, owner));
     if (!handle)
         return 0;
     Menu* menu = find(handle);
-    // The copy belongs to the window, not to the task that asked for it.
-    menu->disown();
     menu->set_system(true);
     fill_system_menu(*menu, form);
     m_system_menus[window] = handle;
@@ -146,20 +143,6 @@ void MenuState::update_system_menu(uint16_t handle, const WindowMenuState& state
     set(sys_command::kMaximize, state.maximize_box && !state.zoomed);
 }
 
-uint16_t MenuState::menu_bar(uint16_t window) const {
-    auto it = m_menu_bars.find(window);
-    if (it == m_menu_bars.end() || !find(it->second))
-        return 0;
-    return it->second;
-}
-
-void MenuState::set_menu_bar(uint16_t window, uint16_t menu) {
-    if (menu)
-        m_menu_bars[window] = menu;
-    else
-        m_menu_bars.erase(window);
-}
-
 void MenuState::window_destroyed(uint16_t window) {
     auto system = m_system_menus.find(window);
     if (system != m_system_menus.end()) {
@@ -167,12 +150,16 @@ void MenuState::window_destroyed(uint16_t window) {
         m_system_menus.erase(system);
         destroy(handle);
     }
-    auto bar = m_menu_bars.find(window);
-    if (bar != m_menu_bars.end()) {
-        uint16_t handle = bar->second;
-        m_menu_bars.erase(bar);
-        destroy(handle);
+}
+
+void MenuState::sweep(const std::function<bool(uint16_t)>& alive) {
+    std::vector<uint16_t> gone;
+    for (const auto& [window, menu] : m_system_menus) {
+        if (!alive(window))
+            gone.push_back(window);
     }
+    for (uint16_t window : gone)
+        window_destroyed(window);
 }
 
 void MenuState::task_ended(Task& task) {

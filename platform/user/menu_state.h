@@ -1,9 +1,10 @@
-// The session's menus: making and destroying them, the system menu that each window gets on
-// first request, and the menu bar each window shows. Menus made by a task go when the task ends;
-// a window's system menu and menu bar go with the window.
+// The session's menus: making and destroying them, and the system menu that each window gets on
+// first request. Menus made by a task go when the task ends; a window's system menu goes with the
+// window. (A window's menu bar is the menu handle the window manager keeps for it.)
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 
 #include "kernel/component_set.h"
@@ -54,8 +55,9 @@ public:
     bool destroy(uint16_t menu);
     Menu* find(uint16_t menu) const;
 
-    // The window's own copy of the system menu, made in `form` on first request.
-    uint16_t system_menu(uint16_t window, SystemMenuForm form);
+    // The window's own copy of the system menu, made in `form` on first request; it belongs to
+    // `owner`, the window's task, and goes when the window or that task does.
+    uint16_t system_menu(uint16_t window, SystemMenuForm form, Task* owner);
     // The copy if the window has one.
     uint16_t existing_system_menu(uint16_t window) const;
     // Throws the window's copy away; the next request makes a fresh standard one.
@@ -63,11 +65,10 @@ public:
     // Grays the standard items that make no sense for the window in its present state.
     void update_system_menu(uint16_t menu, const WindowMenuState& state);
 
-    uint16_t menu_bar(uint16_t window) const;
-    void set_menu_bar(uint16_t window, uint16_t menu);
-
-    // The window is going: its system menu and its menu bar go with it.
+    // The window is going: its system menu goes with it.
     void window_destroyed(uint16_t window);
+    // Lets go of the system menus of windows that `alive` no longer knows.
+    void sweep(const std::function<bool(uint16_t window)>& alive);
 
     // The window whose system menu `menu` is, or 0.
     uint16_t window_of_system_menu(uint16_t menu) const;
@@ -85,7 +86,6 @@ private:
 
     Session& m_session;
     std::unordered_map<uint16_t, uint16_t> m_system_menus; // window -> its copy
-    std::unordered_map<uint16_t, uint16_t> m_menu_bars;    // window -> its bar
     MenuTracker* m_active = nullptr;
 };
 

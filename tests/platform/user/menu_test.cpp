@@ -27,7 +27,7 @@ protected:
 };
 
 TEST_F(MenuModel, StandardSystemMenuAndKestrasRemovals) {
-    Menu& system = *menus.find(menus.system_menu(0x1234, SystemMenuForm::Standard));
+    Menu& system = *menus.find(menus.system_menu(0x1234, SystemMenuForm::Standard, nullptr));
     EXPECT_TRUE(system.is_system());
     EXPECT_EQ(labels(system),
               (std::vector<std::string>{"Restore", "Move", "Size", "Minimize", "Maximize", "-",
@@ -37,7 +37,7 @@ TEST_F(MenuModel, StandardSystemMenuAndKestrasRemovals) {
     EXPECT_EQ(system.items()[3].mnemonic(), 'N');
     EXPECT_EQ(system.items()[8].id, sys_command::kTaskList);
     // The window keeps one copy: a second request gives the same menu.
-    EXPECT_EQ(menus.system_menu(0x1234, SystemMenuForm::Standard), system.handle());
+    EXPECT_EQ(menus.system_menu(0x1234, SystemMenuForm::Standard, nullptr), system.handle());
 
     for (size_t position : {8, 7, 4, 3, 2})
         system.items().erase(system.items().begin() + static_cast<ptrdiff_t>(position));
@@ -46,16 +46,16 @@ TEST_F(MenuModel, StandardSystemMenuAndKestrasRemovals) {
     uint16_t copy = system.handle();
     menus.revert_system_menu(0x1234);
     EXPECT_EQ(menus.find(copy), nullptr);
-    Menu& fresh = *menus.find(menus.system_menu(0x1234, SystemMenuForm::Standard));
+    Menu& fresh = *menus.find(menus.system_menu(0x1234, SystemMenuForm::Standard, nullptr));
     EXPECT_EQ(fresh.items().size(), 9u);
 
-    Menu& dialog = *menus.find(menus.system_menu(0x2222, SystemMenuForm::DialogFrame));
+    Menu& dialog = *menus.find(menus.system_menu(0x2222, SystemMenuForm::DialogFrame, nullptr));
     EXPECT_EQ(labels(dialog), (std::vector<std::string>{"Move", "Close"}));
 }
 
 TEST_F(MenuModel, SystemMenuStateFollowsTheWindow) {
     HandleTable& handles = session.handles();
-    uint16_t handle = menus.system_menu(0x1234, SystemMenuForm::Standard);
+    uint16_t handle = menus.system_menu(0x1234, SystemMenuForm::Standard, nullptr);
     Menu& system = *menus.find(handle);
     auto grayed = [&](uint16_t command) {
         return find_menu_item(handles, system, command, Lookup::ByCommand)->item().is_inactive();
@@ -134,15 +134,16 @@ TEST_F(MenuModel, DestroyTakesPopupsAlongAndSkipsDeadOrCircularOnes) {
     EXPECT_FALSE(menus.destroy(root_handle));
 }
 
-TEST_F(MenuModel, WindowMenusGoWithTheWindow) {
-    uint16_t bar = menus.create(MenuKind::Bar);
-    uint16_t system = menus.system_menu(0x4444, SystemMenuForm::Standard);
-    menus.set_menu_bar(0x4444, bar);
-    EXPECT_EQ(menus.window_of_system_menu(system), 0x4444);
+TEST_F(MenuModel, SystemMenusGoWithTheirWindows) {
+    uint16_t kept = menus.system_menu(0x4444, SystemMenuForm::Standard, nullptr);
+    uint16_t gone = menus.system_menu(0x5555, SystemMenuForm::Standard, nullptr);
+    EXPECT_EQ(menus.window_of_system_menu(kept), 0x4444);
+    menus.sweep([](uint16_t window) { return window == 0x4444; });
+    EXPECT_NE(menus.find(kept), nullptr);
+    EXPECT_EQ(menus.find(gone), nullptr);
     menus.window_destroyed(0x4444);
-    EXPECT_EQ(menus.find(bar), nullptr);
-    EXPECT_EQ(menus.find(system), nullptr);
-    EXPECT_EQ(menus.menu_bar(0x4444), 0);
+    EXPECT_EQ(menus.find(kept), nullptr);
+    EXPECT_EQ(menus.existing_system_menu(0x4444), 0);
 }
 
 TEST(MenuOwnership, MenusOfATaskGoWhenItEnds) {
