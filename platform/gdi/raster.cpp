@@ -494,52 +494,44 @@ bool run_blit(DeviceContext& dc, const BlitRect& dst_rect, const BlitSource* src
     Rect d = covered_rect(dst_rect);
     if (d.empty())
         return true;
+    job.d = d;
+    Rect drawn = d; // the destination pixels that have what the function needs
 
-    // A source that overlaps its destination on the same surface is read from a copy.
     std::optional<Surface> copy;
     BlitSource source;
     if (job.uses_src) {
         source = *src;
-        if (source.surface == surface) {
-            copy = *surface;
-            source.surface = &*copy;
-        }
         Rect s = covered_rect(*src_rect);
         if (s.empty())
             return true;
+        // A source overlapping its destination on the same surface is read from a copy.
+        if (source.surface == surface && !s.intersect(d).empty()) {
+            copy = *surface;
+            source.surface = &*copy;
+        }
         bool mirror_x = (dst_rect.width < 0) != (src_rect->width < 0);
         bool mirror_y = (dst_rect.height < 0) != (src_rect->height < 0);
         StretchMode mode = static_cast<StretchMode>(dc.state().stretch_mode);
         job.combine = mode == StretchMode::BlackOnWhite   ? Combine::And
                       : mode == StretchMode::WhiteOnBlack ? Combine::Or
                                                           : Combine::First;
+        // The maps are indexed from the destination's corner; pixels whose source lies
+        // outside the source surface are left alone.
         job.xmap =
             map_axis(d.width(), s.left, s.width(), mirror_x, job.combine, source.surface->width());
         job.ymap = map_axis(d.height(), s.top, s.height(), mirror_y, job.combine,
                             source.surface->height());
         job.src = &source;
         job.converter.emplace(source, dc);
-        // Only the destination pixels with a source pixel are drawn.
-        d = Rect{d.left + job.xmap.dst_begin, d.top + job.ymap.dst_begin, d.left + job.xmap.dst_end,
-                 d.top + job.ymap.dst_end};
-        if (d.empty())
+        drawn = Rect{d.left + job.xmap.dst_begin, d.top + job.ymap.dst_begin,
+                     d.left + job.xmap.dst_end, d.top + job.ymap.dst_end};
+        if (drawn.empty())
             return true;
-        // The maps are indexed from the destination's original corner.
-        Rect original = covered_rect(dst_rect);
-        job.d = original;
-        BlitRunner runner(job);
-        for (const Rect& clip : dc.clip().rects()) {
-            Rect r = clip.intersect(d);
-            for (int y = r.top; y < r.bottom; ++y)
-                runner.span(y, r.left, r.right);
-        }
-        return true;
     }
 
-    job.d = d;
     BlitRunner runner(job);
     for (const Rect& clip : dc.clip().rects()) {
-        Rect r = clip.intersect(d);
+        Rect r = clip.intersect(drawn);
         for (int y = r.top; y < r.bottom; ++y)
             runner.span(y, r.left, r.right);
     }
