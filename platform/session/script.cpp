@@ -86,8 +86,10 @@ struct LineReader {
                     pos += 2;
                     return true;
                 }
-            error = std::string("unknown escape \\") + c;
-            return false;
+            // Any other backslash is itself, so DOS paths read as written in quotes too.
+            out += '\\';
+            ++pos;
+            return true;
         }
         std::optional<uint32_t> code_point = next_code_point(text, pos);
         if (!code_point) {

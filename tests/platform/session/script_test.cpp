@@ -35,6 +35,9 @@ TEST(Script, TurnsTextsIntoCodePage1252) {
     ParsedScript parsed = parse_script("type \"\xC2\xBE \xE2\x82\xAC \\xBE\\x00\"\n");
     ASSERT_FALSE(parsed.error);
     EXPECT_EQ(parsed.steps[0].text(0), std::string("\xBE \x80 \xBE\0", 6));
+    ParsedScript quoted = parse_script("start \"C:\\WINDOWS\\KESTRA.EXE \\q\"\n");
+    ASSERT_FALSE(quoted.error);
+    EXPECT_EQ(quoted.steps[0].text(0), "C:\\WINDOWS\\KESTRA.EXE \\q");
     ParsedScript path = parse_script("delete C:\\TEMP\\xab.txt\n");
     ASSERT_FALSE(path.error);
     EXPECT_EQ(path.steps[0].text(0), "C:\\TEMP\\xab.txt");
@@ -62,7 +65,6 @@ TEST(Script, RefusesLinesThatDoNotParseWithTheirNumber) {
         {"put /etc/passwd C:\\X\n", 1},
         {"put ../secret C:\\X\n", 1},
         {"display ega\n", 1},
-        {"type \"\\q\"\n", 1},
         {"wait soon\n", 1},
         {"type abc\"def\"\n", 1},
     };
