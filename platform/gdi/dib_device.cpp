@@ -276,7 +276,8 @@ int get_dib_bits(DeviceContext& dc, BitmapObject& bitmap, DibBand band, void* bi
     std::vector<uint8_t> indices(static_cast<size_t>(width));
     int rows = bits ? lines : std::min(height, bitmap_height);
     uint32_t row0 = bits ? first : 0;
-    encoded.reserve(static_cast<size_t>(width) * 2);
+    // Absolute runs cost at most a little over the pixels themselves.
+    encoded.reserve(static_cast<size_t>(rows) * (static_cast<size_t>(width) + width / 128 + 8));
     for (int i = 0; i < rows; ++i) {
         int r = static_cast<int>(row0) + i;
         if (r < bitmap_height)
@@ -551,6 +552,47 @@ int stretch_dib_bits(DeviceContext& dc, const DibStretchRect& rect, const void* 
     const bool combine =
         mode != StretchMode::ColorOnColor && (src.width() > n_x || src.height() > n_y);
     const bool and_mode = mode == StretchMode::BlackOnWhite;
+
+    // The common case: a plain copy that samples without combining, every destination pixel
+    // covered and one clip rectangle over the visible part. A row that repeats the source row
+    // of the one above is copied from it.
+    int clip_parts = 0;
+    bool clip_covers = false;
+    for (const Rect& c : clip.rects()) {
+        if (c.intersect(visible).empty())
+            continue;
+        ++clip_parts;
+        clip_covers = c.intersect(visible) == visible;
+    }
+    if (rop == kSrcCopy && !combine && !coverage && !dithering && inside == src &&
+        clip_parts == 1 && clip_covers) {
+        const PixelFormat f = surface->format();
+        const size_t pixel_bytes = f == PixelFormat::Rgb24   ? 3
+                                   : f == PixelFormat::Rgb16 ? 2
+                                   : f == PixelFormat::Mono1 ? 0
+                                                             : 1;
+        std::vector<uint32_t> src_row(static_cast<size_t>(picture.width()));
+        std::vector<uint32_t> out(static_cast<size_t>(visible.width()));
+        int previous = -1;
+        for (int j = 0; j < visible.height(); ++j) {
+            const int sy = rows.first[static_cast<size_t>(j)];
+            const int y = visible.top + j;
+            if (sy == previous && pixel_bytes) {
+                size_t offset = static_cast<size_t>(visible.left) * pixel_bytes;
+                std::memcpy(surface->row(y) + offset, surface->row(y - 1) + offset,
+                            static_cast<size_t>(visible.width()) * pixel_bytes);
+                continue;
+            }
+            if (sy != previous) {
+                read_surface_row(picture, sy, 0, picture.width(), src_row.data());
+                for (size_t i = 0; i < out.size(); ++i)
+                    out[i] = src_row[static_cast<size_t>(cols.first[i])];
+                previous = sy;
+            }
+            write_surface_row(*surface, y, visible.left, visible.width(), out.data());
+        }
+        return result;
+    }
 
     Surface result_surface(visible.width(), visible.height(),
                            dithering ? PixelFormat::Mono1 : work_format);

@@ -38,6 +38,11 @@ DibExtractor::DibExtractor(const Surface& surface, std::span<const Rgb> device_c
                 m_device_map[v] = from_colour(rgb);
         }
     }
+    if (surface.format() == PixelFormat::Index8 && bits == 8) {
+        m_identity = true;
+        for (uint32_t v = 0; v < 256; ++v)
+            m_identity = m_identity && m_device_map[v] == v;
+    }
     m_values.resize(static_cast<size_t>(std::max(surface.width(), 1)));
 }
 
@@ -83,9 +88,26 @@ void DibExtractor::pack_row(int y, int count, uint8_t* row, size_t row_size) {
     }
     if (m_bits == 8 && m_surface.format() == PixelFormat::Index8 && count <= m_surface.width()) {
         const uint8_t* src = m_surface.row(y);
-        for (int i = 0; i < count; ++i)
-            row[i] = static_cast<uint8_t>(m_device_map[src[i]]);
+        if (m_identity) {
+            std::memcpy(row, src, static_cast<size_t>(count));
+        } else {
+            for (int i = 0; i < count; ++i)
+                row[i] = static_cast<uint8_t>(m_device_map[src[i]]);
+        }
         std::memset(row + count, 0, row_size - static_cast<size_t>(count));
+        return;
+    }
+    if (m_bits == 24 && m_surface.format() == PixelFormat::Index8 && count <= m_surface.width()) {
+        const uint8_t* src = m_surface.row(y);
+        uint8_t* out = row;
+        for (int i = 0; i < count; ++i, out += 3) {
+            uint32_t rgb = m_device_map[src[i]];
+            out[0] = static_cast<uint8_t>(rgb);
+            out[1] = static_cast<uint8_t>(rgb >> 8);
+            out[2] = static_cast<uint8_t>(rgb >> 16);
+        }
+        std::memset(row + 3 * static_cast<size_t>(count), 0,
+                    row_size - 3 * static_cast<size_t>(count));
         return;
     }
     if (m_values.size() < static_cast<size_t>(count))
@@ -95,6 +117,10 @@ void DibExtractor::pack_row(int y, int count, uint8_t* row, size_t row_size) {
 }
 
 void DibExtractor::index_row(int y, int count, uint8_t* out) {
+    if (m_identity && count <= m_surface.width()) {
+        std::memcpy(out, m_surface.row(y), static_cast<size_t>(count));
+        return;
+    }
     if (m_values.size() < static_cast<size_t>(count))
         m_values.resize(static_cast<size_t>(count));
     values(y, count, m_values.data());

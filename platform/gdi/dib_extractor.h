@@ -36,6 +36,8 @@ private:
     const Surface& m_surface;
     int m_bits;
     std::array<uint32_t, 256> m_device_map{};
+    // Index8 surfaces whose values are the DIB's indices unchanged (8 bits only).
+    bool m_identity = false;
     NearestColour m_nearest;
     std::vector<uint32_t> m_values;
 };

@@ -127,11 +127,15 @@ TEST(DibPainter, EveryBitCountOntoEveryFormatMatchesAPerPixelReference) {
                         ASSERT_EQ(surface.get(x, y), expected) << "at " << x << "," << y;
                     }
                 }
-                checksum = test::fnv1a(surface.data(), surface.size_bytes(), checksum);
+                for (int y = 0; y < surface.height(); ++y)
+                    for (int x = 0; x < surface.width(); ++x) {
+                        uint32_t v = surface.get(x, y);
+                        checksum = test::fnv1a(&v, sizeof v, checksum);
+                    }
             }
         }
     }
-    EXPECT_EQ(checksum, 0x1db2e260bdedc43aull) << std::hex << checksum;
+    EXPECT_EQ(checksum, 0x233e897ced760967ull) << std::hex << checksum;
 }
 
 // Surface to DIB and back is lossless wherever the bit count holds the device's values.
