@@ -34,7 +34,9 @@ Loader::Loader(Session& session) : m_session(session) {}
 
 Loader::~Loader() {
     // The session is ending: every task has ended, so what is left are libraries and drivers.
-    // Their mappings go without WEP, newest first, as nothing may call into them any more.
+    // Their mappings go without WEP or unload hooks, newest first, as nothing may call into them
+    // any more and the subsystems that hooked in may be gone already.
+    m_session_ending = true;
     while (!m_modules.empty()) {
         Module* module = m_session.handles().find_as<Module>(m_modules.back());
         if (module)
@@ -60,7 +62,6 @@ uint16_t Loader::add_handle(std::unique_ptr<HandleObject> object) {
 }
 
 void Loader::tell_user(std::string text) {
-    m_messages.push_back({"Error", text});
     show_system_message("Error", text, kLoaderMessageStyle);
 }
 
@@ -350,6 +351,9 @@ void Loader::destroy_instance(uint16_t handle) {
     Instance* instance = handles.find_as<Instance>(handle);
     if (!instance)
         return;
+    if (!m_session_ending)
+        for (auto hook = m_unload_hooks.rbegin(); hook != m_unload_hooks.rend(); ++hook)
+            (*hook)(handle);
     release_imports(*instance);
     for (uint16_t resource : instance->resource_handles())
         handles.erase(resource);

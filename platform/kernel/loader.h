@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,11 +26,6 @@ namespace w16 {
 class Instance;
 class Module;
 class Session;
-
-struct LoaderMessage {
-    std::string caption;
-    std::string text;
-};
 
 class Loader final : public Component {
 public:
@@ -75,8 +71,14 @@ public:
     const std::vector<std::string>& search_path() const { return m_search_path; }
 
     uint16_t set_error_mode(uint16_t mode);
-    // The loader's messages, as the user was shown them.
-    const std::vector<LoaderMessage>& messages() const { return m_messages; }
+
+    // Runs just before an instance's mapping goes (a program's task has ended, a library's or
+    // driver's last usage was freed, or the session ends), with its instance handle: what other
+    // subsystems keep that points into the module's code (window classes, hooks, procedures)
+    // must be dropped here. Hooks run newest first.
+    void add_unload_hook(std::function<void(uint16_t instance)> hook) {
+        m_unload_hooks.push_back(std::move(hook));
+    }
 
 private:
     ModuleResult<uint16_t> load_library_at(const std::string& full_dos_path, int depth);
@@ -94,9 +96,10 @@ private:
 
     Session& m_session;
     std::vector<uint16_t> m_modules; // live modules, in load order
-    std::vector<LoaderMessage> m_messages;
+    std::vector<std::function<void(uint16_t)>> m_unload_hooks;
     std::vector<std::string> m_search_path;
     uint16_t m_error_mode = 0;
+    bool m_session_ending = false;
 };
 
 } // namespace w16

@@ -1,5 +1,6 @@
 #include "kernel/module_paths.h"
 
+#include <cstdlib>
 #include <system_error>
 
 #include "kernel/drive_map.h"
@@ -71,6 +72,12 @@ std::string windows_dos_directory(Session&) {
 
 std::string system_dos_directory(Session&) {
     return "C:\\WINDOWS\\SYSTEM";
+}
+
+std::filesystem::path built_module_folder() {
+    if (const char* folder = std::getenv("W16_MODULE_DIR"); folder && *folder)
+        return folder;
+    return W16_DEFAULT_MODULE_DIR;
 }
 
 void inherit_current_directories(Session& session, Task& task) {

@@ -30,6 +30,10 @@ std::string_view dos_file_name_of(std::string_view path);
 std::string current_dos_directory(Session& session);
 std::string windows_dos_directory(Session& session);
 std::string system_dos_directory(Session& session);
+// The host folder where the build put the modules under their DOS names, from which sessions
+// install them: W16_MODULE_DIR from the environment, else the folder the platform was built for.
+std::filesystem::path built_module_folder();
+
 // Gives a new task the caller's current drive and directories, as a DOS program gets its
 // parent's.
 void inherit_current_directories(Session& session, Task& task);

@@ -159,11 +159,18 @@ TEST_F(LoaderTest, TheLoadEntryRunsOnceAndWepAtTheLastRelease) {
     ASSERT_NE(heap_size, nullptr);
     EXPECT_EQ(heap_size(), 1024); // the definition's heap size reached the entry
 
+    std::vector<uint16_t> unloaded;
+    Loader::of(session).add_unload_hook([&](uint16_t instance) {
+        EXPECT_EQ(trace("FixLib", "Exits"), 1); // after WEP, while the mapping is still there
+        unloaded.push_back(instance);
+    });
     FreeLibrary(library);
     EXPECT_EQ(GetModuleUsage(library), 1);
     EXPECT_EQ(trace("FixLib", "Exits"), -1);
+    EXPECT_TRUE(unloaded.empty());
     FreeLibrary(library);
     EXPECT_EQ(trace("FixLib", "Exits"), 1);
+    EXPECT_EQ(unloaded, std::vector<uint16_t>{library});
     EXPECT_EQ(GetModuleHandle("FIXLIB"), 0);
     EXPECT_EQ(folder.mapped_copies(), 0u);
     FreeLibrary(library); // a stale handle changes nothing

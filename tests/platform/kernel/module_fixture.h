@@ -4,18 +4,17 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "kernel/module_paths.h"
+
 namespace w16::testing {
 
 inline std::filesystem::path built_module(const std::string& dos_name) {
-    const char* folder = std::getenv("W16_MODULE_DIR");
-    std::filesystem::path modules = folder ? folder : W16_BINARY_DIR "/modules";
-    return modules / dos_name;
+    return built_module_folder() / dos_name;
 }
 
 class SessionFolder {

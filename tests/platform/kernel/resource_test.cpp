@@ -125,5 +125,14 @@ TEST_F(ResourceTest, TheVersionBlockReadsBack) {
     EXPECT_FALSE(read_version_info(lying).ok());
 }
 
+TEST_F(ResourceTest, AModuleFilesVersionIsReadWithoutLoadingIt) {
+    auto info = read_module_file_version(session, testing::built_module("FIXRES.DLL"));
+    ASSERT_TRUE(info.ok());
+    EXPECT_EQ(info->value("FileDescription"), "Resource fixture");
+    EXPECT_FALSE(read_module_file_version(session, testing::built_module("FIXLIB.DLL")).ok());
+    EXPECT_FALSE(read_module_file_version(session, folder.root() / "absent.dll").ok());
+    EXPECT_EQ(folder.mapped_copies(), 1u); // only the loaded FIXRES.DLL's own copy
+}
+
 } // namespace
 } // namespace w16
