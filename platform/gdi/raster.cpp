@@ -315,14 +315,14 @@ public:
         int n = x1 - x0;
         if (n <= 0)
             return;
-        if (j.uses_src)
-            fill_source(y, x0, x1);
+        // The source bytes of the span, at the destination's positions.
+        const uint8_t* src = j.uses_src ? fill_source(y, x0, x1) : nullptr;
         const uint8_t* pat = j.uses_pat ? pattern_row(y) : m_pat_row.data();
         uint8_t* row = j.dst->row(y);
         if (j.format == PixelFormat::Mono1) {
             int b0 = x0 >> 3, b1 = ((x1 - 1) >> 3) + 1;
             uint8_t first = row[b0], last = row[b1 - 1];
-            apply_rop(j.rop, row + b0, m_src_row.data() + b0, pat + b0,
+            apply_rop(j.rop, row + b0, src ? src : m_src_row.data() + b0, pat + b0,
                       static_cast<size_t>(b1 - b0));
             uint8_t head = static_cast<uint8_t>(0xFF >> (x0 & 7));
             uint8_t tail = static_cast<uint8_t>(0xFF << (7 - ((x1 - 1) & 7)));
@@ -337,7 +337,7 @@ public:
         }
         int bpp = pixel_bytes(j.format);
         size_t off = static_cast<size_t>(x0 * bpp);
-        apply_rop(j.rop, row + off, m_src_row.data() + off, pat + off,
+        apply_rop(j.rop, row + off, src ? src : m_src_row.data() + off, pat + off,
                   static_cast<size_t>(n * bpp));
         // Inputs never hold the unused bits, so the result has them only when the function
         // is true for three zero inputs.
@@ -364,7 +364,9 @@ private:
         }
     }
 
-    void fill_source(int y, int x0, int x1) {
+    // Returns the source bytes for the span: the first byte of pixel x0 (for Mono1, of the
+    // byte holding it), read in place when no conversion is needed.
+    const uint8_t* fill_source(int y, int x0, int x1) {
         BlitJob& j = m_job;
         const Surface& s = *j.src->surface;
         size_t yi = static_cast<size_t>(y - j.d.top);
@@ -377,17 +379,14 @@ private:
             int sx = j.xmap.source_origin + (x0 - j.d.left);
             if (j.format == PixelFormat::Mono1) {
                 copy_bits(m_src_row.data(), x0, s.row(sy), s.stride(), sx, n);
-            } else {
-                int bpp = pixel_bytes(j.format);
-                std::memcpy(m_src_row.data() + x0 * bpp, s.row(sy) + sx * bpp,
-                            static_cast<size_t>(n * bpp));
+                return m_src_row.data() + (x0 >> 3);
             }
-            return;
+            return s.row(sy) + sx * pixel_bytes(j.format);
         }
         if (j.xmap.identity && rows == 1 && s.format() == PixelFormat::Mono1 &&
             j.format != PixelFormat::Mono1) {
             expand_mono(s.row(sy), j.xmap.source_origin + (x0 - j.d.left), x0, n);
-            return;
+            return m_src_row.data() + x0 * pixel_bytes(j.format);
         }
         uint32_t* v = m_values.data();
         gather_row(sy, x0, x1, v);
@@ -399,6 +398,8 @@ private:
         }
         j.converter->convert(v, n);
         pack_values(j.format, m_src_row.data(), x0, n, v);
+        return m_src_row.data() +
+               (j.format == PixelFormat::Mono1 ? x0 >> 3 : x0 * pixel_bytes(j.format));
     }
 
     // Monochrome to colour, the label and icon case: each bit picks one of two values.
