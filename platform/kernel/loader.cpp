@@ -137,7 +137,11 @@ Module* Loader::find_module(std::string_view name_or_path) const {
     return nullptr;
 }
 
-ModuleResult<uint16_t> Loader::load_library(std::string_view dos_path) {
+ModuleResult<uint16_t> Loader::load_library(std::string_view text) {
+    // A name without an extension is a library's: ".DLL" is added, as Windows did.
+    std::string dos_path(text);
+    if (dos_file_name_of(dos_path).find('.') == std::string_view::npos)
+        dos_path += ".DLL";
     std::string full;
     if (has_directory(dos_path)) {
         full = full_dos_path(m_session, dos_path);

@@ -34,9 +34,10 @@ public:
 
     static Loader& of(Session& session);
 
-    // LoadLibrary: a library or driver by DOS path; a bare file name is searched for on the
-    // current directory, the Windows and System directories, the calling program's directory
-    // and PATH. Adds one usage and answers the library's instance handle.
+    // LoadLibrary: a library or driver by DOS path (".DLL" added to a name without extension); a
+    // bare file name is searched for on the current directory, the Windows and System
+    // directories, the calling program's directory and PATH. Adds one usage and answers the
+    // library's instance handle.
     ModuleResult<uint16_t> load_library(std::string_view dos_path);
     // FreeLibrary: takes one usage back (the instance or the module handle of a library).
     void free_library(uint16_t handle);

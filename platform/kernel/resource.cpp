@@ -4,6 +4,7 @@
 
 #include "kernel/instance.h"
 #include "kernel/loader.h"
+#include "kernel/module_image.h"
 #include "kernel/module_names.h"
 #include "kernel/session.h"
 #include "w16/module.h"
@@ -88,6 +89,20 @@ std::optional<std::string> load_string(Session& session, uint16_t instance_or_mo
         offset += length;
     }
     return std::nullopt;
+}
+
+Result<VersionInfo> read_module_file_version(Session& session,
+                                             const std::filesystem::path& host_file) {
+    auto image = ModuleImage::map(session, host_file);
+    if (!image)
+        return Error{ErrorCode::NotFound, "no module"};
+    const W16ResourceTable* table = image.value()->definition().resources;
+    for (WORD i = 0; table && i < table->count; ++i) {
+        const W16Resource& entry = table->entries[i];
+        if (!entry.type_name && entry.type_id == 16)
+            return read_version_info(std::span<const uint8_t>(entry.data, entry.size));
+    }
+    return Error{ErrorCode::NotFound, "no version block"};
 }
 
 } // namespace w16

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "kernel/handle_table.h"
+#include "kernel/resource_version.h"
 
 struct W16Resource;
 
@@ -41,6 +43,11 @@ std::optional<std::span<const uint8_t>> find_resource(Session& session, uint16_t
 
 // LoadString's text: the string `id` of the module's string table, or nothing.
 std::optional<std::string> load_string(Session& session, uint16_t instance_or_module, uint16_t id);
+
+// The version block of a module file that need not be loaded (a private copy is mapped for the
+// look and let go; none of the module's entries run). NotFound when it has none.
+Result<VersionInfo> read_module_file_version(Session& session,
+                                             const std::filesystem::path& host_file);
 
 // What FindResource and LoadResource hand out: the first names a resource of an instance, the
 // second holds its loaded bytes (a copy of their own, so a caller may write into them), counting

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "kernel/module_image.h"
 #include "kernel/module_names.h"
 
 namespace w16 {
@@ -114,24 +113,6 @@ Result<VersionInfo> read_version_info(std::span<const uint8_t> bytes) {
     if (!ok)
         return malformed;
     return info;
-}
-
-} // namespace w16
-
-namespace w16 {
-
-Result<VersionInfo> read_module_file_version(Session& session,
-                                             const std::filesystem::path& host_file) {
-    auto image = ModuleImage::map(session, host_file);
-    if (!image)
-        return Error{ErrorCode::NotFound, "no module"};
-    const W16ResourceTable* table = image.value()->definition().resources;
-    for (WORD i = 0; table && i < table->count; ++i) {
-        const W16Resource& entry = table->entries[i];
-        if (!entry.type_name && entry.type_id == 16)
-            return read_version_info(std::span<const uint8_t>(entry.data, entry.size));
-    }
-    return Error{ErrorCode::NotFound, "no version block"};
 }
 
 } // namespace w16

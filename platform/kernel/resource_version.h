@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,8 +15,6 @@
 #include "w16/resource_formats.h"
 
 namespace w16 {
-
-class Session;
 
 struct VersionStrings {
     std::string language;                                    // the block's key, "040904E4"
@@ -34,10 +31,5 @@ struct VersionInfo {
 };
 
 Result<VersionInfo> read_version_info(std::span<const uint8_t> bytes);
-
-// The version block of a module file that need not be loaded (a private copy is mapped for the
-// look and let go; none of the module's entries run). NotFound when it has none.
-Result<VersionInfo> read_module_file_version(Session& session,
-                                             const std::filesystem::path& host_file);
 
 } // namespace w16

@@ -153,7 +153,9 @@ TEST_F(LoaderTest, TheLoadEntryRunsOnceAndWepAtTheLastRelease) {
     HINSTANCE library = LoadLibrary("C:\\WINDOWS\\SYSTEM\\FIXLIB.DLL");
     ASSERT_GT(library, 31);
     EXPECT_EQ(LoadLibrary("fixlib.dll"), library); // by name on the search path: the same one
-    EXPECT_EQ(GetModuleUsage(library), 2);
+    EXPECT_EQ(LoadLibrary("FixLib"), library);     // ".DLL" is understood
+    EXPECT_EQ(GetModuleUsage(library), 3);
+    FreeLibrary(library);
     EXPECT_EQ(trace("FixLib", "Loads"), 1);
     auto heap_size = proc_as<WORD (*)()>(GetProcAddress(library, MAKEINTRESOURCE(5)));
     ASSERT_NE(heap_size, nullptr);
