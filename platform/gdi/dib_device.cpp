@@ -418,6 +418,37 @@ uint16_t create_dib_bitmap(DeviceContext& dc, const void* header, uint32_t init,
     return add_gdi_object(dc.session(), std::move(bitmap));
 }
 
+uint16_t create_bitmap_from_packed_dib(DeviceContext& dc, std::span<const uint8_t> packed) {
+    if (packed.size() < 12)
+        return 0;
+    uint32_t size = read32(packed.data());
+    if ((size != 40 && size != 12) || packed.size() < size)
+        return 0;
+    // The header and table are parsed from a copy padded to the longest table a header may
+    // name, so a table that runs past the bytes reads zeros, not memory.
+    std::vector<uint8_t> head(packed.begin(),
+                              packed.begin() + std::min<size_t>(packed.size(), 0x10000));
+    head.resize(0x10000, 0);
+    Result<DibFormat> parsed = DibFormat::parse(head.data(), DibUsage::RgbColors);
+    if (!parsed)
+        return 0;
+    const DibFormat& format = *parsed;
+    size_t offset = format.header_size() + format.table_bytes();
+    if (offset > packed.size())
+        return 0;
+    PixelFormat pixel_format = dc.format();
+    if (!surface_size_ok(format.width(), format.height(), pixel_format))
+        return 0;
+    auto bitmap = std::make_unique<BitmapObject>(format.width(), format.height(), pixel_format);
+    std::span<const uint8_t> bits = packed.subspan(offset);
+    if (format.compression() != DibCompression::Rgb && format.declared_size_image() != 0 &&
+        format.declared_size_image() < bits.size())
+        bits = bits.first(format.declared_size_image());
+    set_dib_bits_bounded(&dc, dc.session(), bitmap->surface(),
+                         {0, static_cast<uint32_t>(format.height())}, bits, format);
+    return add_gdi_object(dc.session(), std::move(bitmap));
+}
+
 // ---------------------------------------------------------------------------------------------
 // StretchDIBits
 

@@ -70,6 +70,11 @@ int stretch_dib_bits(DeviceContext& dc, const DibStretchRect& rect, const void* 
 uint16_t create_dib_bitmap(DeviceContext& dc, const void* header, uint32_t init, const void* bits,
                            const void* info, DibUsage usage);
 
+// A bitmap compatible with `dc` from a packed DIB whose length is known (a bitmap resource:
+// header, colour table, pixels): nothing past `packed` is read, and pixels it lacks stay black.
+// Returns the handle, 0 when the bytes are no DIB of the formats above.
+uint16_t create_bitmap_from_packed_dib(DeviceContext& dc, std::span<const uint8_t> packed);
+
 // The bytes of pixels `format` implies for `lines` scan lines; 0 when it implies nothing usable
 // (an RLE header without biSizeImage).
 uint64_t dib_bits_length(const DibFormat& format, uint32_t lines);

@@ -9,6 +9,7 @@
 
 #include "gdi/color.h"
 #include "gdi/device_context.h"
+#include "gdi/dib_device.h"
 #include "gdi/dib_rows.h"
 #include "gdi/display.h"
 #include "gdi/gdi_object.h"
@@ -420,6 +421,36 @@ TEST(SetDIBits, ColourTablesMapThroughTheSelectedPalette) {
     SelectPalette(screen, old, FALSE);
     DeleteDC(screen);
     EXPECT_TRUE(DeleteObject(palette));
+}
+
+// Bitmap resources come with their length: a packed DIB cut short makes a bitmap of what
+// arrived, read from a buffer of exactly that size.
+TEST(CreateDIBitmap, PackedResourcesAreReadWithinTheirLength) {
+    GdiSession s(DisplayKind::HiColor, 64, 48);
+    MemoryDc mem(s, PixelFormat::Rgb24, 1, 1);
+    test::PackedDib dib = test::make_dib(3, 4, 8, {0x112233, 0x445566});
+    for (int row = 0; row < 4; ++row)
+        for (int x = 0; x < 3; ++x)
+            test::set_dib_pixel(dib, x, row, (row + x) & 1);
+    for (size_t cut : {size_t{0}, size_t{4}, size_t{9}}) {
+        SCOPED_TRACE(cut);
+        size_t size = dib.bytes.size() - cut;
+        auto exact = std::make_unique<uint8_t[]>(size);
+        std::memcpy(exact.get(), dib.bytes.data(), size);
+        HBITMAP bitmap = create_bitmap_from_packed_dib(mem.context(),
+                                                       std::span<const uint8_t>(exact.get(), size));
+        ASSERT_NE(bitmap, 0);
+        const Surface& got = s.session().handles().find_as<BitmapObject>(bitmap)->surface();
+        int whole_rows = 4 - static_cast<int>((cut + 3) / 4);
+        for (int row = 0; row < 4; ++row)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(got.get(x, 3 - row),
+                          row < whole_rows ? ((row + x) & 1 ? 0x445566u : 0x112233u) : 0u);
+        DeleteObject(bitmap);
+    }
+    EXPECT_EQ(
+        create_bitmap_from_packed_dib(mem.context(), std::span<const uint8_t>(dib.bytes).first(44)),
+        0);
 }
 
 // Headers outside the formats of the DIB functions, and RLE data built to overrun, replayed
