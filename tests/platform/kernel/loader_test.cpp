@@ -268,6 +268,22 @@ TEST_F(LoaderTest, WinExecAnswersErrorCodes) {
     EXPECT_TRUE(session.scheduler().tasks().empty());
 }
 
+TEST_F(LoaderTest, ASessionEndingWithATaskStillWaitingLetsEveryModuleGo) {
+    {
+        Session other(folder.root());
+        SessionScope there(other);
+        start_inline_task(other, "Holder", [&](uint16_t) {
+            EXPECT_GT(LoadLibrary("C:\\WINDOWS\\SYSTEM\\FIXLIB.DLL"), 31);
+            other.scheduler().block([] { return false; });
+            return 0;
+        });
+        EXPECT_TRUE(other.scheduler().run_until_idle().idle);
+        EXPECT_EQ(folder.mapped_copies(), 1u);
+    }
+    EXPECT_EQ(folder.mapped_copies(), 0u);
+    EXPECT_EQ(trace("FixLib", "Loads"), 1);
+}
+
 TEST_F(LoaderTest, AnInlineTaskHasAnInstanceWithALocalHeap) {
     HINSTANCE seen = 0;
     HLOCAL block = 0;
