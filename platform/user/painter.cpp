@@ -45,7 +45,10 @@ int bytes_per_pixel(gdi::PixelFormat format) {
 
 } // namespace
 
-Painter::Painter(Session& session) : m_session(session) {}
+Painter::Painter(Session& session) : m_session(session) {
+    // The desktop shows from the start.
+    paint_desktop(ScreenRegion(WindowManager::of(session).screen_rect()));
+}
 
 Painter::~Painter() {
     for (const LiveDc& dc : m_dcs)

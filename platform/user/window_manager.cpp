@@ -499,6 +499,9 @@ void WindowManager::place(Window& window, const Rect& new_rect, HWND insert_afte
         old_visible = painter.visible_region(window, DcArea::Window, false);
     Rect old_rect = window.m_window_rect;
     Rect old_client = window.m_client_rect;
+    bool titled = window.is_top_level();
+    Rect old_title =
+        was_visible && titled && window.is_minimized() ? icon_title_rect(window) : Rect{};
 
     if (!(flags & SWP_NOSIZE) || !(flags & SWP_NOMOVE) || (flags & SWP_FRAMECHANGED)) {
         Rect target = new_rect;
@@ -533,11 +536,6 @@ void WindowManager::place(Window& window, const Rect& new_rect, HWND insert_afte
     if (now_visible)
         new_visible = painter.visible_region(window, DcArea::Window, false);
 
-    ScreenRegion uncovered = old_visible;
-    uncovered.subtract(new_visible);
-    if (!uncovered.empty())
-        painter.expose(uncovered);
-
     if (now_visible && !(flags & SWP_NOREDRAW)) {
         bool resized = old_rect.width() != window.m_window_rect.width() ||
                        old_rect.height() != window.m_window_rect.height();
@@ -558,6 +556,20 @@ void WindowManager::place(Window& window, const Rect& new_rect, HWND insert_afte
             if (!fresh.empty())
                 painter.invalidate(window, fresh, Erase::Yes);
         }
+    }
+    // What the window covered and no longer does shows what lies below: after the copy above,
+    // which still needed the old pixels.
+    ScreenRegion uncovered = old_visible;
+    uncovered.subtract(new_visible);
+    if (!uncovered.empty())
+        painter.expose(uncovered);
+    // An icon's title lies on the desktop, under the icon: it goes and comes with it.
+    Rect new_title =
+        now_visible && titled && window.is_minimized() ? icon_title_rect(window) : Rect{};
+    if (old_title != new_title) {
+        ScreenRegion titles(old_title);
+        titles.add(new_title);
+        painter.paint_desktop(titles);
     }
     painter.refresh_dcs();
 

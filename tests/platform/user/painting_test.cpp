@@ -1,0 +1,161 @@
+#include "user_fixture.h"
+
+#include "gdi/display.h"
+#include "user/window_manager.h"
+
+namespace w16::user::testing {
+namespace {
+
+class PaintingTest : public UserFixture {
+protected:
+    // The colour the screen shows at a point, as 0xRRGGBB.
+    uint32_t screen_rgb(int x, int y) {
+        gdi::Display& display = session().component<gdi::Display>();
+        uint32_t value = display.surface().get(x, y);
+        auto colors = display.colors();
+        if (colors.empty())
+            return value;
+        const gdi::Rgb& c = colors[value];
+        return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+    }
+};
+
+LRESULT paint_red(HWND hwnd) {
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    RECT all;
+    GetClientRect(hwnd, &all);
+    FillRect(hdc, &all, red);
+    DeleteObject(red);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+TEST_F(PaintingTest, AWindowMovedOverAnotherAndAwayRepaintsOnlyTheUncoveredPart) {
+    HWND below = 0, above = 0;
+    std::vector<RECT> painted;
+    trace().handlers[WM_PAINT] = [&](HWND hwnd, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (hwnd != below)
+            return paint_red(hwnd);
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        painted.push_back(ps.rcPaint);
+        EndPaint(hwnd, &ps);
+        return 0;
+    };
+    bool move_over = false, move_away = false;
+    start("below", [&] {
+        below = make_window("Below", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150);
+        pump();
+        return 0;
+    });
+    start("above", [&] {
+        above = make_window("Above", WS_POPUP | WS_VISIBLE, 400, 300, 50, 40);
+        pump([&] { return move_over; });
+        SetWindowPos(above, HWND_TOP, 150, 120, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+        pump([&] { return move_away; });
+        SetWindowPos(above, HWND_TOP, 400, 300, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+        pump();
+        return 0;
+    });
+    run();
+    EXPECT_EQ(screen_rgb(410, 310), 0xFF0000u);
+    painted.clear();
+    move_over = true;
+    PostMessage(above, WM_NULL, 0, 0);
+    run();
+    EXPECT_TRUE(painted.empty()) << "covering a window does not repaint it";
+    EXPECT_EQ(screen_rgb(160, 130), 0xFF0000u);
+    move_away = true;
+    PostMessage(above, WM_NULL, 0, 0);
+    run();
+    ASSERT_EQ(painted.size(), 1u);
+    // The 50x40 rectangle at (150, 120) on the screen, in the client coordinates of the window
+    // at (100, 100).
+    EXPECT_EQ(painted[0].left, 50);
+    EXPECT_EQ(painted[0].top, 20);
+    EXPECT_EQ(painted[0].right, 100);
+    EXPECT_EQ(painted[0].bottom, 60);
+    // And the moved window kept its picture where it went.
+    EXPECT_EQ(screen_rgb(410, 310), 0xFF0000u);
+}
+
+TEST_F(PaintingTest, HidingAWindowRepaintsWhatItCoveredBeforePeekMessageReturns) {
+    HWND below = 0, above = 0;
+    int below_paints_seen_by_peek = -1;
+    bool hide = false;
+    trace().handlers[WM_PAINT] = [&](HWND hwnd, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        return paint_red(hwnd);
+    };
+    start("below", [&] {
+        below = make_window("Below", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150);
+        pump();
+        return 0;
+    });
+    start("above", [&] {
+        above = make_window("Above", WS_POPUP | WS_VISIBLE, 250, 200, 150, 100);
+        pump([&] { return hide; });
+        int before = count_of(below, WM_PAINT);
+        ShowWindow(above, SW_HIDE);
+        MSG msg;
+        PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);
+        below_paints_seen_by_peek = count_of(below, WM_PAINT) - before;
+        pump();
+        return 0;
+    });
+    run();
+    hide = true;
+    PostMessage(above, WM_NULL, 0, 0);
+    run();
+    EXPECT_EQ(below_paints_seen_by_peek, 1);
+    EXPECT_EQ(screen_rgb(260, 210), 0xFF0000u); // the window below, painted again
+    EXPECT_EQ(screen_rgb(380, 280), 0x008080u); // the desktop, repainted by the platform
+}
+
+TEST_F(PaintingTest, AMinimizedWindowPaintsItsOwnIconAtTheBottomWithItsTitleUnderIt) {
+    HWND icon = 0;
+    trace().handlers[WM_ERASEBKGND] = [&](HWND hwnd, UINT, WPARAM,
+                                          LPARAM) -> std::optional<LRESULT> {
+        if (IsIconic(hwnd))
+            return 1;
+        return std::nullopt;
+    };
+    trace().handlers[WM_PAINT] = [&](HWND hwnd, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        PAINTSTRUCT ps;
+        HDC hdc = BeginPaint(hwnd, &ps);
+        DefWindowProc(hwnd, WM_ICONERASEBKGND, hdc, 0);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        RECT square{8, 8, 24, 24};
+        FillRect(hdc, &square, red);
+        DeleteObject(red);
+        EndPaint(hwnd, &ps);
+        return 0;
+    };
+    start("app", [&] {
+        icon = make_window("Office Laser LPT1:", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
+                           CW_USEDEFAULT, 0);
+        ShowWindow(icon, SW_SHOWMINNOACTIVE);
+        UpdateWindow(icon);
+        pump();
+        return 0;
+    });
+    run();
+    RECT r;
+    GetWindowRect(icon, &r);
+    EXPECT_TRUE(IsIconic(icon));
+    EXPECT_EQ(r.right - r.left, 32);
+    EXPECT_GT(r.top, 400);
+    EXPECT_EQ(screen_rgb(r.left + 16, r.top + 16), 0xFF0000u);
+    EXPECT_EQ(screen_rgb(r.left + 2, r.top + 2), 0x008080u);
+    // The title under the icon: some pixels that are not the desktop.
+    int title_pixels = 0;
+    for (int y = r.bottom; y < r.bottom + 18 && y < 480; ++y)
+        for (int x = r.left - 20; x < r.right + 20; ++x)
+            if (x >= 0 && screen_rgb(x, y) != 0x008080u)
+                ++title_pixels;
+    EXPECT_GT(title_pixels, 10);
+}
+
+} // namespace
+} // namespace w16::user::testing
