@@ -37,6 +37,7 @@ class Session;
 namespace w16::gdi {
 
 class BitmapObject;
+class DeviceContext;
 class BrushObject;
 class FontObject;
 class PaletteObject;
@@ -76,6 +77,9 @@ struct DcState {
 class DcExtension {
 public:
     virtual ~DcExtension() = default;
+    // Called by DeleteDC before the context leaves the table, while the session is whole (the
+    // destructor may run only at the session's end, when the subsystems are gone).
+    virtual void on_delete(DeviceContext&) {}
 };
 
 class DeviceContext final : public HandleObject {

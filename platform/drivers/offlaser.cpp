@@ -1,0 +1,41 @@
+// OFFLASER: an office laser printer. 300 dpi (150 dpi for drafts), monochrome, whole pages,
+// printing both sides; a quarter inch of margin around the sheet.
+#include "printer_driver.h"
+
+namespace {
+const PrinterPaper kPapers[] = {
+    {DMPAPER_LETTER, "Letter 8 1/2 x 11 in", 2159, 2794, 2400, 3150},
+    {DMPAPER_LEGAL, "Legal 8 1/2 x 14 in", 2159, 3556, 2400, 4050},
+    {DMPAPER_A4, "A4 210 x 297 mm", 2100, 2970, 2330, 3358},
+};
+const PrinterResolution kResolutions[] = {
+    {DMRES_HIGH, 300, 300, "300 dpi"},
+    {DMRES_MEDIUM, 150, 150, "150 dpi"},
+};
+const PrinterSource kSources[] = {
+    {DMBIN_UPPER, "Upper Tray"},
+    {DMBIN_LOWER, "Lower Tray"},
+    {DMBIN_MANUAL, "Manual Feed"},
+    {DMBIN_AUTO, "Auto Select"},
+};
+const W16Export kExports[] = {PRINTER_DRIVER_EXPORTS};
+} // namespace
+
+const PrinterModel kPrinterModel = {
+    "OFFLASER",
+    0x0100,
+    kPapers,
+    W16_COUNTOF(kPapers),
+    kResolutions,
+    W16_COUNTOF(kResolutions),
+    kSources,
+    W16_COUNTOF(kSources),
+    FALSE,
+    TRUE,
+    0,
+    99,
+};
+
+W16_MODULE_DEFINITION(.kind = W16_MODULE_DRIVER, .name = "OFFLASER",
+                      .description = "Office Laser printer driver", .exports = kExports,
+                      .export_count = W16_COUNTOF(kExports))

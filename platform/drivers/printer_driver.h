@@ -1,0 +1,64 @@
+// The shared body of the platform's printer drivers. Each driver module describes its printer
+// in one PrinterModel (papers, resolutions, paper sources, colour, duplex, banding) and links
+// this code, which answers ExtDeviceMode, DeviceCapabilities and the page geometry from it. A
+// driver keeps its settings per device and port in the profile, section "[DEVICE,PORT]" of
+// WIN.INI, keys Orientation, PaperSize, DefaultSource, Copies, PrintQuality, Color and Duplex.
+#pragma once
+
+#include <windows.h>
+#include <w16/module.h>
+
+#include "printer_device.h"
+
+struct PrinterPaper {
+    short id; // DMPAPER_
+    const char* name;
+    short width; // the sheet, tenths of a millimetre
+    short length;
+    short cxPrintable; // portrait, in pixels at the model's first resolution
+    short cyPrintable;
+};
+
+struct PrinterResolution {
+    short quality; // DMRES_ value stored in dmPrintQuality
+    short xDpi;
+    short yDpi;
+    const char* name;
+};
+
+struct PrinterSource {
+    short id; // DMBIN_
+    const char* name;
+};
+
+struct PrinterModel {
+    const char* module; // the module name, as LoadLibrary knows it
+    WORD driverVersion;
+    const PrinterPaper* papers; // the first is the default
+    int paperCount;
+    const PrinterResolution* resolutions; // the first is the default and the base of the table
+    int resolutionCount;
+    const PrinterSource* sources; // the first is the default
+    int sourceCount;
+    BOOL color;   // can print in colour (and then does by default)
+    BOOL duplex;  // can print both sides
+    short cyBand; // rows of a graphics band; 0: no banding
+    short maxCopies;
+};
+
+// Defined by each driver module.
+extern const PrinterModel kPrinterModel;
+
+extern "C" {
+short ExtDeviceMode(HWND hWnd, HMODULE hModule, LPDEVMODE lpdmOutput, LPSTR lpszDevice,
+                    LPSTR lpszPort, LPDEVMODE lpdmInput, LPSTR lpszProfile, WORD wMode);
+DWORD DeviceCapabilities(LPSTR lpszDevice, LPSTR lpszPort, WORD nIndex, LPSTR lpOutput,
+                         LPDEVMODE lpdmInput);
+BOOL PrinterGeometry(LPCDEVMODE lpSettings, W16PRINTERGEOMETRY* lpGeometry);
+BOOL SetupDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+}
+
+// The driver's exports, for its module definition.
+#define PRINTER_DRIVER_EXPORTS                                                                     \
+    W16_EXPORT(90, ExtDeviceMode), W16_EXPORT(91, DeviceCapabilities),                             \
+        W16_EXPORT(100, PrinterGeometry)

@@ -1,0 +1,177 @@
+#include "printer_setup.h"
+
+#include <string.h>
+
+// The dialog calls are bound weakly, so that the driver loads (and prints) on a platform whose
+// USER has no dialogs; the setup dialog then cannot be shown and ExtDeviceMode answers IDCANCEL.
+extern "C" {
+__attribute__((weak)) short DialogBoxParam(HINSTANCE, LPCSTR, HWND, DLGPROCPTR, LPARAM);
+__attribute__((weak)) void EndDialog(HWND, short);
+__attribute__((weak)) HWND GetDlgItem(HWND, short);
+__attribute__((weak)) LRESULT SendDlgItemMessage(HWND, short, UINT, WPARAM, LPARAM);
+__attribute__((weak)) void SetDlgItemInt(HWND, short, UINT, BOOL);
+__attribute__((weak)) UINT GetDlgItemInt(HWND, short, BOOL*, BOOL);
+__attribute__((weak)) void CheckDlgButton(HWND, short, UINT);
+__attribute__((weak)) UINT IsDlgButtonChecked(HWND, short);
+__attribute__((weak)) void CheckRadioButton(HWND, short, short, short);
+}
+
+namespace {
+
+struct Choice {
+    short value;
+    const char* name;
+};
+
+const Choice kDuplexChoices[] = {
+    {DMDUP_SIMPLEX, "None"},
+    {DMDUP_VERTICAL, "Long Edge"},
+    {DMDUP_HORIZONTAL, "Short Edge"},
+};
+
+// The dialog's working copy: the caller's settings change only when OK is pressed.
+struct SetupState {
+    SetupRequest* request;
+    DEVMODE working;
+};
+
+void fill_combo(HWND hDlg, short id, const Choice* choices, int count, short current) {
+    SendDlgItemMessage(hDlg, id, CB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < count; ++i) {
+        LRESULT index = SendDlgItemMessage(hDlg, id, CB_ADDSTRING, 0, (LPARAM)choices[i].name);
+        SendDlgItemMessage(hDlg, id, CB_SETITEMDATA, (WPARAM)index, (LPARAM)choices[i].value);
+        if (choices[i].value == current)
+            SendDlgItemMessage(hDlg, id, CB_SETCURSEL, (WPARAM)index, 0);
+    }
+}
+
+// The value of the chosen item, or `fallback` when nothing is chosen.
+short combo_value(HWND hDlg, short id, short fallback) {
+    LRESULT index = SendDlgItemMessage(hDlg, id, CB_GETCURSEL, 0, 0);
+    if (index < 0)
+        return fallback;
+    return (short)SendDlgItemMessage(hDlg, id, CB_GETITEMDATA, (WPARAM)index, 0);
+}
+
+void init_dialog(HWND hDlg, SetupState* state) {
+    const DEVMODE& dm = state->working;
+    char caption[96];
+    if (state->request->port && *state->request->port)
+        wsprintf(caption, "%s on %s", (LPSTR)state->request->device, (LPSTR)state->request->port);
+    else
+        lstrcpyn(caption, state->request->device, sizeof caption);
+    SetWindowText(hDlg, caption);
+
+    CheckRadioButton(hDlg, IDC_PORTRAIT, IDC_LANDSCAPE,
+                     dm.dmOrientation == DMORIENT_LANDSCAPE ? IDC_LANDSCAPE : IDC_PORTRAIT);
+
+    Choice choices[32];
+    int count = 0;
+    for (int i = 0; i < kPrinterModel.paperCount && count < 32; ++i)
+        choices[count++] = {kPrinterModel.papers[i].id, kPrinterModel.papers[i].name};
+    fill_combo(hDlg, IDC_PAPERSIZE, choices, count, dm.dmPaperSize);
+
+    count = 0;
+    for (int i = 0; i < kPrinterModel.sourceCount && count < 32; ++i)
+        choices[count++] = {kPrinterModel.sources[i].id, kPrinterModel.sources[i].name};
+    fill_combo(hDlg, IDC_SOURCE, choices, count, dm.dmDefaultSource);
+
+    count = 0;
+    for (int i = 0; i < kPrinterModel.resolutionCount && count < 32; ++i)
+        choices[count++] = {kPrinterModel.resolutions[i].quality,
+                            kPrinterModel.resolutions[i].name};
+    fill_combo(hDlg, IDC_RESOLUTION, choices, count, dm.dmPrintQuality);
+    EnableWindow(GetDlgItem(hDlg, IDC_RESOLUTION), kPrinterModel.resolutionCount > 1);
+
+    SetDlgItemInt(hDlg, IDC_COPIES, (UINT)dm.dmCopies, FALSE);
+
+    fill_combo(hDlg, IDC_DUPLEX, kDuplexChoices, W16_COUNTOF(kDuplexChoices), dm.dmDuplex);
+    EnableWindow(GetDlgItem(hDlg, IDC_DUPLEX), kPrinterModel.duplex);
+
+    CheckDlgButton(hDlg, IDC_COLOR, dm.dmColor == DMCOLOR_COLOR ? 1 : 0);
+    EnableWindow(GetDlgItem(hDlg, IDC_COLOR), kPrinterModel.color);
+}
+
+// Reads the controls into the working copy; FALSE (and the focus on the field) when the
+// number of copies is not a number the printer can make.
+BOOL read_dialog(HWND hDlg, SetupState* state) {
+    DEVMODE& dm = state->working;
+    BOOL translated = FALSE;
+    UINT copies = GetDlgItemInt(hDlg, IDC_COPIES, &translated, FALSE);
+    if (!translated || copies < 1 || copies > (UINT)kPrinterModel.maxCopies) {
+        SetFocus(GetDlgItem(hDlg, IDC_COPIES));
+        return FALSE;
+    }
+    dm.dmCopies = (short)copies;
+    dm.dmOrientation =
+        IsDlgButtonChecked(hDlg, IDC_LANDSCAPE) ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+    short paper = combo_value(hDlg, IDC_PAPERSIZE, dm.dmPaperSize);
+    for (int i = 0; i < kPrinterModel.paperCount; ++i)
+        if (kPrinterModel.papers[i].id == paper) {
+            dm.dmPaperSize = paper;
+            dm.dmPaperWidth = kPrinterModel.papers[i].width;
+            dm.dmPaperLength = kPrinterModel.papers[i].length;
+        }
+    dm.dmDefaultSource = combo_value(hDlg, IDC_SOURCE, dm.dmDefaultSource);
+    short quality = combo_value(hDlg, IDC_RESOLUTION, dm.dmPrintQuality);
+    for (int i = 0; i < kPrinterModel.resolutionCount; ++i)
+        if (kPrinterModel.resolutions[i].quality == quality) {
+            dm.dmPrintQuality = quality;
+            dm.dmYResolution = kPrinterModel.resolutions[i].yDpi;
+        }
+    if (kPrinterModel.duplex)
+        dm.dmDuplex = combo_value(hDlg, IDC_DUPLEX, dm.dmDuplex);
+    if (kPrinterModel.color)
+        dm.dmColor = IsDlgButtonChecked(hDlg, IDC_COLOR) ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
+    return TRUE;
+}
+
+SetupState* s_state; // the open dialog's state: the dialog is modal, one at a time per driver
+
+} // namespace
+
+BOOL SetupDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        s_state = (SetupState*)lParam;
+        init_dialog(hDlg, s_state);
+        return TRUE;
+    case WM_COMMAND:
+        switch (wParam) {
+        case IDC_PORTRAIT:
+        case IDC_LANDSCAPE:
+            CheckRadioButton(hDlg, IDC_PORTRAIT, IDC_LANDSCAPE, (short)wParam);
+            return TRUE;
+        case IDC_COLOR:
+            if (kPrinterModel.color)
+                CheckDlgButton(hDlg, IDC_COLOR, IsDlgButtonChecked(hDlg, IDC_COLOR) ? 0 : 1);
+            return TRUE;
+        case IDOK:
+            if (s_state && read_dialog(hDlg, s_state))
+                EndDialog(hDlg, IDOK);
+            return TRUE;
+        case IDCANCEL:
+            EndDialog(hDlg, IDCANCEL);
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}
+
+short RunSetupDialog(HWND hOwner, HMODULE hModule, SetupRequest* request) {
+    if (!DialogBoxParam)
+        return IDCANCEL;
+    SetupState state;
+    state.request = request;
+    state.working = *request->settings;
+    SetupState* outer = s_state;
+    HINSTANCE instance = hModule ? hModule : GetModuleHandle(kPrinterModel.module);
+    short result =
+        DialogBoxParam(instance, "SETUP", hOwner, (DLGPROCPTR)SetupDlgProc, (LPARAM)&state);
+    s_state = outer;
+    if (result != IDOK)
+        return IDCANCEL;
+    *request->settings = state.working;
+    return IDOK;
+}

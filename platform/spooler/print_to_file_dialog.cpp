@@ -1,0 +1,125 @@
+#include "spooler/print_to_file_dialog.h"
+
+#include <cstring>
+#include <vector>
+
+#include <windows.h>
+
+#include "w16/resource_formats.h"
+
+// USER's dialog calls are bound weakly: a platform built without dialogs still links, and the
+// dialog then cannot be shown (the job does not print).
+extern "C" {
+__attribute__((weak)) short DialogBoxIndirectParam(HINSTANCE, HGLOBAL, HWND, DLGPROCPTR, LPARAM);
+__attribute__((weak)) void EndDialog(HWND, short);
+__attribute__((weak)) HWND GetDlgItem(HWND, short);
+__attribute__((weak)) short GetDlgItemText(HWND, short, LPSTR, short);
+__attribute__((weak)) LRESULT SendDlgItemMessage(HWND, short, UINT, WPARAM, LPARAM);
+}
+
+namespace w16::spooler {
+
+namespace {
+
+constexpr size_t kNameSize = 128;
+
+struct DialogText {
+    char name[kNameSize];
+};
+
+void put_bytes(std::vector<uint8_t>& out, const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    out.insert(out.end(), bytes, bytes + size);
+}
+
+void put_string(std::vector<uint8_t>& out, const char* text) {
+    put_bytes(out, text, std::strlen(text) + 1);
+}
+
+void put_item(std::vector<uint8_t>& out, WORD x, WORD y, WORD cx, WORD cy, WORD id, DWORD style,
+              uint8_t item_class, const char* text) {
+    W16DialogItemHeader item{x, y, cx, cy, id, style | WS_CHILD | WS_VISIBLE};
+    put_bytes(out, &item, sizeof item);
+    out.push_back(item_class);
+    put_string(out, text);
+    out.push_back(0); // no creation bytes
+}
+
+// The template, in the layout of a compiled dialog resource.
+std::vector<uint8_t> dialog_template() {
+    std::vector<uint8_t> out;
+    W16DialogHeader header{
+        WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+        4,
+        40,
+        40,
+        180,
+        56};
+    put_bytes(out, &header, sizeof header);
+    put_string(out, ""); // no menu
+    put_string(out, ""); // the dialog class
+    put_string(out, "Print To File");
+    WORD points = 8;
+    put_bytes(out, &points, sizeof points);
+    put_string(out, "Helv");
+    put_item(out, 6, 8, 70, 8, 0xFFFF, SS_LEFT, W16_DIALOG_CLASS_STATIC, "Output File &Name:");
+    put_item(out, 6, 20, 168, 12, kPrintToFileEdit, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP,
+             W16_DIALOG_CLASS_EDIT, "");
+    put_item(out, 74, 38, 46, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, W16_DIALOG_CLASS_BUTTON,
+             "OK");
+    put_item(out, 128, 38, 46, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, W16_DIALOG_CLASS_BUTTON,
+             "Cancel");
+    return out;
+}
+
+BOOL print_to_file_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    static DialogText* s_text;
+    switch (message) {
+    case WM_INITDIALOG:
+        s_text = reinterpret_cast<DialogText*>(lParam);
+        SendDlgItemMessage(dialog, kPrintToFileEdit, EM_LIMITTEXT, kNameSize - 1, 0);
+        SetFocus(GetDlgItem(dialog, kPrintToFileEdit));
+        return FALSE;
+    case WM_COMMAND:
+        if (wParam == IDOK) {
+            GetDlgItemText(dialog, kPrintToFileEdit, s_text->name, kNameSize);
+            // A name is needed: OK without one keeps the dialog open.
+            if (s_text->name[0] == '\0') {
+                SetFocus(GetDlgItem(dialog, kPrintToFileEdit));
+                return TRUE;
+            }
+            EndDialog(dialog, IDOK);
+            return TRUE;
+        }
+        if (wParam == IDCANCEL) {
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}
+
+} // namespace
+
+std::optional<std::string> ask_print_to_file() {
+    if (!DialogBoxIndirectParam)
+        return std::nullopt;
+    std::vector<uint8_t> bytes = dialog_template();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    if (!block)
+        return std::nullopt;
+    if (void* p = GlobalLock(block)) {
+        std::memcpy(p, bytes.data(), bytes.size());
+        GlobalUnlock(block);
+    }
+    DialogText text{};
+    short answer = DialogBoxIndirectParam(0, block, GetActiveWindow(), print_to_file_proc,
+                                          reinterpret_cast<LPARAM>(&text));
+    GlobalFree(block);
+    if (answer != IDOK)
+        return std::nullopt;
+    return std::string(text.name);
+}
+
+} // namespace w16::spooler

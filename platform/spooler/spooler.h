@@ -1,0 +1,84 @@
+// The session's spooler: every print job in the order it started, the ports' transfer times,
+// the faults the automation injects, and the output of a printed job. LPTn: and COMn: become a
+// PDF file in the session's spool folder named by job number and port ("0001-LPT1.pdf"); FILE:
+// goes into the DOS file that the Print To File dialog asks for; a DOS path named as the output
+// goes there. Output is written aside and renamed into place, so a job that is cancelled or
+// fails leaves no file.
+//
+// Transfer times (milliseconds per page or band) live in the session's settings, session.ini,
+// section [ports]; they are 0 unless set.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kernel/component_set.h"
+#include "kernel/result.h"
+#include "spooler/print_job.h"
+
+namespace w16 {
+class Session;
+}
+
+namespace w16::spooler {
+
+class Spooler final : public Component {
+public:
+    explicit Spooler(Session& session);
+
+    // A new running job with the next number.
+    PrintJob& start_job(std::string document, std::string printer, std::string driver,
+                        std::string port, const DEVMODE& settings);
+    const std::vector<std::unique_ptr<PrintJob>>& jobs() const { return m_jobs; }
+    // By number from 1; null for a job that never started.
+    PrintJob* job(int number) const;
+
+    // Writes a finished job to its port. Answers 1, or the status code of the failure (the job
+    // is then failed): a full disk shows the platform's message and comes back as SP_OUTOFDISK
+    // with SP_NOTREPORTED cleared.
+    short deliver(PrintJob& job);
+    // Checks the room for one more page of the job on its port, as spooling a page does: 1, or
+    // the code of a full disk (shown to the user, bit cleared).
+    short spool_page(PrintJob& job);
+
+    // --- Faults ---
+    // The next call of that kind on any printer fails with `code`, returned as it is given.
+    void fail_next(PrintFault call, short code);
+    std::optional<short> take_fault(PrintFault call);
+    void set_disk_full(const std::string& port, bool full);
+    bool disk_full(const std::string& port) const;
+
+    // --- Ports ---
+    uint32_t port_time(const std::string& port) const;
+    // Sets a port's transfer time and keeps it in session.ini.
+    Result<void> set_port_time(const std::string& port, uint32_t ms);
+    // "LPT1" and "lpt1:" both name "LPT1:"; a DOS path stays as it is.
+    static std::string port_name(const std::string& text);
+
+    // Fast compression by default, as the tests want it; the desktop may ask for more.
+    void set_compression_level(int level) { m_compression = level; }
+    std::filesystem::path spool_directory() const;
+
+    // A page as a PNG file, for the automation.
+    Result<void> save_page_png(const PrintJob& job, size_t page,
+                               const std::filesystem::path& path) const;
+
+private:
+    void load_port_times();
+    Result<void> write_pdf_for(const PrintJob& job, const std::filesystem::path& host_path) const;
+    short report_disk_full(PrintJob& job);
+
+    Session& m_session;
+    std::vector<std::unique_ptr<PrintJob>> m_jobs;
+    std::map<std::string, uint32_t> m_port_times;
+    std::map<std::string, bool> m_disk_full;
+    std::optional<short> m_faults[static_cast<size_t>(PrintFault::Count)];
+    int m_compression = 1;
+};
+
+} // namespace w16::spooler
