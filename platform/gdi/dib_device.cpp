@@ -373,6 +373,7 @@ int set_dib_bits_to_device(DeviceContext& dc, const DibDeviceRect& rect, DibBand
     placement.row_at_top = row_at_top - (dst.top - corner.y);
     DcColourTarget target(&dc, dc.session(), surface->format());
     DibPainter painter(format, *surface, target, dither_for(dc));
+    painter.set_dither_origin(dc.origin());
     std::span<const uint8_t> span(static_cast<const uint8_t*>(bits), static_cast<size_t>(length));
     painter.paint(span, static_cast<int>(band.start), lines, placement, dc.clip().rects());
     return lines;
@@ -545,6 +546,7 @@ int stretch_dib_bits(DeviceContext& dc, const DibStretchRect& rect, const void* 
         rop == kSrcCopy) {
         DibPlacement placement{dst, src.left, format.height() - 1 - src.top};
         DibPainter painter(format, *surface, target, dither);
+        painter.set_dither_origin(dc.origin());
         painter.paint(span, 0, format.height(), placement, clip.rects());
         return result;
     }
@@ -679,7 +681,8 @@ int stretch_dib_bits(DeviceContext& dc, const DibStretchRect& rect, const void* 
             }
             uint32_t v = acc[k];
             if (dithering)
-                v = DibPainter::dither_white(colour_intensity(v), visible.left + i, visible.top + j)
+                v = DibPainter::dither_white(colour_intensity(v), visible.left + i - dc.origin().x,
+                                             visible.top + j - dc.origin().y)
                         ? 1
                         : 0;
             out[k] = v;

@@ -75,7 +75,10 @@ void DibPainter::write_values(int sx, int sy, int count) {
     uint32_t* v = m_values.data();
     if (m_dither == DibDither::OrderedMono) {
         for (int i = 0; i < count; ++i)
-            v[i] = dither_white(colour_intensity(v[i]), sx + i, sy) ? 1 : 0;
+            v[i] = dither_white(colour_intensity(v[i]), sx + i - m_dither_origin.x,
+                                sy - m_dither_origin.y)
+                       ? 1
+                       : 0;
     }
     write_surface_row(m_surface, sy, sx, count, v);
 }

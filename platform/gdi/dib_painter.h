@@ -61,6 +61,9 @@ public:
 
     // The ordered dither's threshold decision for one pixel of intensity 0..255.
     static bool dither_white(int intensity, int x, int y);
+    // The dither is phased on device coordinates: surface pixel (x, y) is device pixel
+    // (x - origin.x, y - origin.y), so the bands of one page continue each other's pattern.
+    void set_dither_origin(Point origin) { m_dither_origin = origin; }
 
 private:
     void convert_segment(const uint8_t* row, int col, int count, int sx, int sy);
@@ -75,6 +78,7 @@ private:
     std::array<uint32_t, 256> m_entry_device{};
     std::array<uint32_t, 256> m_entry_rgb{};
     bool m_direct_rgb24 = false;
+    Point m_dither_origin{0, 0};
     // A small cache for 24-bit pictures on indexed surfaces.
     struct CacheEntry {
         uint32_t key = 0;

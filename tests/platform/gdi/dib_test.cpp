@@ -306,6 +306,34 @@ TEST(StretchDIBits, MonochromePrinterPagesReceiveAnOrderedDither) {
     }
 }
 
+// A page printed in bands shows the same dither as the page printed whole.
+TEST(StretchDIBits, DitheredBandsJoinSeamlessly) {
+    GdiSession s(DisplayKind::Svga, 64, 48);
+    test::PackedDib dib = test::make_dib(4, 2, 8, {0x202020, 0x606060, 0xA0A0A0, 0xE0E0E0});
+    for (int x = 0; x < 4; ++x) {
+        test::set_dib_pixel(dib, x, 0, static_cast<uint32_t>(x));
+        test::set_dib_pixel(dib, x, 1, static_cast<uint32_t>(3 - x));
+    }
+    MemoryDc whole(s, PixelFormat::Mono1, 32, 20);
+    whole.context().set_dither_to_mono(true);
+    ASSERT_NE(StretchDIBits(whole.dc, 0, 0, 32, 20, 0, 0, 4, 2, dib.bits(), dib.info(),
+                            DIB_RGB_COLORS, SRCCOPY),
+              0);
+    for (int top : {0, 7, 14}) {
+        SCOPED_TRACE(top);
+        MemoryDc band(s, PixelFormat::Mono1, 32, 7);
+        band.context().set_dither_to_mono(true);
+        band.context().set_origin({0, -top});
+        ASSERT_NE(StretchDIBits(band.dc, 0, 0, 32, 20, 0, 0, 4, 2, dib.bits(), dib.info(),
+                                DIB_RGB_COLORS, SRCCOPY),
+                  0);
+        for (int y = 0; y < 7 && top + y < 20; ++y)
+            for (int x = 0; x < 32; ++x)
+                ASSERT_EQ(band.surface().get(x, y), whole.surface().get(x, top + y))
+                    << x << "," << y;
+    }
+}
+
 // Every bit count with both headers makes a bitmap of the DC's format showing the DIB's colours.
 TEST(CreateDIBitmap, CoreAndWindowsHeadersOfEveryBitCount) {
     GdiSession s(DisplayKind::HiColor, 64, 48);
