@@ -28,6 +28,10 @@ Automation::Automation(const fs::path& session_dir) : m_directory(session_dir) {
     configure_display_from_settings();
 }
 
+Automation::Automation(TempSessionFolder folder) : Automation(fs::path(folder.path())) {
+    m_temp.emplace(std::move(folder));
+}
+
 // A session folder remembers its display in its settings; without them it is svga at 640x480.
 void Automation::configure_display_from_settings() {
     auto& settings = m_session->component<SessionSettings>();

@@ -43,6 +43,8 @@ public:
     explicit Automation(const SessionDescription& description = {});
     // A session on an existing session folder (made with make_session_folder or `w16 setup`).
     explicit Automation(const std::filesystem::path& session_dir);
+    // The same on a temporary folder, removed when the automation ends.
+    explicit Automation(TempSessionFolder folder);
     ~Automation();
     Automation(const Automation&) = delete;
     Automation& operator=(const Automation&) = delete;

@@ -3,7 +3,12 @@
 #include <fstream>
 #include <system_error>
 
+#include <windows.h>
+
+#include "kernel/program_start.h"
+#include "kernel/scheduler.h"
 #include "kernel/session_settings.h"
+#include "kernel/verify.h"
 #include "session/install.h"
 #include "session/session_folder.h"
 
@@ -19,6 +24,111 @@ const char* const kReadmeText =
     "this window, Ctrl+Shift+H for the list of its hotkeys, or click its icon for every "
     "command.\r\n";
 
+// Program Manager's groups before the system is installed: the platform's programs in Main, and
+// Notepad with the sample text in Startup.
+const char* const kProgmanIni = "[Groups]\r\n"
+                                "Count=2\r\n"
+                                "[Group1]\r\n"
+                                "Name=Main\r\n"
+                                "Count=3\r\n"
+                                "Name1=Notepad\r\n"
+                                "Command1=NOTEPAD.EXE\r\n"
+                                "Name2=Clipboard Viewer\r\n"
+                                "Command2=CLIPBRD.EXE\r\n"
+                                "Name3=Control Panel\r\n"
+                                "Command3=CONTROL.EXE\r\n"
+                                "[Group2]\r\n"
+                                "Name=Startup\r\n"
+                                "Count=1\r\n"
+                                "Name1=Notepad\r\n"
+                                "Command1=NOTEPAD.EXE C:\\WINDOWS\\README.TXT\r\n";
+
+namespace {
+
+// The installer's side of a DDE conversation with Program Manager: initiate, one execute string,
+// terminate. It runs as a task of the session, as an installer program would.
+struct InstallerConversation {
+    HWND server = 0;
+    bool acknowledged = false;
+    bool accepted = false;
+    bool terminated = false;
+};
+
+InstallerConversation* s_conversation = nullptr;
+
+LRESULT CALLBACK installer_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    InstallerConversation& c = *s_conversation;
+    switch (message) {
+    case WM_DDE_ACK:
+        if (!c.server) {
+            c.server = wparam;
+            GlobalDeleteAtom(LOWORD(lparam));
+            GlobalDeleteAtom(HIWORD(lparam));
+        } else {
+            c.acknowledged = true;
+            c.accepted = (LOWORD(lparam) & 0x8000) != 0;
+            GlobalFree(HIWORD(lparam));
+        }
+        return 0;
+    case WM_DDE_TERMINATE:
+        c.terminated = true;
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+// Adds Kestra to the Startup group through Program Manager's DDE interface; empty when it was
+// accepted, else what went wrong.
+std::string add_kestra_to_startup(Session& session) {
+    if (start_program(session, "PROGMAN.EXE /NOSTARTUP") <= 31)
+        return "Program Manager could not start";
+    std::string failure;
+    InstallerConversation conversation;
+    s_conversation = &conversation;
+    start_inline_task(session, "SETUP", [&](uint16_t instance) {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = installer_procedure;
+        wc.hInstance = instance;
+        wc.lpszClassName = "W16Setup";
+        RegisterClass(&wc);
+        HWND window =
+            CreateWindow("W16Setup", "Setup", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, instance, nullptr);
+        ATOM app = GlobalAddAtom("PROGMAN");
+        ATOM topic = GlobalAddAtom("PROGMAN");
+        SendMessage(HWND_BROADCAST, WM_DDE_INITIATE, window, MAKELPARAM(app, topic));
+        GlobalDeleteAtom(app);
+        GlobalDeleteAtom(topic);
+        if (!conversation.server) {
+            failure = "Program Manager did not answer";
+            DestroyWindow(window);
+            return 0;
+        }
+        const char command[] =
+            "[CreateGroup(Startup)][AddItem(C:\\WINDOWS\\KESTRA\\KESTRA.EXE,Kestra)]";
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, sizeof command);
+        lstrcpy(static_cast<LPSTR>(GlobalLock(block)), command);
+        GlobalUnlock(block);
+        PostMessage(conversation.server, WM_DDE_EXECUTE, window, MAKELPARAM(0, block));
+        MSG msg;
+        while (!conversation.acknowledged && GetMessage(&msg, 0, 0, 0))
+            DispatchMessage(&msg);
+        if (!conversation.accepted)
+            failure = "Program Manager refused to add Kestra to the Startup group";
+        PostMessage(conversation.server, WM_DDE_TERMINATE, window, 0);
+        while (!conversation.terminated && GetMessage(&msg, 0, 0, 0))
+            DispatchMessage(&msg);
+        DestroyWindow(window);
+        return 0;
+    });
+    RunOutcome outcome = session.scheduler().run_until_idle();
+    s_conversation = nullptr;
+    if (!outcome.idle)
+        return "the task " + outcome.hung_task + " ran for 10 seconds without waiting";
+    return failure;
+}
+
+} // namespace
+
 SessionDescription default_session_description() {
     SessionDescription description;
     description.files = {{"C:\\WINDOWS\\README.TXT", kReadmeText}};
@@ -32,12 +142,13 @@ Result<void> setup_default_session(const fs::path& dir) {
     Result<InstallReport> installed = install_modules(dir);
     if (!installed)
         return installed.error();
-    fs::path readme = dir / "C" / "WINDOWS" / "README.TXT";
-    {
-        std::ofstream out(readme, std::ios::binary | std::ios::trunc);
-        out << kReadmeText;
+    for (auto [name, text] : {std::pair<const char*, const char*>{"README.TXT", kReadmeText},
+                              {"PROGMAN.INI", kProgmanIni}}) {
+        std::ofstream out(dir / "C" / "WINDOWS" / name, std::ios::binary | std::ios::trunc);
+        out << text;
         if (!out.flush())
-            return Error{ErrorCode::IoError, "README.TXT could not be written"};
+            return Error{ErrorCode::IoError,
+                         "a file of the Windows directory could not be written"};
     }
     Session session(dir);
     auto& settings = session.component<SessionSettings>();
@@ -48,7 +159,21 @@ Result<void> setup_default_session(const fs::path& dir) {
         (void)settings.set("display", "width", std::to_string(description.width));
         (void)settings.set("display", "height", std::to_string(description.height));
     }
+    if (fs::exists(dir / "C" / "WINDOWS" / "KESTRA" / "KESTRA.EXE") &&
+        fs::exists(dir / "C" / "WINDOWS" / "PROGMAN.EXE")) {
+        SessionScope scope(session);
+        std::string failure = add_kestra_to_startup(session);
+        if (!failure.empty())
+            return Error{ErrorCode::IoError, "Kestra could not be installed"};
+    }
     return {};
+}
+
+std::unique_ptr<Automation> open_default_session() {
+    TempSessionFolder folder = make_temp_session_folder();
+    Result<void> made = setup_default_session(folder.path());
+    VERIFY(made.ok());
+    return std::make_unique<Automation>(std::move(folder));
 }
 
 std::string boot_session(Automation& automation) {

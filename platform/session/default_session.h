@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "kernel/result.h"
@@ -18,6 +19,9 @@ SessionDescription default_session_description();
 
 // Makes the default session in `dir` (created when missing).
 Result<void> setup_default_session(const std::filesystem::path& dir);
+
+// The default session in a fresh temporary folder, opened; the folder goes with the automation.
+std::unique_ptr<Automation> open_default_session();
 
 // Boots a session: Program Manager starts, and with it its Startup group. A failure's text, or
 // empty.

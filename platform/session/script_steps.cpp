@@ -69,7 +69,7 @@ void StepContext::ensure_open() {
     if (m_options.session_dir)
         m_automation = std::make_unique<Automation>(*m_options.session_dir);
     else
-        m_automation = std::make_unique<Automation>(default_session_description());
+        m_automation = open_default_session();
 }
 
 Automation& StepContext::automation() {
