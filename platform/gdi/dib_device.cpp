@@ -597,8 +597,8 @@ int stretch_dib_bits(DeviceContext& dc, const DibStretchRect& rect, const void* 
         ++clip_parts;
         clip_covers = c.intersect(visible) == visible;
     }
-    if (rop == kSrcCopy && !combine && !coverage && !dithering && inside == src &&
-        clip_parts == 1 && clip_covers) {
+    if (rop == kSrcCopy && !combine && !coverage && inside == src && clip_parts == 1 &&
+        clip_covers) {
         const PixelFormat f = surface->format();
         const size_t pixel_bytes = f == PixelFormat::Rgb24   ? 3
                                    : f == PixelFormat::Rgb16 ? 2
@@ -610,6 +610,23 @@ int stretch_dib_bits(DeviceContext& dc, const DibStretchRect& rect, const void* 
         for (int j = 0; j < visible.height(); ++j) {
             const int sy = rows.first[static_cast<size_t>(j)];
             const int y = visible.top + j;
+            if (dithering) {
+                // The picture holds colours here; each source row's levels serve every
+                // destination row that samples it.
+                if (sy != previous) {
+                    read_surface_row(picture, sy, 0, picture.width(), src_row.data());
+                    for (uint32_t& v : src_row)
+                        v = static_cast<uint32_t>(DibPainter::dither_level(colour_intensity(v)));
+                    previous = sy;
+                }
+                const int dy = y - dc.origin().y;
+                const int dx = visible.left - dc.origin().x;
+                for (size_t i = 0; i < out.size(); ++i)
+                    out[i] = static_cast<int>(src_row[static_cast<size_t>(cols.first[i])]) >
+                             DibPainter::dither_threshold(dx + static_cast<int>(i), dy);
+                write_surface_row(*surface, y, visible.left, visible.width(), out.data());
+                continue;
+            }
             if (sy == previous && pixel_bytes) {
                 size_t offset = static_cast<size_t>(visible.left) * pixel_bytes;
                 std::memcpy(surface->row(y) + offset, surface->row(y - 1) + offset,

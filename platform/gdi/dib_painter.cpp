@@ -23,8 +23,8 @@ constexpr size_t kCacheSize = 4096;
 
 } // namespace
 
-bool DibPainter::dither_white(int intensity, int x, int y) {
-    return ((intensity * 65) >> 8) > kBayer[y & 7][x & 7];
+int DibPainter::dither_threshold(int x, int y) {
+    return kBayer[y & 7][x & 7];
 }
 
 DibPainter::DibPainter(const DibFormat& format, Surface& surface, const DibColourTarget& target,
