@@ -34,14 +34,24 @@ public:
     // The libraries this instance's imports hold a usage of, one entry per usage taken.
     std::vector<uint16_t>& imported_modules() { return m_imported; }
 
-    // Resource handles made for this instance (FindResource, LoadResource); they go with it.
+    // FindResource's handles for this instance's resources; they go with it.
     std::vector<uint16_t>& resource_handles() { return m_resources; }
+
+    // LoadResource's global blocks of this instance, one per resource however often it is
+    // loaded, with the loads that FreeResource has not matched yet; they go with it.
+    struct LoadedResource {
+        const W16Resource* entry;
+        uint16_t block;
+        int loads;
+    };
+    std::vector<LoadedResource>& loaded_resources() { return m_loaded; }
 
 private:
     uint16_t m_module;
     std::unique_ptr<ModuleImage> m_image;
     std::vector<uint16_t> m_imported;
     std::vector<uint16_t> m_resources;
+    std::vector<LoadedResource> m_loaded;
 };
 
 } // namespace w16

@@ -10,6 +10,7 @@
 #include "kernel/module_names.h"
 #include "kernel/module_paths.h"
 #include "kernel/program_start.h"
+#include "kernel/resource.h"
 #include "kernel/session.h"
 #include "kernel/system_message.h"
 #include "kernel/task.h"
@@ -359,9 +360,7 @@ void Loader::destroy_instance(uint16_t handle) {
         for (auto hook = m_unload_hooks.rbegin(); hook != m_unload_hooks.rend(); ++hook)
             (*hook)(handle);
     release_imports(*instance);
-    for (uint16_t resource : instance->resource_handles())
-        handles.erase(resource);
-    instance->resource_handles().clear();
+    release_instance_resources(m_session, *instance);
     if (LocalHeaps* heaps = m_session.find_component<LocalHeaps>())
         heaps->destroy(handle);
     handles.erase(handle);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "kernel/global_heap.h"
 #include "kernel/instance.h"
 #include "kernel/loader.h"
 #include "kernel/module_image.h"
@@ -31,9 +32,6 @@ bool ResourceKey::matches(const char* text_form, uint16_t id_form) const {
         return !text_form && id_form == *id;
     return text_form && names_match(text_form, text);
 }
-
-ResourceObject::ResourceObject(Role role, uint16_t instance, const W16Resource* entry)
-    : m_role(role), m_instance(instance), m_entry(entry) {}
 
 const W16Resource* find_resource_entry(Session& session, uint16_t instance_or_module,
                                        const ResourceKey& type, const ResourceKey& name) {
@@ -89,6 +87,16 @@ std::optional<std::string> load_string(Session& session, uint16_t instance_or_mo
         offset += length;
     }
     return std::nullopt;
+}
+
+void release_instance_resources(Session& session, Instance& instance) {
+    for (uint16_t handle : instance.resource_handles())
+        session.handles().erase(handle);
+    instance.resource_handles().clear();
+    if (GlobalHeap* heap = session.find_component<GlobalHeap>())
+        for (const Instance::LoadedResource& loaded : instance.loaded_resources())
+            (void)heap->free(loaded.block, LockedBlocks::Free);
+    instance.loaded_resources().clear();
 }
 
 Result<VersionInfo> read_module_file_version(Session& session,

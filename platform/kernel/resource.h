@@ -49,32 +49,27 @@ std::optional<std::string> load_string(Session& session, uint16_t instance_or_mo
 Result<VersionInfo> read_module_file_version(Session& session,
                                              const std::filesystem::path& host_file);
 
-// What FindResource and LoadResource hand out: the first names a resource of an instance, the
-// second holds its loaded bytes (a copy of their own, so a caller may write into them), counting
-// LoadResource calls until FreeResource has matched them all. Both go with their instance.
-class ResourceObject final : public HandleObject {
+// What FindResource hands out: a resource of an instance, valid while the instance is loaded.
+// LoadResource copies its bytes into a movable block of the global heap that belongs to no task
+// (so LockResource, GlobalSize and UnlockResource work on it as on any block) and that goes when
+// FreeResource has matched every load, or with the instance.
+class ResourceInfo final : public HandleObject {
 public:
     static constexpr HandleKind kKind = HandleKind::Resource;
     HandleKind kind() const override { return kKind; }
 
-    enum class Role { Info, Data };
+    ResourceInfo(uint16_t instance, const W16Resource* entry)
+        : m_instance(instance), m_entry(entry) {}
 
-    ResourceObject(Role role, uint16_t instance, const W16Resource* entry);
-
-    Role role() const { return m_role; }
     uint16_t instance() const { return m_instance; }
     const W16Resource* entry() const { return m_entry; }
-    std::vector<uint8_t>& bytes() { return m_bytes; }
-    int& load_count() { return m_load_count; }
-    int& lock_count() { return m_lock_count; }
 
 private:
-    Role m_role;
     uint16_t m_instance;
     const W16Resource* m_entry;
-    std::vector<uint8_t> m_bytes;
-    int m_load_count = 0;
-    int m_lock_count = 0;
 };
+
+// Frees what an instance's resources hold (its FindResource handles and loaded blocks).
+void release_instance_resources(Session& session, class Instance& instance);
 
 } // namespace w16

@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kernel/global_heap.h"
 #include "kernel/instance.h"
 #include "kernel/loader.h"
 #include "kernel/resource.h"
 #include "kernel/session.h"
+#include "w16/api_kernel.h"
 #include "w16/api_modules.h"
 #include "w16/module.h"
 
@@ -12,9 +14,21 @@ using namespace w16;
 
 namespace {
 
-ResourceObject* resource_of(Session& session, HANDLE handle, ResourceObject::Role role) {
-    ResourceObject* object = session.handles().find_as<ResourceObject>(handle);
-    return object && object->role() == role ? object : nullptr;
+ResourceInfo* info_of(Session& session, HRSRC handle) {
+    return session.handles().find_as<ResourceInfo>(handle);
+}
+
+// The instance and load record of a block LoadResource made, or null.
+Instance::LoadedResource* loaded_of(Session& session, HGLOBAL block, Instance** owner) {
+    for (uint16_t handle : session.handles().handles_of(HandleKind::Instance)) {
+        Instance* instance = session.handles().find_as<Instance>(handle);
+        for (Instance::LoadedResource& loaded : instance->loaded_resources())
+            if (loaded.block == block) {
+                *owner = instance;
+                return &loaded;
+            }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -32,12 +46,12 @@ HRSRC FindResource(HINSTANCE hInstance, LPCSTR lpName, LPCSTR lpType) {
         return 0;
     // One handle per resource of an instance, however often it is looked up.
     for (uint16_t handle : instance->resource_handles()) {
-        ResourceObject* known = resource_of(*session, handle, ResourceObject::Role::Info);
+        ResourceInfo* known = info_of(*session, handle);
         if (known && known->entry() == entry)
             return handle;
     }
-    uint16_t handle = session->handles().add(
-        std::make_unique<ResourceObject>(ResourceObject::Role::Info, instance->handle(), entry));
+    uint16_t handle =
+        session->handles().add(std::make_unique<ResourceInfo>(instance->handle(), entry));
     if (handle)
         instance->resource_handles().push_back(handle);
     return handle;
@@ -47,60 +61,61 @@ HGLOBAL LoadResource(HINSTANCE, HRSRC hResInfo) {
     Session* session = Session::current();
     if (!session)
         return 0;
-    ResourceObject* info = resource_of(*session, hResInfo, ResourceObject::Role::Info);
+    ResourceInfo* info = info_of(*session, hResInfo);
     Instance* instance = info ? session->handles().find_as<Instance>(info->instance()) : nullptr;
     if (!instance)
         return 0;
-    for (uint16_t handle : instance->resource_handles()) {
-        ResourceObject* loaded = resource_of(*session, handle, ResourceObject::Role::Data);
-        if (loaded && loaded->entry() == info->entry()) {
-            ++loaded->load_count();
-            return handle;
+    for (Instance::LoadedResource& loaded : instance->loaded_resources())
+        if (loaded.entry == info->entry()) {
+            ++loaded.loads;
+            return loaded.block;
         }
+    GlobalHeap& heap = session->component<GlobalHeap>();
+    const W16Resource* entry = info->entry();
+    auto block = heap.allocate(GMEM_MOVEABLE, entry->size);
+    if (!block)
+        return 0;
+    heap.set_owner(block.value(), nullptr);
+    if (entry->size) {
+        GlobalHeap::ScopedLock lock(heap, block.value());
+        std::memcpy(lock.data(), entry->data, entry->size);
     }
-    auto data = std::make_unique<ResourceObject>(ResourceObject::Role::Data, instance->handle(),
-                                                 info->entry());
-    data->bytes().assign(info->entry()->data, info->entry()->data + info->entry()->size);
-    data->load_count() = 1;
-    uint16_t handle = session->handles().add(std::move(data));
-    if (handle)
-        instance->resource_handles().push_back(handle);
-    return handle;
+    instance->loaded_resources().push_back({entry, block.value(), 1});
+    return block.value();
 }
 
 void* LockResource(HGLOBAL hResData) {
     Session* session = Session::current();
-    ResourceObject* data =
-        session ? resource_of(*session, hResData, ResourceObject::Role::Data) : nullptr;
-    if (!data)
+    if (!session)
         return nullptr;
-    ++data->lock_count();
-    // A resource of no bytes still has an address, as a block of the global heap does.
-    if (data->bytes().empty())
-        data->bytes().reserve(1);
-    return data->bytes().data();
+    Instance* owner = nullptr;
+    if (!loaded_of(*session, hResData, &owner))
+        return nullptr;
+    return session->component<GlobalHeap>().lock(hResData);
 }
 
 BOOL FreeResource(HGLOBAL hResData) {
     Session* session = Session::current();
-    ResourceObject* data =
-        session ? resource_of(*session, hResData, ResourceObject::Role::Data) : nullptr;
-    if (!data)
+    if (!session)
         return TRUE;
-    if (--data->load_count() > 0)
+    Instance* owner = nullptr;
+    Instance::LoadedResource* loaded = loaded_of(*session, hResData, &owner);
+    if (!loaded)
+        return TRUE;
+    if (--loaded->loads > 0)
         return FALSE;
-    if (Instance* instance = session->handles().find_as<Instance>(data->instance())) {
-        auto& handles = instance->resource_handles();
-        handles.erase(std::remove(handles.begin(), handles.end(), hResData), handles.end());
-    }
-    session->handles().erase(hResData);
+    (void)session->component<GlobalHeap>().free(hResData, LockedBlocks::Free);
+    auto& list = owner->loaded_resources();
+    list.erase(std::remove_if(
+                   list.begin(), list.end(),
+                   [&](const Instance::LoadedResource& item) { return item.block == hResData; }),
+               list.end());
     return FALSE;
 }
 
 DWORD SizeofResource(HINSTANCE, HRSRC hResInfo) {
     Session* session = Session::current();
-    ResourceObject* info =
-        session ? resource_of(*session, hResInfo, ResourceObject::Role::Info) : nullptr;
+    ResourceInfo* info = session ? info_of(*session, hResInfo) : nullptr;
     return info ? info->entry()->size : 0;
 }
 

@@ -59,6 +59,8 @@ W16_API UINT WinExec(LPCSTR lpCmdLine, UINT nCmdShow);
 // Names and types are texts, matched without regard to case, or ids made with MAKEINTRESOURCE;
 // a text "#123" names the id 123.
 W16_API HRSRC FindResource(HINSTANCE hInstance, LPCSTR lpName, LPCSTR lpType);
+// A loaded resource is a movable block of the global heap: LockResource locks it, UnlockResource
+// (GlobalUnlock) unlocks it, FreeResource frees it once every load is matched.
 W16_API HGLOBAL LoadResource(HINSTANCE hInstance, HRSRC hResInfo);
 W16_API void* LockResource(HGLOBAL hResData);
 W16_API BOOL FreeResource(HGLOBAL hResData);
@@ -66,3 +68,5 @@ W16_API DWORD SizeofResource(HINSTANCE hInstance, HRSRC hResInfo);
 W16_API short LoadString(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, short nBufferMax);
 
 W16_END_DECLS
+
+#define UnlockResource(h) GlobalUnlock(h)

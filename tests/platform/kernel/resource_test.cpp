@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kernel/global_heap.h"
 #include "kernel/resource.h"
 #include "kernel/resource_version.h"
 #include "kernel/session.h"
@@ -63,23 +64,35 @@ TEST_F(ResourceTest, TheResourceCallsHandOutTheBytesAndFreeThem) {
     EXPECT_EQ(FindResource(library, "NOSUCH", RT_ICON), 0);
     EXPECT_EQ(SizeofResource(library, info), find(RT_ICON, "PORT")->size());
 
+    GlobalHeap& heap = session.component<GlobalHeap>();
+    size_t blocks_before = heap.live_count();
     HGLOBAL data = LoadResource(library, info);
     ASSERT_NE(data, 0);
+    EXPECT_EQ(heap.live_count(), blocks_before + 1);
+    EXPECT_GE(GlobalSize(data), SizeofResource(library, info)); // an ordinary global block
     auto* bytes = static_cast<BYTE*>(LockResource(data));
     ASSERT_NE(bytes, nullptr);
     EXPECT_EQ(std::memcmp(bytes, find(RT_ICON, "PORT")->data(), SizeofResource(library, info)), 0);
+    bytes[0] = 0x55; // the caller's copy: writing to it is allowed and changes no module
+    EXPECT_NE(find(RT_ICON, "PORT")->data()[0], 0x55);
+    EXPECT_FALSE(UnlockResource(data));
     EXPECT_EQ(LoadResource(library, info), data); // loaded twice, freed twice
     EXPECT_FALSE(FreeResource(data));
     EXPECT_NE(LockResource(data), nullptr);
+    UnlockResource(data);
     EXPECT_FALSE(FreeResource(data));
     EXPECT_EQ(LockResource(data), nullptr);
-    EXPECT_EQ(LockResource(info), nullptr); // an HRSRC is no loaded resource
-    EXPECT_EQ(LoadResource(library, data), 0);
+    EXPECT_EQ(heap.live_count(), blocks_before);
+    EXPECT_TRUE(FreeResource(data));        // no longer a loaded resource
+    EXPECT_EQ(LockResource(info), nullptr); // nor is an HRSRC
+    EXPECT_EQ(LoadResource(library, 0x7777), 0);
 
     LoadResource(library, info);
     FreeLibrary(library);
     library = 0;
-    EXPECT_EQ(session.handles().count(HandleKind::Resource), 0u); // they went with the library
+    // What the library's resources held went with it.
+    EXPECT_EQ(session.handles().count(HandleKind::Resource), 0u);
+    EXPECT_EQ(heap.live_count(), blocks_before);
 }
 
 TEST_F(ResourceTest, LoadStringCopiesTruncatesAndRefuses) {
