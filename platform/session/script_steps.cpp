@@ -7,6 +7,7 @@
 #include "gdi/png_image.h"
 #include "session/automation.h"
 #include "session/default_session.h"
+#include "spooler/spooler.h"
 #include "user/input_queue.h"
 
 namespace w16::session {
@@ -248,6 +249,29 @@ StepOutcome StepContext::run(const ScriptStep& step) {
             return fail(a[0]->text + " could not be deleted");
         return {};
     }
+    if (verb == "port") {
+        ensure_open();
+        auto& spooler = m_automation->session().component<spooler::Spooler>();
+        if (!spooler.set_port_time(a[0]->text, static_cast<uint32_t>(std::stoi(a[1]->text))))
+            return fail("the port time could not be kept");
+        return {};
+    }
+    if (verb == "page") {
+        auto& spooler = m_automation->session().component<spooler::Spooler>();
+        size_t number = static_cast<size_t>(std::stoi(a[0]->text));
+        size_t page = static_cast<size_t>(std::stoi(a[1]->text));
+        if (number < 1 || number > spooler.jobs().size())
+            return fail("there is no job " + a[0]->text + " (" +
+                        std::to_string(spooler.jobs().size()) + " jobs)");
+        const spooler::PrintJob& job = *spooler.jobs()[number - 1];
+        if (page < 1 || page > job.pages.size())
+            return fail("job " + a[0]->text + " has no page " + a[1]->text + " (" +
+                        std::to_string(job.pages.size()) + " pages)");
+        fs::path file = m_options.out_dir / a[2]->text;
+        if (!spooler.save_page_png(job, page - 1, file))
+            return fail("the page could not be written");
+        return {true, file.string()};
+    }
     if (verb == "boot")
         return {};
     if (verb == "idle")
@@ -297,6 +321,37 @@ StepOutcome StepContext::run_expectation(const ScriptStep& step) {
             return fail(a[1]->text + " does not exist");
         if (auto size = step.option("size"); size && std::to_string(contents->size()) != *size)
             return fail("expected size " + *size + ", saw " + std::to_string(contents->size()));
+        return {};
+    }
+    if (what == "jobs") {
+        size_t count = m_automation->session().component<spooler::Spooler>().jobs().size();
+        if (std::to_string(count) != a[1]->text)
+            return fail("expected " + a[1]->text + " jobs, saw " + std::to_string(count));
+        return {};
+    }
+    if (what == "job") {
+        const auto& jobs = m_automation->session().component<spooler::Spooler>().jobs();
+        size_t number = static_cast<size_t>(std::stoi(a[1]->text));
+        if (number < 1 || number > jobs.size())
+            return fail("there is no job " + a[1]->text + " (" + std::to_string(jobs.size()) +
+                        " jobs)");
+        const spooler::PrintJob& job = *jobs[number - 1];
+        auto mismatch = [&](const char* what, const std::string& expected,
+                            const std::string& seen) {
+            return fail(std::string("expected ") + what + " " + in_quotes(expected) + ", saw " +
+                        in_quotes(seen));
+        };
+        if (job.document != a[2]->text)
+            return mismatch("the document", a[2]->text, job.document);
+        if (auto printer = step.option("printer"); printer && *printer != job.printer)
+            return mismatch("the printer", *printer, job.printer);
+        if (auto port = step.option("port");
+            port && spooler::Spooler::port_name(*port) != job.port)
+            return mismatch("the port", *port, job.port);
+        if (auto pages = step.option("pages"); pages && *pages != std::to_string(job.pages.size()))
+            return mismatch("pages", *pages, std::to_string(job.pages.size()));
+        if (auto state = step.option("state"); state && *state != spooler::to_string(job.state))
+            return mismatch("the state", *state, spooler::to_string(job.state));
         return {};
     }
     if (what == "no-file") {
