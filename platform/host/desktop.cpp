@@ -98,7 +98,7 @@ int run_desktop(const fs::path& dir) {
     std::unique_ptr<SdlDisplay> host = SdlDisplay::open(screen.width(), screen.height(), error);
     if (!host) {
         std::cerr << "w16: the desktop window cannot open: " << error << "\n";
-        return 1;
+        return 3;
     }
     if (std::string failure = session::boot_session(automation); !failure.empty()) {
         std::cerr << "w16: " << failure << "\n";

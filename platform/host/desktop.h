@@ -7,7 +7,8 @@ namespace w16::host {
 
 // Opens the session folder `dir` (the default session is made there when it holds none) in an
 // SDL window scaled to fit the host screen, boots it and runs it until the window is closed.
-// Answers the exit status of the w16 command.
+// Answers the exit status of the w16 command: 0 when the window was closed, 3 when no window can
+// open (no display), 1 when the session could not be made or booted.
 int run_desktop(const std::filesystem::path& dir);
 
 } // namespace w16::host
