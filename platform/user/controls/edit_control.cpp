@@ -1,0 +1,624 @@
+#include "user/controls/edit_control.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "kernel/local_heaps.h"
+#include "user/controls/control_paint.h"
+#include "w16/api_kernel.h"
+#include "w16/api_text.h"
+
+namespace w16::user {
+
+namespace {
+
+// The calls below act on the creating instance's heap, whichever task runs them.
+class InstanceHeap {
+public:
+    explicit InstanceHeap(HINSTANCE instance)
+        : m_scope(instance ? instance : current_data_segment()) {}
+
+private:
+    DataSegmentScope m_scope;
+};
+
+bool is_word_char(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' ||
+           static_cast<unsigned char>(c) >= 0xC0;
+}
+
+} // namespace
+
+EditControl::EditControl(HWND window, DWORD style, HINSTANCE instance)
+    : m_window(window), m_style(style), m_instance(instance) {}
+
+EditControl::~EditControl() = default;
+
+bool EditControl::create(const char* text) {
+    reset_format_rect();
+    InstanceHeap heap(m_instance);
+    m_block = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, 1);
+    if (!m_block)
+        return false;
+    return text && *text ? store(text) : true;
+}
+
+void EditControl::destroy() {
+    if (!m_block)
+        return;
+    InstanceHeap heap(m_instance);
+    LocalFree(m_block);
+    m_block = 0;
+}
+
+bool EditControl::store(const std::string& text) {
+    InstanceHeap heap(m_instance);
+    // Grow first: on failure the old text stays whole.
+    HLOCAL grown = LocalReAlloc(m_block, static_cast<UINT>(text.size() + 1), LMEM_MOVEABLE);
+    if (text.size() + 1 > 0xFFFF || !grown) {
+        notify(EN_ERRSPACE);
+        return false;
+    }
+    m_block = grown;
+    char* bytes = static_cast<char*>(LocalLock(m_block));
+    if (!bytes) {
+        notify(EN_ERRSPACE);
+        return false;
+    }
+    std::memcpy(bytes, text.data(), text.size());
+    bytes[text.size()] = 0;
+    LocalUnlock(m_block);
+    m_text = text;
+    invalidate_lines();
+    return true;
+}
+
+const std::string& EditControl::text() {
+    return m_text;
+}
+
+bool EditControl::set_text(const std::string& text) {
+    if (!store(text))
+        return false;
+    m_anchor = m_caret = 0;
+    m_first_line = 0;
+    m_x_offset = 0;
+    m_undo.reset();
+    m_modified = false;
+    refresh();
+    notify(EN_CHANGE);
+    return true;
+}
+
+void EditControl::set_handle(HLOCAL block) {
+    InstanceHeap heap(m_instance);
+    m_block = block;
+    m_text.clear();
+    if (const char* bytes = static_cast<const char*>(LocalLock(block))) {
+        UINT size = LocalSize(block);
+        m_text.assign(bytes, strnlen(bytes, size));
+        LocalUnlock(block);
+    }
+    invalidate_lines();
+    m_anchor = m_caret = 0;
+    m_first_line = 0;
+    m_x_offset = 0;
+    m_undo.reset();
+    m_modified = false;
+    refresh();
+}
+
+std::optional<int> EditControl::wrap_width() {
+    if (!multiline() || (m_style & (ES_AUTOHSCROLL | WS_HSCROLL)))
+        return std::nullopt;
+    return std::max(1, m_format.right - m_format.left);
+}
+
+int EditControl::text_width(std::string_view text) {
+    if (text.empty())
+        return 0;
+    HDC dc = GetDC(m_window);
+    HGDIOBJ old = m_font ? SelectObject(dc, m_font) : 0;
+    std::string shown = display_of(text);
+    int width = w16::user::text_width(dc, shown);
+    if (old)
+        SelectObject(dc, old);
+    ReleaseDC(m_window, dc);
+    return width;
+}
+
+std::string EditControl::display_of(std::string_view text) const {
+    if (m_password && !multiline())
+        return std::string(text.size(), m_password);
+    return std::string(text);
+}
+
+const std::vector<EditLine>& EditControl::lines() {
+    if (!m_lines_valid) {
+        if (multiline()) {
+            std::optional<int> wrap = wrap_width();
+            m_lines = split_edit_lines(m_text, wrap,
+                                       [this](std::string_view run) { return text_width(run); });
+        } else {
+            // A single-line field is one line whatever it holds.
+            m_lines = {
+                {0, static_cast<uint32_t>(m_text.size()), static_cast<uint32_t>(m_text.size())}};
+        }
+        m_lines_valid = true;
+    }
+    return m_lines;
+}
+
+int EditControl::line_from_char(int offset) {
+    if (offset < 0)
+        offset = static_cast<int>(sel_start());
+    return static_cast<int>(edit_line_of(lines(), static_cast<uint32_t>(offset)));
+}
+
+int EditControl::line_index(int line) {
+    if (line < 0)
+        line = line_from_char(static_cast<int>(m_caret));
+    const auto& all = lines();
+    if (line >= static_cast<int>(all.size()))
+        return -1;
+    return static_cast<int>(all[line].start);
+}
+
+int EditControl::line_length(int offset) {
+    const auto& all = lines();
+    if (offset < 0) {
+        // The characters of the selection's lines that are not selected.
+        int first = line_from_char(static_cast<int>(sel_start()));
+        int last = line_from_char(static_cast<int>(sel_end()));
+        int before = static_cast<int>(sel_start() - all[first].start);
+        int after =
+            static_cast<int>(all[last].start + all[last].length) - static_cast<int>(sel_end());
+        return before + std::max(0, after);
+    }
+    return static_cast<int>(all[line_from_char(offset)].length);
+}
+
+int EditControl::get_line(int line, char* buffer, int capacity) {
+    const auto& all = lines();
+    if (!multiline())
+        line = 0;
+    if (line < 0 || line >= static_cast<int>(all.size()) || capacity <= 0 || !buffer)
+        return 0;
+    int count = std::min<int>(static_cast<int>(all[line].length), capacity);
+    std::memcpy(buffer, m_text.data() + all[line].start, static_cast<size_t>(count));
+    return count;
+}
+
+void EditControl::set_selection(int start, int end) {
+    uint32_t size = static_cast<uint32_t>(m_text.size());
+    auto clamp = [size](int value) {
+        return value < 0 ? size : std::min(static_cast<uint32_t>(value), size);
+    };
+    m_anchor = clamp(start);
+    m_caret = clamp(end);
+    scroll_to_caret();
+    refresh();
+}
+
+bool EditControl::replace_selection(const std::string& input, bool typed) {
+    std::string insert = input;
+    if (m_style & ES_UPPERCASE)
+        std::transform(insert.begin(), insert.end(), insert.begin(), [](char c) {
+            return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        });
+    else if (m_style & ES_LOWERCASE)
+        std::transform(insert.begin(), insert.end(), insert.begin(), [](char c) {
+            return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        });
+    if (!multiline()) {
+        // A field has one line: a pasted line break ends what it takes.
+        size_t cut = insert.find_first_of("\r\n");
+        if (cut != std::string::npos)
+            insert.resize(cut);
+    }
+    uint32_t start = sel_start(), end = sel_end();
+    std::string result = m_text.substr(0, start) + insert + m_text.substr(end);
+    if (typed) {
+        size_t kept = m_text.size() - (end - start);
+        if (kept + insert.size() > m_limit) {
+            insert.resize(m_limit > kept ? m_limit - kept : 0);
+            result = m_text.substr(0, start) + insert + m_text.substr(end);
+            notify(EN_MAXTEXT);
+            if (insert.empty() && start == end)
+                return false;
+        }
+        if (!multiline() && !(m_style & ES_AUTOHSCROLL)) {
+            // A field that does not scroll takes only what its width shows.
+            int width = m_format.right - m_format.left;
+            while (!insert.empty() && text_width(result) > width) {
+                insert.pop_back();
+                result = m_text.substr(0, start) + insert + m_text.substr(end);
+            }
+            if (text_width(result) > width || (insert.empty() && !input.empty())) {
+                notify(EN_MAXTEXT);
+                if (insert.empty() && start == end)
+                    return false;
+            }
+        }
+    }
+    Undo undo{m_text, m_anchor, m_caret};
+    if (!store(result))
+        return false;
+    m_undo = std::move(undo);
+    m_anchor = m_caret = start + static_cast<uint32_t>(insert.size());
+    m_modified = true;
+    notify(EN_UPDATE);
+    scroll_to_caret();
+    refresh();
+    notify(EN_CHANGE);
+    return true;
+}
+
+bool EditControl::undo() {
+    if (!m_undo)
+        return false;
+    Undo previous = std::move(*m_undo);
+    Undo redo{m_text, m_anchor, m_caret};
+    if (!store(previous.text)) {
+        m_undo = std::move(previous);
+        return false;
+    }
+    m_anchor = previous.anchor;
+    m_caret = previous.caret;
+    m_undo = std::move(redo);
+    m_modified = true;
+    refresh();
+    notify(EN_CHANGE);
+    return true;
+}
+
+void EditControl::notify(WORD code) {
+    HWND parent = GetParent(m_window);
+    if (parent)
+        SendMessage(parent, WM_COMMAND, static_cast<WPARAM>(GetWindowWord(m_window, GWW_ID)),
+                    MAKELPARAM(m_window, code));
+}
+
+void EditControl::on_char(char c) {
+    if (m_style & ES_READONLY)
+        return;
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u == 8) {
+        if (sel_start() == sel_end()) {
+            if (m_caret == 0)
+                return;
+            // A line break goes as one.
+            uint32_t back = (m_caret >= 2 && m_text.compare(m_caret - 2, 2, "\r\n") == 0) ? 2 : 1;
+            m_anchor = m_caret - back;
+        }
+        replace_selection("", true);
+        return;
+    }
+    if (u == '\r') {
+        if (multiline())
+            replace_selection("\r\n", true);
+        return;
+    }
+    if (u == '\t') {
+        if (multiline())
+            replace_selection("\t", true);
+        return;
+    }
+    if (u < 32)
+        return;
+    replace_selection(std::string(1, c), true);
+}
+
+void EditControl::move_caret(uint32_t offset, bool extend) {
+    m_caret = std::min<uint32_t>(offset, static_cast<uint32_t>(m_text.size()));
+    if (!extend)
+        m_anchor = m_caret;
+    scroll_to_caret();
+    refresh();
+}
+
+void EditControl::on_key(UINT vkey) {
+    bool shift = GetKeyState(VK_SHIFT) < 0;
+    bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    const auto& all = lines();
+    int line = line_from_char(static_cast<int>(m_caret));
+    switch (vkey) {
+    case VK_LEFT:
+        if (!shift && sel_start() != sel_end())
+            move_caret(sel_start(), false);
+        else if (m_caret > 0)
+            move_caret(m_caret -
+                           ((m_caret >= 2 && m_text.compare(m_caret - 2, 2, "\r\n") == 0) ? 2 : 1),
+                       shift);
+        break;
+    case VK_RIGHT:
+        if (!shift && sel_start() != sel_end())
+            move_caret(sel_end(), false);
+        else if (m_caret < m_text.size())
+            move_caret(m_caret + (m_text.compare(m_caret, 2, "\r\n") == 0 ? 2 : 1), shift);
+        break;
+    case VK_HOME:
+        move_caret(ctrl ? 0 : all[line].start, shift);
+        break;
+    case VK_END:
+        move_caret(ctrl ? static_cast<uint32_t>(m_text.size()) : all[line].start + all[line].length,
+                   shift);
+        break;
+    case VK_UP:
+    case VK_DOWN: {
+        if (!multiline())
+            break;
+        int target = line + (vkey == VK_DOWN ? 1 : -1);
+        if (target < 0 || target >= static_cast<int>(all.size()))
+            break;
+        uint32_t column = m_caret - all[line].start;
+        move_caret(all[target].start + std::min(column, all[target].length), shift);
+        break;
+    }
+    case VK_DELETE:
+        if (m_style & ES_READONLY)
+            break;
+        if (shift) {
+            cut();
+            break;
+        }
+        if (sel_start() == sel_end()) {
+            if (m_caret >= m_text.size())
+                break;
+            m_anchor = m_caret + (m_text.compare(m_caret, 2, "\r\n") == 0 ? 2 : 1);
+        }
+        replace_selection("", true);
+        break;
+    case VK_INSERT:
+        if (ctrl)
+            copy();
+        else if (shift)
+            paste();
+        break;
+    default:
+        break;
+    }
+}
+
+uint32_t EditControl::offset_at(POINT p) {
+    const auto& all = lines();
+    FontMetrics metrics{};
+    HDC dc = GetDC(m_window);
+    HGDIOBJ old = m_font ? SelectObject(dc, m_font) : 0;
+    metrics = font_metrics(dc);
+    if (old)
+        SelectObject(dc, old);
+    ReleaseDC(m_window, dc);
+    int height = std::max<int>(1, metrics.height);
+    int line = multiline() ? m_first_line + (p.y - m_format.top) / height : 0;
+    line = std::clamp(line, 0, static_cast<int>(all.size()) - 1);
+    const EditLine& l = all[line];
+    int x = p.x - m_format.left + m_x_offset;
+    uint32_t best = l.start;
+    for (uint32_t i = 0; i <= l.length; ++i) {
+        int width = text_width(std::string_view(m_text).substr(l.start, i));
+        if (width > x) {
+            int previous = i ? text_width(std::string_view(m_text).substr(l.start, i - 1)) : 0;
+            return l.start + ((x - previous) * 2 < (width - previous) ? (i ? i - 1 : 0) : i);
+        }
+        best = l.start + i;
+    }
+    return best;
+}
+
+POINT EditControl::position_of(uint32_t offset) {
+    const auto& all = lines();
+    int line = static_cast<int>(edit_line_of(all, offset));
+    HDC dc = GetDC(m_window);
+    HGDIOBJ old = m_font ? SelectObject(dc, m_font) : 0;
+    FontMetrics metrics = font_metrics(dc);
+    if (old)
+        SelectObject(dc, old);
+    ReleaseDC(m_window, dc);
+    int x = text_width(std::string_view(m_text).substr(all[line].start, offset - all[line].start));
+    return {static_cast<short>(m_format.left + x - m_x_offset),
+            static_cast<short>(m_format.top + (line - m_first_line) * metrics.height)};
+}
+
+void EditControl::on_mouse_down(POINT client, bool extend) {
+    m_selecting = true;
+    move_caret(offset_at(client), extend);
+}
+
+void EditControl::on_mouse_move(POINT client) {
+    if (m_selecting)
+        move_caret(offset_at(client), true);
+}
+
+void EditControl::on_double_click(POINT client) {
+    uint32_t at = offset_at(client);
+    uint32_t start = at, end = at;
+    while (start > 0 && is_word_char(m_text[start - 1]))
+        --start;
+    while (end < m_text.size() && is_word_char(m_text[end]))
+        ++end;
+    m_anchor = start;
+    m_caret = end;
+    m_selecting = false;
+    refresh();
+}
+
+void EditControl::copy() {
+    if (sel_start() == sel_end() || m_password)
+        return;
+    std::string selected = m_text.substr(sel_start(), sel_end() - sel_start());
+    if (!OpenClipboard(m_window))
+        return;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, selected.size() + 1);
+    if (block) {
+        if (char* bytes = static_cast<char*>(GlobalLock(block))) {
+            std::memcpy(bytes, selected.c_str(), selected.size() + 1);
+            GlobalUnlock(block);
+            EmptyClipboard();
+            SetClipboardData(CF_TEXT, block);
+        } else {
+            GlobalFree(block);
+        }
+    }
+    CloseClipboard();
+}
+
+void EditControl::cut() {
+    if (m_style & ES_READONLY)
+        return;
+    copy();
+    clear();
+}
+
+void EditControl::clear() {
+    if (sel_start() != sel_end() && !(m_style & ES_READONLY))
+        replace_selection("", false);
+}
+
+void EditControl::paste() {
+    if (m_style & ES_READONLY || !OpenClipboard(m_window))
+        return;
+    std::string pasted;
+    if (HANDLE block = GetClipboardData(CF_TEXT)) {
+        if (const char* bytes = static_cast<const char*>(GlobalLock(block))) {
+            pasted.assign(bytes, strnlen(bytes, GlobalSize(block)));
+            GlobalUnlock(block);
+        }
+    }
+    CloseClipboard();
+    if (!pasted.empty())
+        replace_selection(pasted, true);
+}
+
+void EditControl::reset_format_rect() {
+    RECT client{};
+    GetClientRect(m_window, &client);
+    m_format = client;
+    if (!(GetWindowLong(m_window, GWL_STYLE) & WS_BORDER) || multiline()) {
+        m_format.left = static_cast<short>(m_format.left + 1);
+        m_format.right = static_cast<short>(std::max<int>(m_format.left, m_format.right - 1));
+    } else {
+        m_format.left = static_cast<short>(m_format.left + 2);
+        m_format.right = static_cast<short>(std::max<int>(m_format.left, m_format.right - 2));
+    }
+    invalidate_lines();
+}
+
+int EditControl::visible_lines() {
+    HDC dc = GetDC(m_window);
+    HGDIOBJ old = m_font ? SelectObject(dc, m_font) : 0;
+    FontMetrics metrics = font_metrics(dc);
+    if (old)
+        SelectObject(dc, old);
+    ReleaseDC(m_window, dc);
+    return std::max(1, (m_format.bottom - m_format.top) / std::max<int>(1, metrics.height));
+}
+
+void EditControl::scroll_lines(int count, int pixels) {
+    int last = std::max(0, line_count() - 1);
+    m_first_line = std::clamp(m_first_line + count, 0, last);
+    m_x_offset = std::max(0, m_x_offset + pixels);
+    refresh();
+}
+
+void EditControl::scroll_to_caret() {
+    int line = line_from_char(static_cast<int>(m_caret));
+    if (multiline()) {
+        int visible = visible_lines();
+        if (line < m_first_line)
+            m_first_line = line;
+        else if (line >= m_first_line + visible)
+            m_first_line = line - visible + 1;
+    }
+    const EditLine& l = lines()[line];
+    int x = text_width(std::string_view(m_text).substr(l.start, m_caret - l.start));
+    int width = m_format.right - m_format.left;
+    if (x < m_x_offset)
+        m_x_offset = std::max(0, x - width / 3);
+    else if (x > m_x_offset + width)
+        m_x_offset = x - width + width / 3;
+}
+
+void EditControl::refresh() {
+    InvalidateRect(m_window, nullptr, TRUE);
+    update_caret();
+}
+
+void EditControl::set_focus(bool focused) {
+    m_focused = focused;
+    m_selecting = false;
+    if (focused) {
+        HDC dc = GetDC(m_window);
+        HGDIOBJ old = m_font ? SelectObject(dc, m_font) : 0;
+        FontMetrics metrics = font_metrics(dc);
+        if (old)
+            SelectObject(dc, old);
+        ReleaseDC(m_window, dc);
+        CreateCaret(m_window, 0, 1, metrics.height);
+        update_caret();
+        ShowCaret(m_window);
+        notify(EN_SETFOCUS);
+    } else {
+        DestroyCaret();
+        notify(EN_KILLFOCUS);
+    }
+    InvalidateRect(m_window, nullptr, TRUE);
+}
+
+void EditControl::update_caret() {
+    if (!m_focused)
+        return;
+    POINT p = position_of(m_caret);
+    SetCaretPos(p.x, p.y);
+}
+
+void EditControl::paint(HDC dc) {
+    RECT client{};
+    GetClientRect(m_window, &client);
+    fill_rect_sys(dc, client, COLOR_WINDOW);
+    HGDIOBJ old = m_font ? SelectObject(dc, m_font) : 0;
+    FontMetrics metrics = font_metrics(dc);
+    const auto& all = lines();
+    bool show_selection = m_focused || (m_style & ES_NOHIDESEL);
+    COLORREF text_color =
+        GetSysColor(IsWindowEnabled(m_window) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+    int y = m_format.top;
+    for (int i = m_first_line; i < static_cast<int>(all.size()) && y < m_format.bottom; ++i) {
+        const EditLine& l = all[i];
+        std::string shown = display_of(std::string_view(m_text).substr(l.start, l.length));
+        int width = w16::user::text_width(dc, shown);
+        int x = m_format.left - m_x_offset;
+        UINT align = m_style & 0x3;
+        if (align == ES_CENTER)
+            x = m_format.left + (m_format.right - m_format.left - width) / 2;
+        else if (align == ES_RIGHT)
+            x = m_format.right - width;
+        RECT row{m_format.left, static_cast<short>(y), m_format.right,
+                 static_cast<short>(y + metrics.height)};
+        draw_text(dc, shown,
+                  {static_cast<short>(x), row.top, static_cast<short>(x + width + 1), row.bottom},
+                  DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP | DT_EXPANDTABS, text_color);
+        uint32_t from = std::max(sel_start(), l.start),
+                 to = std::min(sel_end(), l.start + l.length);
+        if (show_selection && from < to) {
+            int left =
+                x + w16::user::text_width(
+                        dc, display_of(std::string_view(m_text).substr(l.start, from - l.start)));
+            int right =
+                x + w16::user::text_width(
+                        dc, display_of(std::string_view(m_text).substr(l.start, to - l.start)));
+            RECT highlight{static_cast<short>(left), row.top, static_cast<short>(right),
+                           row.bottom};
+            fill_rect_sys(dc, highlight, COLOR_HIGHLIGHT);
+            draw_text(dc, display_of(std::string_view(m_text).substr(from, to - from)), highlight,
+                      DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP,
+                      GetSysColor(COLOR_HIGHLIGHTTEXT));
+        }
+        y += metrics.height;
+    }
+    if (old)
+        SelectObject(dc, old);
+}
+
+} // namespace w16::user

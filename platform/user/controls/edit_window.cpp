@@ -1,0 +1,254 @@
+// The "EDIT" class's procedure: the messages of the API mapped onto EditControl.
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+#include "kernel/session.h"
+#include "user/controls/control_procs.h"
+#include "user/controls/edit_control.h"
+
+namespace w16::user {
+
+namespace {
+
+struct Edits final : Component {
+    explicit Edits(Session&) {}
+    std::unordered_map<HWND, std::unique_ptr<EditControl>> controls;
+};
+
+Edits& edits() {
+    return Session::current()->component<Edits>();
+}
+
+EditControl* find_edit(HWND window) {
+    auto& all = edits().controls;
+    auto it = all.find(window);
+    return it == all.end() ? nullptr : it->second.get();
+}
+
+LRESULT copy_text(const std::string& text, WPARAM size, LPARAM buffer) {
+    char* out = reinterpret_cast<char*>(buffer);
+    if (!out || size == 0)
+        return 0;
+    size_t count = std::min<size_t>(text.size(), size - 1);
+    std::memcpy(out, text.data(), count);
+    out[count] = 0;
+    return static_cast<LRESULT>(count);
+}
+
+} // namespace
+
+LRESULT edit_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCT*>(lparam);
+        DWORD style = static_cast<DWORD>(create->style);
+        // A multi-line control without a horizontal scroll bar or automatic scrolling wraps.
+        auto control = std::make_unique<EditControl>(window, style, create->hInstance);
+        edits().controls[window] = std::move(control);
+        return DefWindowProc(window, message, wparam, lparam);
+    }
+    EditControl* edit = find_edit(window);
+    if (!edit)
+        return DefWindowProc(window, message, wparam, lparam);
+    switch (message) {
+    case WM_CREATE: {
+        auto* create = reinterpret_cast<CREATESTRUCT*>(lparam);
+        if (!edit->create(create->lpszName)) {
+            edits().controls.erase(window);
+            return -1;
+        }
+        return 0;
+    }
+    case WM_NCDESTROY:
+        edit->destroy();
+        edits().controls.erase(window);
+        return DefWindowProc(window, message, wparam, lparam);
+    case WM_SIZE:
+        edit->reset_format_rect();
+        return 0;
+    case WM_SETTEXT:
+        return edit->set_text(lparam ? reinterpret_cast<const char*>(lparam) : "") ? TRUE : FALSE;
+    case WM_GETTEXT:
+        return copy_text(edit->text(), wparam, lparam);
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(edit->text().size());
+    case WM_SETFONT:
+    case EM_SETFONT:
+        edit->set_font(wparam);
+        if (LOWORD(lparam))
+            InvalidateRect(window, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT:
+        return edit->font();
+    case WM_GETDLGCODE: {
+        LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+        if (edit->multiline())
+            code |= DLGC_WANTALLKEYS;
+        return code;
+    }
+    case WM_SETFOCUS:
+        edit->set_focus(true);
+        return 0;
+    case WM_KILLFOCUS:
+        edit->set_focus(false);
+        return 0;
+    case WM_CHAR:
+        edit->on_char(static_cast<char>(wparam));
+        return 0;
+    case WM_KEYDOWN:
+        edit->on_key(wparam);
+        return 0;
+    case WM_LBUTTONDOWN: {
+        if (GetFocus() != window)
+            SetFocus(window);
+        SetCapture(window);
+        POINT p{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+        edit->on_mouse_down(p, (wparam & MK_SHIFT) != 0);
+        return 0;
+    }
+    case WM_MOUSEMOVE: {
+        if (GetCapture() == window) {
+            POINT p{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+            edit->on_mouse_move(p);
+        }
+        return 0;
+    }
+    case WM_LBUTTONUP:
+        if (GetCapture() == window)
+            ReleaseCapture();
+        return 0;
+    case WM_LBUTTONDBLCLK: {
+        POINT p{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+        edit->on_double_click(p);
+        return 0;
+    }
+    case WM_CUT:
+        edit->cut();
+        return 0;
+    case WM_COPY:
+        edit->copy();
+        return 0;
+    case WM_PASTE:
+        edit->paste();
+        return 0;
+    case WM_CLEAR:
+        edit->clear();
+        return 0;
+    case WM_UNDO:
+    case EM_UNDO:
+        return edit->undo() ? TRUE : FALSE;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        edit->paint(dc);
+        EndPaint(window, &ps);
+        return 0;
+    }
+    case WM_ENABLE:
+        InvalidateRect(window, nullptr, TRUE);
+        return 0;
+
+    case EM_GETSEL:
+        return MAKELRESULT(edit->sel_start(), edit->sel_end());
+    case EM_SETSEL: {
+        int start = static_cast<short>(LOWORD(lparam));
+        int end = static_cast<short>(HIWORD(lparam));
+        // An end of 0x7FFF or more (or -1) means the end of the text.
+        if (HIWORD(lparam) >= 0x7FFF)
+            end = -1;
+        edit->set_selection(start, end);
+        return TRUE;
+    }
+    case EM_GETRECT: {
+        if (auto* out = reinterpret_cast<RECT*>(lparam))
+            *out = edit->format_rect();
+        return 0;
+    }
+    case EM_SETRECT:
+    case EM_SETRECTNP:
+        if (auto* in = reinterpret_cast<const RECT*>(lparam))
+            edit->set_format_rect(*in);
+        if (message == EM_SETRECT)
+            InvalidateRect(window, nullptr, TRUE);
+        return 0;
+    case EM_SCROLL:
+        switch (wparam) {
+        case SB_LINEUP:
+            edit->scroll_lines(-1, 0);
+            break;
+        case SB_LINEDOWN:
+            edit->scroll_lines(1, 0);
+            break;
+        case SB_PAGEUP:
+            edit->scroll_lines(-8, 0);
+            break;
+        case SB_PAGEDOWN:
+            edit->scroll_lines(8, 0);
+            break;
+        default:
+            break;
+        }
+        return 0;
+    case EM_LINESCROLL:
+        // Win16 packs the lines in the low word and the characters in the high word of lParam.
+        edit->scroll_lines(static_cast<short>(LOWORD(lparam)),
+                           static_cast<short>(HIWORD(lparam)) * 8);
+        return TRUE;
+    case EM_GETMODIFY:
+        return edit->modified() ? TRUE : FALSE;
+    case EM_SETMODIFY:
+        edit->set_modified(wparam != 0);
+        return 0;
+    case EM_GETLINECOUNT:
+        return edit->line_count();
+    case EM_LINEINDEX:
+        return edit->line_index(static_cast<short>(wparam));
+    case EM_SETHANDLE:
+        if (edit->multiline())
+            edit->set_handle(wparam);
+        return 0;
+    case EM_GETHANDLE:
+        return edit->multiline() ? edit->handle() : 0;
+    case EM_GETTHUMB:
+        return edit->first_visible_line();
+    case EM_GETFIRSTVISIBLELINE:
+        return edit->first_visible_line();
+    case EM_LINEFROMCHAR:
+        return edit->line_from_char(static_cast<short>(wparam));
+    case EM_LINELENGTH:
+        return edit->line_length(static_cast<short>(wparam));
+    case EM_REPLACESEL:
+        edit->replace_selection(lparam ? reinterpret_cast<const char*>(lparam) : "", false);
+        return 0;
+    case EM_GETLINE: {
+        auto* buffer = reinterpret_cast<char*>(lparam);
+        if (!buffer)
+            return 0;
+        WORD capacity = 0;
+        std::memcpy(&capacity, buffer, sizeof capacity);
+        return edit->get_line(static_cast<short>(wparam), buffer, capacity);
+    }
+    case EM_LIMITTEXT:
+        edit->set_limit(static_cast<short>(wparam));
+        return 0;
+    case EM_CANUNDO:
+        return edit->can_undo() ? TRUE : FALSE;
+    case EM_EMPTYUNDOBUFFER:
+        edit->empty_undo();
+        return 0;
+    case EM_SETPASSWORDCHAR:
+        edit->set_password_char(static_cast<char>(wparam));
+        return 0;
+    case EM_FMTLINES:
+    case EM_SETWORDBREAK:
+    case EM_SETTABSTOPS:
+        return TRUE;
+    default:
+        break;
+    }
+    return DefWindowProc(window, message, wparam, lparam);
+}
+
+} // namespace w16::user

@@ -1,0 +1,578 @@
+#include "user/controls/listbox.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+#include "w16/api_kernel.h"
+#include "kernel/session.h"
+#include "user/controls/control_paint.h"
+#include "user/controls/control_procs.h"
+
+namespace w16::user {
+
+namespace {
+
+struct ListBoxes final : Component {
+    explicit ListBoxes(Session&) {}
+    std::unordered_map<HWND, std::unique_ptr<ListBox>> lists;
+};
+
+ListBoxes& lists() {
+    return Session::current()->component<ListBoxes>();
+}
+
+int compare_nocase(const std::string& a, const std::string& b) {
+    return lstrcmpi(a.c_str(), b.c_str());
+}
+
+bool starts_with_nocase(const std::string& text, const char* prefix) {
+    size_t n = std::strlen(prefix);
+    if (text.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ListBox* find_listbox(HWND window) {
+    auto& all = lists().lists;
+    auto it = all.find(window);
+    return it == all.end() ? nullptr : it->second.get();
+}
+
+ListBox::ListBox(HWND window, DWORD style) : m_window(window), m_style(style) {}
+
+bool ListBox::has_strings() const {
+    return !(m_style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) || (m_style & LBS_HASSTRINGS);
+}
+
+bool ListBox::multiple() const {
+    return (m_style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
+}
+
+LRESULT ListBox::add(const char* text, uintptr_t data) {
+    Item item;
+    if (has_strings())
+        item.text = text ? text : "";
+    else
+        item.data = reinterpret_cast<uintptr_t>(text);
+    (void)data;
+    int index = count();
+    if ((m_style & LBS_SORT) && has_strings()) {
+        auto at = std::upper_bound(
+            m_items.begin(), m_items.end(), item,
+            [](const Item& a, const Item& b) { return compare_nocase(a.text, b.text) < 0; });
+        index = static_cast<int>(at - m_items.begin());
+    }
+    return insert(index, text, 0);
+}
+
+LRESULT ListBox::insert(int index, const char* text, uintptr_t) {
+    if (index == -1)
+        index = count();
+    if (index < 0 || index > count())
+        return LB_ERR;
+    if (m_items.size() >= 0x7FFF)
+        return LB_ERRSPACE;
+    Item item;
+    if (has_strings())
+        item.text = text ? text : "";
+    else
+        item.data = reinterpret_cast<uintptr_t>(text);
+    m_items.insert(m_items.begin() + index, std::move(item));
+    if (m_current >= index)
+        ++m_current;
+    refresh();
+    return index;
+}
+
+LRESULT ListBox::remove(int index) {
+    if (index < 0 || index >= count())
+        return LB_ERR;
+    m_items.erase(m_items.begin() + index);
+    if (m_current == index)
+        m_current = -1;
+    else if (m_current > index)
+        --m_current;
+    m_caret = std::min(m_caret, std::max(0, count() - 1));
+    m_top = std::min(m_top, std::max(0, count() - 1));
+    refresh();
+    return count();
+}
+
+void ListBox::reset() {
+    m_items.clear();
+    m_current = -1;
+    m_caret = 0;
+    m_top = 0;
+    refresh();
+}
+
+const std::string* ListBox::item_text(int index) const {
+    if (index < 0 || index >= count())
+        return nullptr;
+    return &m_items[index].text;
+}
+
+LRESULT ListBox::text(int index, char* out) const {
+    if (index < 0 || index >= count() || !out)
+        return LB_ERR;
+    if (!has_strings()) {
+        std::memcpy(out, &m_items[index].data, sizeof(DWORD));
+        return sizeof(DWORD);
+    }
+    const std::string& t = m_items[index].text;
+    std::memcpy(out, t.c_str(), t.size() + 1);
+    return static_cast<LRESULT>(t.size());
+}
+
+LRESULT ListBox::text_length(int index) const {
+    if (index < 0 || index >= count())
+        return LB_ERR;
+    return has_strings() ? static_cast<LRESULT>(m_items[index].text.size()) : sizeof(DWORD);
+}
+
+LRESULT ListBox::data(int index) const {
+    if (index < 0 || index >= count())
+        return LB_ERR;
+    return static_cast<LRESULT>(m_items[index].data);
+}
+
+LRESULT ListBox::set_data(int index, uintptr_t data) {
+    if (index < 0 || index >= count())
+        return LB_ERR;
+    m_items[index].data = data;
+    return 0;
+}
+
+LRESULT ListBox::find(int after, const char* text, bool exact) const {
+    if (!text || m_items.empty())
+        return LB_ERR;
+    int n = count();
+    int start = after < 0 || after >= n ? 0 : after + 1;
+    for (int i = 0; i < n; ++i) {
+        int index = (start + i) % n;
+        const std::string& t = m_items[index].text;
+        bool match = exact ? lstrcmpi(t.c_str(), text) == 0 : starts_with_nocase(t, text);
+        if (match)
+            return index;
+    }
+    return LB_ERR;
+}
+
+LRESULT ListBox::set_current(int index) {
+    if (multiple())
+        return LB_ERR;
+    if (index < -1 || index >= count())
+        index = -1;
+    m_current = index;
+    if (index >= 0) {
+        m_caret = index;
+        ensure_visible(index);
+    }
+    refresh();
+    return index < 0 ? LB_ERR : index;
+}
+
+LRESULT ListBox::selected(int index) const {
+    if (index < 0 || index >= count())
+        return LB_ERR;
+    return multiple() ? m_items[index].selected : index == m_current;
+}
+
+LRESULT ListBox::set_selected(int index, bool on) {
+    if (!multiple())
+        return LB_ERR;
+    if (index == -1) {
+        for (Item& item : m_items)
+            item.selected = on;
+    } else if (index < 0 || index >= count()) {
+        return LB_ERR;
+    } else {
+        m_items[index].selected = on;
+        m_caret = index;
+    }
+    refresh();
+    return 0;
+}
+
+LRESULT ListBox::selected_count() const {
+    if (!multiple())
+        return LB_ERR;
+    return std::count_if(m_items.begin(), m_items.end(), [](const Item& i) { return i.selected; });
+}
+
+LRESULT ListBox::selected_items(int capacity, short* out) const {
+    if (!multiple() || !out)
+        return LB_ERR;
+    int n = 0;
+    for (int i = 0; i < count() && n < capacity; ++i) {
+        if (m_items[i].selected)
+            out[n++] = static_cast<short>(i);
+    }
+    return n;
+}
+
+LRESULT ListBox::select_range(int first, int last, bool on) {
+    if (!multiple())
+        return LB_ERR;
+    for (int i = std::max(0, first); i <= last && i < count(); ++i)
+        m_items[i].selected = on;
+    refresh();
+    return 0;
+}
+
+void ListBox::set_top(int index) {
+    m_top = std::clamp(index, 0, std::max(0, count() - 1));
+    refresh();
+}
+
+void ListBox::set_item_height(int height) {
+    m_item_height = std::max(1, height);
+    refresh();
+}
+
+void ListBox::set_font(HFONT font) {
+    m_font = font;
+    HDC dc = GetDC(m_window);
+    HGDIOBJ old = font ? SelectObject(dc, font) : 0;
+    m_item_height = std::max<int>(1, font_metrics(dc).height);
+    if (old)
+        SelectObject(dc, old);
+    ReleaseDC(m_window, dc);
+    refresh();
+}
+
+int ListBox::visible_count() const {
+    RECT client{};
+    GetClientRect(m_window, &client);
+    return std::max(1, (client.bottom - client.top) / m_item_height);
+}
+
+RECT ListBox::item_rect(int index) const {
+    RECT client{};
+    GetClientRect(m_window, &client);
+    int y = (index - m_top) * m_item_height;
+    return {client.left, static_cast<short>(y), client.right,
+            static_cast<short>(y + m_item_height)};
+}
+
+int ListBox::item_at(POINT p) const {
+    if (p.y < 0)
+        return -1;
+    int index = m_top + p.y / m_item_height;
+    return index < count() ? index : -1;
+}
+
+void ListBox::ensure_visible(int index) {
+    if (index < m_top)
+        m_top = index;
+    else if (index >= m_top + visible_count())
+        m_top = index - visible_count() + 1;
+    m_top = std::max(0, m_top);
+}
+
+void ListBox::notify(short code) {
+    if (!(m_style & LBS_NOTIFY) && !m_notify_target)
+        return;
+    HWND target = m_notify_target ? m_notify_target : GetParent(m_window);
+    if (target)
+        SendMessage(target, WM_COMMAND, static_cast<WPARAM>(GetWindowWord(m_window, GWW_ID)),
+                    MAKELPARAM(m_window, static_cast<WORD>(code)));
+}
+
+bool ListBox::click(POINT p, bool shift, bool ctrl) {
+    int index = item_at(p);
+    if (index < 0)
+        return false;
+    m_caret = index;
+    if (!multiple()) {
+        bool changed = m_current != index;
+        m_current = index;
+        refresh();
+        return changed;
+    }
+    if ((m_style & LBS_EXTENDEDSEL) && !ctrl && !shift) {
+        for (Item& item : m_items)
+            item.selected = false;
+        m_items[index].selected = true;
+    } else {
+        m_items[index].selected = !m_items[index].selected;
+    }
+    refresh();
+    return true;
+}
+
+bool ListBox::key(UINT vkey) {
+    if (m_items.empty())
+        return false;
+    int from = multiple() ? m_caret : std::max(0, m_current);
+    int to = from;
+    switch (vkey) {
+    case VK_UP:
+        to = from - 1;
+        break;
+    case VK_DOWN:
+        to = m_current < 0 && !multiple() ? 0 : from + 1;
+        break;
+    case VK_PRIOR:
+        to = from - visible_count();
+        break;
+    case VK_NEXT:
+        to = from + visible_count();
+        break;
+    case VK_HOME:
+        to = 0;
+        break;
+    case VK_END:
+        to = count() - 1;
+        break;
+    case VK_SPACE:
+        if (multiple()) {
+            m_items[m_caret].selected = !m_items[m_caret].selected;
+            refresh();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+    to = std::clamp(to, 0, count() - 1);
+    m_caret = to;
+    ensure_visible(to);
+    if (multiple()) {
+        refresh();
+        return false;
+    }
+    bool changed = m_current != to;
+    m_current = to;
+    refresh();
+    return changed;
+}
+
+bool ListBox::character(char c) {
+    char prefix[2] = {c, 0};
+    LRESULT index = find(multiple() ? m_caret : m_current, prefix, false);
+    if (index < 0)
+        return false;
+    m_caret = static_cast<int>(index);
+    ensure_visible(m_caret);
+    if (multiple()) {
+        refresh();
+        return false;
+    }
+    bool changed = m_current != index;
+    m_current = static_cast<int>(index);
+    refresh();
+    return changed;
+}
+
+void ListBox::refresh() {
+    update_scroll();
+    InvalidateRect(m_window, nullptr, TRUE);
+}
+
+void ListBox::update_scroll() {
+    if (!(GetWindowLong(m_window, GWL_STYLE) & WS_VSCROLL))
+        return;
+    int range = std::max(0, count() - visible_count());
+    SetScrollRange(m_window, SB_VERT, 0, static_cast<short>(range), FALSE);
+    SetScrollPos(m_window, SB_VERT, static_cast<short>(std::min(m_top, range)), TRUE);
+}
+
+void ListBox::paint(HDC dc) {
+    RECT client{};
+    GetClientRect(m_window, &client);
+    fill_rect_sys(dc, client, COLOR_WINDOW);
+    HGDIOBJ old = m_font ? SelectObject(dc, m_font) : 0;
+    bool focused = GetFocus() == m_window;
+    for (int i = m_top; i < count(); ++i) {
+        RECT r = item_rect(i);
+        if (r.top >= client.bottom)
+            break;
+        bool on = multiple() ? m_items[i].selected : i == m_current;
+        if (on)
+            fill_rect_sys(dc, r, COLOR_HIGHLIGHT);
+        if (has_strings()) {
+            RECT text = r;
+            text.left = static_cast<short>(text.left + 2);
+            draw_text(dc, m_items[i].text, text,
+                      DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX |
+                          ((m_style & LBS_USETABSTOPS) ? DT_EXPANDTABS : 0),
+                      GetSysColor(on ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        }
+        if (focused && i == m_caret)
+            draw_focus_rect(dc, r);
+    }
+    if (old)
+        SelectObject(dc, old);
+}
+
+LRESULT listbox_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCT*>(lparam);
+        lists().lists[window] =
+            std::make_unique<ListBox>(window, static_cast<DWORD>(create->style));
+        return DefWindowProc(window, message, wparam, lparam);
+    }
+    ListBox* list = find_listbox(window);
+    if (!list)
+        return DefWindowProc(window, message, wparam, lparam);
+    auto text_arg = reinterpret_cast<const char*>(lparam);
+    short index = static_cast<short>(wparam);
+    switch (message) {
+    case WM_CREATE:
+        list->set_font(0);
+        return 0;
+    case WM_NCDESTROY:
+        lists().lists.erase(window);
+        return DefWindowProc(window, message, wparam, lparam);
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFONT:
+        list->set_font(wparam);
+        return 0;
+    case WM_GETFONT:
+        return list->font();
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        InvalidateRect(window, nullptr, TRUE);
+        list->notify(message == WM_SETFOCUS ? LBN_SETFOCUS : LBN_KILLFOCUS);
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        if (GetFocus() != window)
+            SetFocus(window);
+        POINT p{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+        bool changed = list->click(p, (wparam & MK_SHIFT) != 0, (wparam & MK_CONTROL) != 0);
+        if (changed || (message == WM_LBUTTONDOWN && list->multiple()))
+            list->notify(LBN_SELCHANGE);
+        if (message == WM_LBUTTONDBLCLK && list->item_at(p) >= 0)
+            list->notify(LBN_DBLCLK);
+        return 0;
+    }
+    case WM_KEYDOWN:
+        if (list->key(wparam))
+            list->notify(LBN_SELCHANGE);
+        return 0;
+    case WM_CHAR:
+        if (list->character(static_cast<char>(wparam)))
+            list->notify(LBN_SELCHANGE);
+        return 0;
+    case WM_VSCROLL:
+        switch (wparam) {
+        case SB_LINEUP:
+            list->set_top(list->top() - 1);
+            break;
+        case SB_LINEDOWN:
+            list->set_top(list->top() + 1);
+            break;
+        case SB_PAGEUP:
+            list->set_top(list->top() - list->visible_count());
+            break;
+        case SB_PAGEDOWN:
+            list->set_top(list->top() + list->visible_count());
+            break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK:
+            list->set_top(static_cast<short>(LOWORD(lparam)));
+            break;
+        default:
+            break;
+        }
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        list->paint(dc);
+        EndPaint(window, &ps);
+        return 0;
+    }
+    case LB_ADDSTRING:
+        return list->add(text_arg, 0);
+    case LB_INSERTSTRING:
+        return list->insert(index, text_arg, 0);
+    case LB_DELETESTRING:
+        return list->remove(index);
+    case LB_RESETCONTENT:
+        list->reset();
+        return 0;
+    case LB_SETSEL:
+        return list->set_selected(static_cast<short>(LOWORD(lparam)), wparam != 0);
+    case LB_SETCURSEL:
+        return list->set_current(index);
+    case LB_GETSEL:
+        return list->selected(index);
+    case LB_GETCURSEL:
+        return list->multiple() ? list->caret() : list->current();
+    case LB_GETTEXT:
+        return list->text(index, reinterpret_cast<char*>(lparam));
+    case LB_GETTEXTLEN:
+        return list->text_length(index);
+    case LB_GETCOUNT:
+        return list->count();
+    case LB_SELECTSTRING: {
+        LRESULT found = list->find(index, text_arg, false);
+        if (found >= 0 && !list->multiple())
+            list->set_current(static_cast<int>(found));
+        return found;
+    }
+    case LB_FINDSTRING:
+        return list->find(index, text_arg, false);
+    case LB_FINDSTRINGEXACT:
+        return list->find(index, text_arg, true);
+    case LB_GETTOPINDEX:
+        return list->top();
+    case LB_SETTOPINDEX:
+        list->set_top(index);
+        return 0;
+    case LB_GETSELCOUNT:
+        return list->selected_count();
+    case LB_GETSELITEMS:
+        return list->selected_items(index, reinterpret_cast<short*>(lparam));
+    case LB_GETITEMDATA:
+        return list->data(index);
+    case LB_SETITEMDATA:
+        return list->set_data(index, static_cast<uintptr_t>(lparam));
+    case LB_GETITEMRECT: {
+        if (index < 0 || index >= list->count() || !lparam)
+            return LB_ERR;
+        *reinterpret_cast<RECT*>(lparam) = list->item_rect(index);
+        return 0;
+    }
+    case LB_SELITEMRANGE:
+        return list->select_range(static_cast<short>(LOWORD(lparam)),
+                                  static_cast<short>(HIWORD(lparam)), wparam != 0);
+    case LB_SETCARETINDEX:
+        if (index < 0 || index >= list->count())
+            return LB_ERR;
+        list->set_caret(index);
+        list->ensure_visible(index);
+        InvalidateRect(window, nullptr, TRUE);
+        return 0;
+    case LB_GETCARETINDEX:
+        return list->caret();
+    case LB_SETITEMHEIGHT:
+        list->set_item_height(static_cast<short>(LOWORD(lparam)));
+        return 0;
+    case LB_GETITEMHEIGHT:
+        return list->item_height();
+    case LB_DIR:
+        return LB_ERR;
+    default:
+        break;
+    }
+    return DefWindowProc(window, message, wparam, lparam);
+}
+
+} // namespace w16::user

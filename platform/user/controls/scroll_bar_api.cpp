@@ -1,0 +1,61 @@
+// SetScrollPos, SetScrollRange, GetScrollPos, GetScrollRange and ShowScrollBar.
+#include <algorithm>
+
+#include "user/controls/scroll_bar.h"
+
+using namespace w16::user;
+
+W16_API short SetScrollPos(HWND window, short bar, short position, BOOL redraw) {
+    ScrollState* s = scroll_state(window, bar);
+    if (!s)
+        return 0;
+    short previous = s->position;
+    s->position = std::clamp(position, s->minimum, std::max(s->minimum, s->maximum));
+    if (redraw) {
+        if (bar == SB_CTL)
+            InvalidateRect(window, nullptr, TRUE);
+        else
+            SetWindowPos(window, 0, 0, 0, 0, 0,
+                         SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER |
+                             SWP_NOACTIVATE);
+    }
+    return previous;
+}
+
+W16_API short GetScrollPos(HWND window, short bar) {
+    ScrollState* s = scroll_state(window, bar);
+    return s ? s->position : 0;
+}
+
+W16_API void SetScrollRange(HWND window, short bar, short minimum, short maximum, BOOL redraw) {
+    ScrollState* s = scroll_state(window, bar);
+    if (!s)
+        return;
+    s->minimum = minimum;
+    s->maximum = maximum;
+    s->position = std::clamp(s->position, minimum, std::max(minimum, maximum));
+    if (redraw && bar == SB_CTL)
+        InvalidateRect(window, nullptr, TRUE);
+}
+
+W16_API void GetScrollRange(HWND window, short bar, short* minimum, short* maximum) {
+    ScrollState* s = scroll_state(window, bar);
+    if (minimum)
+        *minimum = s ? s->minimum : 0;
+    if (maximum)
+        *maximum = s ? s->maximum : 0;
+}
+
+W16_API void ShowScrollBar(HWND window, UINT bar, BOOL show) {
+    if (bar == SB_BOTH) {
+        ShowScrollBar(window, SB_HORZ, show);
+        ShowScrollBar(window, SB_VERT, show);
+        return;
+    }
+    if (bar == SB_CTL) {
+        ShowWindow(window, show ? SW_SHOW : SW_HIDE);
+        return;
+    }
+    if (ScrollState* s = scroll_state(window, bar))
+        s->shown = show != 0;
+}

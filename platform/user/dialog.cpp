@@ -1,0 +1,432 @@
+#include "user/dialog.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "w16/api_kernel.h"
+#include "kernel/session.h"
+#include "user/controls/control_classes.h"
+#include "user/controls/control_paint.h"
+#include "user/window.h"
+#include "w16/api_modules.h"
+#include "w16/api_text.h"
+
+namespace w16::user {
+
+DialogState::DialogState(Session& session) : m_session(session) {}
+DialogState::~DialogState() = default;
+
+DialogState& DialogState::of(Session& session) {
+    return session.component<DialogState>();
+}
+
+DialogData* DialogState::find(HWND dialog) {
+    auto it = m_dialogs.find(dialog);
+    return it == m_dialogs.end() ? nullptr : &it->second;
+}
+
+DialogData& DialogState::add(HWND dialog) {
+    m_order.push_back(dialog);
+    return m_dialogs[dialog];
+}
+
+void DialogState::remove(HWND dialog) {
+    m_dialogs.erase(dialog);
+    std::erase(m_order, dialog);
+}
+
+namespace {
+
+DialogState& state() {
+    return DialogState::of(*Session::current());
+}
+
+std::pair<short, short> base_units_of(HFONT font) {
+    HDC dc = GetDC(0);
+    HGDIOBJ old = font ? SelectObject(dc, font) : 0;
+    FontMetrics metrics = font_metrics(dc);
+    // The average width of the alphabet, rounded, as the dialog manager has always measured a
+    // proportional font; the height is the font's.
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    short width = text_width(dc, kAlphabet);
+    short base_x = width > 0 ? static_cast<short>((width / 26 + 1) / 2) : metrics.average_width;
+    if (old)
+        SelectObject(dc, old);
+    ReleaseDC(0, dc);
+    return {std::max<short>(base_x, 1), std::max<short>(metrics.height, 1)};
+}
+
+HFONT make_dialog_font(const DialogTemplate& dialog, bool& owned) {
+    owned = false;
+    if (!(dialog.style & kDsSetFont) || dialog.face.empty())
+        return 0;
+    std::string face = dialog.face;
+    if (lstrcmpi(face.c_str(), "System") == 0)
+        return 0;
+    short height = static_cast<short>(-((dialog.point_size * 96 + 36) / 72));
+    HFONT font = CreateFont(height, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, face.c_str());
+    owned = font != 0;
+    return font;
+}
+
+WORD dlg_code(HWND control) {
+    return static_cast<WORD>(SendMessage(control, WM_GETDLGCODE, 0, 0));
+}
+
+bool usable(HWND control) {
+    return IsWindowVisible(control) && IsWindowEnabled(control);
+}
+
+} // namespace
+
+std::pair<short, short> system_base_units() {
+    return base_units_of(0);
+}
+
+std::optional<DialogTemplate> load_dialog_template(HINSTANCE instance, LPCSTR name) {
+    HRSRC info = FindResource(instance, name, RT_DIALOG);
+    if (!info)
+        return std::nullopt;
+    DWORD size = SizeofResource(instance, info);
+    HGLOBAL block = LoadResource(instance, info);
+    if (!block)
+        return std::nullopt;
+    std::optional<DialogTemplate> out;
+    if (auto* bytes = static_cast<const uint8_t*>(LockResource(block))) {
+        auto parsed = parse_dialog_template({bytes, size});
+        if (parsed)
+            out = std::move(parsed.value());
+        GlobalUnlock(block);
+    }
+    FreeResource(block);
+    return out;
+}
+
+std::vector<HWND> dialog_controls(HWND dialog) {
+    std::vector<HWND> out;
+    DialogData* data = state().find(dialog);
+    if (data) {
+        for (HWND control : data->controls) {
+            if (IsWindow(control) && GetParent(control) == dialog)
+                out.push_back(control);
+        }
+    }
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (std::find(out.begin(), out.end(), child) == out.end())
+            out.push_back(child);
+    }
+    return out;
+}
+
+HWND next_tab_item(HWND dialog, HWND from, bool previous) {
+    std::vector<HWND> controls = dialog_controls(dialog);
+    if (controls.empty())
+        return 0;
+    int count = static_cast<int>(controls.size());
+    auto at = std::find(controls.begin(), controls.end(), from);
+    int start =
+        at == controls.end() ? (previous ? 0 : count - 1) : static_cast<int>(at - controls.begin());
+    for (int step = 1; step <= count; ++step) {
+        int i = ((start + (previous ? -step : step)) % count + count) % count;
+        HWND candidate = controls[i];
+        if ((GetWindowLong(candidate, GWL_STYLE) & WS_TABSTOP) && usable(candidate))
+            return candidate;
+    }
+    return from;
+}
+
+HWND next_group_item(HWND dialog, HWND from, bool previous) {
+    std::vector<HWND> controls = dialog_controls(dialog);
+    auto at = std::find(controls.begin(), controls.end(), from);
+    if (at == controls.end())
+        return 0;
+    int index = static_cast<int>(at - controls.begin());
+    // The group runs from its WS_GROUP control up to the next one.
+    int first = index;
+    while (first > 0 && !(GetWindowLong(controls[first], GWL_STYLE) & WS_GROUP))
+        --first;
+    int last = index;
+    while (last + 1 < static_cast<int>(controls.size()) &&
+           !(GetWindowLong(controls[last + 1], GWL_STYLE) & WS_GROUP))
+        ++last;
+    int size = last - first + 1;
+    for (int step = 1; step <= size; ++step) {
+        int offset = ((index - first + (previous ? -step : step)) % size + size) % size;
+        HWND candidate = controls[first + offset];
+        if (usable(candidate))
+            return candidate;
+    }
+    return from;
+}
+
+void set_dialog_focus(HWND /*dialog*/, HWND control) {
+    if (!control)
+        return;
+    if (dlg_code(control) & DLGC_HASSETSEL)
+        SendMessage(control, EM_SETSEL, 0, MAKELPARAM(0, 0x7FFF));
+    SetFocus(control);
+}
+
+WORD default_command(HWND dialog) {
+    LRESULT answer = SendMessage(dialog, DM_GETDEFID, 0, 0);
+    if (HIWORD(answer) == DC_HASDEFID)
+        return LOWORD(answer);
+    return IDOK;
+}
+
+HWND create_dialog(const DialogTemplate& dialog, const DialogCreate& args) {
+    Session& session = *Session::current();
+    register_control_classes(session);
+    bool owns_font = false;
+    HFONT font = make_dialog_font(dialog, owns_font);
+    auto [base_x, base_y] = base_units_of(font);
+    auto to_x = [&](int units) { return static_cast<short>(units * base_x / 4); };
+    auto to_y = [&](int units) { return static_cast<short>(units * base_y / 8); };
+
+    HWND owner = args.owner;
+    if (owner && !IsWindow(owner))
+        owner = 0;
+    // A dialog is owned by the top-level window of the window it was given.
+    while (owner && (GetWindowLong(owner, GWL_STYLE) & WS_CHILD) && GetParent(owner))
+        owner = GetParent(owner);
+
+    DWORD style = dialog.style;
+    DWORD ex_style = (style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0;
+    RECT rect{to_x(dialog.x), to_y(dialog.y), static_cast<short>(to_x(dialog.x) + to_x(dialog.cx)),
+              static_cast<short>(to_y(dialog.y) + to_y(dialog.cy))};
+    AdjustWindowRectEx(&rect, style & ~WS_VISIBLE, FALSE, ex_style);
+    POINT origin{0, 0};
+    if (args.owner && !(style & DS_ABSALIGN))
+        ClientToScreen(args.owner, &origin);
+    short width = static_cast<short>(rect.right - rect.left);
+    short height = static_cast<short>(rect.bottom - rect.top);
+    short x = static_cast<short>(rect.left + origin.x);
+    short y = static_cast<short>(rect.top + origin.y);
+    // The whole dialog stays on the screen.
+    short screen_width = GetSystemMetrics(SM_CXSCREEN),
+          screen_height = GetSystemMetrics(SM_CYSCREEN);
+    x = std::max<short>(0, std::min<short>(x, static_cast<short>(screen_width - width)));
+    y = std::max<short>(0, std::min<short>(y, static_cast<short>(screen_height - height)));
+
+    // Dialog templates with a menu bar are not made by the resource compiler; a template that
+    // names one gets none.
+    HMENU menu = 0;
+
+    const char* class_name = dialog.class_name.empty() ? "#32770" : dialog.class_name.c_str();
+    HWND window = CreateWindowEx(ex_style, class_name, dialog.caption.c_str(), style & ~WS_VISIBLE,
+                                 x, y, width, height, owner, menu, args.instance, nullptr);
+    if (!window) {
+        if (owns_font)
+            DeleteObject(font);
+        return 0;
+    }
+    DialogData& data = state().add(window);
+    data.modal = args.modal;
+    data.font = font;
+    data.owns_font = owns_font;
+    data.base_x = base_x;
+    data.base_y = base_y;
+    if (args.message_box_style) {
+        data.is_message_box = true;
+        data.message_box_style = *args.message_box_style;
+    }
+    SetWindowLong(window, DWL_DLGPROC,
+                  args.procedure
+                      ? static_cast<LONG>(procedure_token(reinterpret_cast<void*>(args.procedure)))
+                      : 0);
+    if (font)
+        SendMessage(window, WM_SETFONT, font, 0);
+
+    for (const DialogItemTemplate& item : dialog.items) {
+        std::string text = item.text.id ? "#" + std::to_string(*item.text.id) : item.text.text;
+        DWORD item_style = (item.style | WS_CHILD) & ~WS_POPUP;
+        HWND control = CreateWindowEx(
+            WS_EX_NOPARENTNOTIFY, item.class_name.c_str(), text.c_str(), item_style, to_x(item.x),
+            to_y(item.y), to_x(item.cx), to_y(item.cy), window, item.id, args.instance,
+            item.creation_data.empty() ? nullptr : const_cast<uint8_t*>(item.creation_data.data()));
+        if (!IsWindow(window))
+            return 0;
+        if (!control) {
+            DestroyWindow(window);
+            return 0;
+        }
+        if (DialogData* live = state().find(window))
+            live->controls.push_back(control);
+        if (font)
+            SendMessage(control, WM_SETFONT, font, 0);
+    }
+
+    HWND first = next_tab_item(window, 0, false);
+    LRESULT focus_default = SendMessage(window, WM_INITDIALOG, first, args.param);
+    if (!IsWindow(window))
+        return 0;
+    if (focus_default && first)
+        set_dialog_focus(window, first);
+    if ((style & WS_VISIBLE) || args.modal) {
+        ShowWindow(window, SW_SHOWNORMAL);
+        if (!focus_default && !GetFocus())
+            SetFocus(window);
+        UpdateWindow(window);
+    }
+    return window;
+}
+
+short run_modal_dialog(const DialogTemplate& dialog, const DialogCreate& args) {
+    DialogCreate modal = args;
+    modal.modal = true;
+    HWND owner = args.owner && IsWindow(args.owner) ? args.owner : 0;
+    while (owner && (GetWindowLong(owner, GWL_STYLE) & WS_CHILD) && GetParent(owner))
+        owner = GetParent(owner);
+    // The owner is disabled before the dialog exists, so nothing it does reaches the owner.
+    bool disabled_owner = owner && IsWindowEnabled(owner);
+    if (disabled_owner)
+        EnableWindow(owner, FALSE);
+    HWND window = create_dialog(dialog, modal);
+    short result = -1;
+    if (window) {
+        bool no_idle = (dialog.style & DS_NOIDLEMSG) != 0;
+        auto ended = [window] {
+            DialogData* data = state().find(window);
+            return !IsWindow(window) || !data || data->ended;
+        };
+        while (!ended()) {
+            MSG msg{};
+            if (!modal_get_message(msg, ended, no_idle ? 0 : owner, MSGF_DIALOGBOX, window))
+                break;
+            if (!IsDialogMessage(window, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessage(&msg);
+            }
+        }
+        DialogData* data = state().find(window);
+        result = data ? data->result : 0;
+    }
+    if (disabled_owner && IsWindow(owner))
+        EnableWindow(owner, TRUE);
+    if (window && IsWindow(window)) {
+        if (owner && IsWindow(owner) && GetActiveWindow() == window)
+            SetActiveWindow(owner);
+        DestroyWindow(window);
+    }
+    return result;
+}
+
+void end_dialog(HWND dialog, short result) {
+    DialogData* data = state().find(dialog);
+    if (!data)
+        return;
+    data->ended = true;
+    data->result = result;
+    if (data->modal)
+        ShowWindow(dialog, SW_HIDE);
+}
+
+namespace {
+
+DLGPROCPTR procedure_of(HWND dialog) {
+    DWORD token = static_cast<DWORD>(GetWindowLong(dialog, DWL_DLGPROC));
+    return token ? reinterpret_cast<DLGPROCPTR>(procedure_from_token(token)) : nullptr;
+}
+
+// Messages whose answer is the dialog procedure's own return value rather than DWL_MSGRESULT.
+bool answers_directly(UINT message) {
+    switch (message) {
+    case WM_CTLCOLOR:
+    case WM_COMPAREITEM:
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+    case WM_QUERYDRAGICON:
+    case WM_INITDIALOG:
+        return true;
+    default:
+        return false;
+    }
+}
+
+LRESULT dialog_defaults(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    DialogData* data = state().find(dialog);
+    switch (message) {
+    case WM_CLOSE: {
+        HWND cancel = GetDlgItem(dialog, IDCANCEL);
+        if (cancel && !IsWindowEnabled(cancel))
+            return 0;
+        PostMessage(dialog, WM_COMMAND, IDCANCEL, MAKELPARAM(cancel, BN_CLICKED));
+        return 0;
+    }
+    case DM_GETDEFID:
+        for (HWND control : dialog_controls(dialog)) {
+            if (dlg_code(control) & DLGC_DEFPUSHBUTTON)
+                return MAKELRESULT(GetDlgCtrlID(control), DC_HASDEFID);
+        }
+        return 0;
+    case DM_SETDEFID:
+        for (HWND control : dialog_controls(dialog)) {
+            WORD code = dlg_code(control);
+            if (!(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)))
+                continue;
+            bool is_default = GetDlgCtrlID(control) == static_cast<short>(wparam);
+            SendMessage(control, BM_SETSTYLE, is_default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+        }
+        return TRUE;
+    case WM_NEXTDLGCTL: {
+        HWND target = LOWORD(lparam) ? static_cast<HWND>(wparam)
+                                     : next_tab_item(dialog, GetFocus(), wparam != 0);
+        set_dialog_focus(dialog, target);
+        return 0;
+    }
+    case WM_ACTIVATE:
+        if (!data)
+            break;
+        if (LOWORD(wparam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(dialog, focus))
+                data->saved_focus = focus;
+        } else if (data->saved_focus && IsWindow(data->saved_focus)) {
+            SetFocus(data->saved_focus);
+            return 0;
+        }
+        break;
+    case WM_SETFOCUS:
+        if (data && data->saved_focus && IsWindow(data->saved_focus))
+            SetFocus(data->saved_focus);
+        else if (HWND first = next_tab_item(dialog, 0, false))
+            set_dialog_focus(dialog, first);
+        return 0;
+    case WM_GETFONT:
+        return data ? data->font : 0;
+    case WM_NCDESTROY:
+        if (data) {
+            if (data->owns_font && data->font)
+                DeleteObject(data->font);
+            state().remove(dialog);
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProc(dialog, message, wparam, lparam);
+}
+
+} // namespace
+
+LRESULT default_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (DLGPROCPTR procedure = procedure_of(dialog)) {
+        SetWindowLong(dialog, DWL_MSGRESULT, 0);
+        BOOL handled = procedure(dialog, message, wparam, lparam);
+        if (!IsWindow(dialog))
+            return handled;
+        if (handled)
+            return answers_directly(message) ? handled : GetWindowLong(dialog, DWL_MSGRESULT);
+        if (message == WM_INITDIALOG)
+            return FALSE;
+    } else if (message == WM_INITDIALOG) {
+        return TRUE;
+    }
+    return dialog_defaults(dialog, message, wparam, lparam);
+}
+
+LRESULT dialog_class_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    return default_dialog_proc(dialog, message, wparam, lparam);
+}
+
+} // namespace w16::user

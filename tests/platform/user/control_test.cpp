@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "control_test_session.h"
+#include "user/dialog.h"
+
+namespace w16::user::testing {
+namespace {
+
+std::vector<std::string>* s_clicks = nullptr;
+
+BOOL clicks_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != WM_COMMAND)
+        return FALSE;
+    if (wparam == 99) {
+        DestroyWindow(dialog);
+        return TRUE;
+    }
+    s_clicks->push_back(std::to_string(wparam) + "/" + std::to_string(HIWORD(lparam)));
+    return TRUE;
+}
+
+DialogItemTemplate button(const char* text, DWORD style, int16_t y, uint16_t id) {
+    DialogItemTemplate out;
+    out.class_name = "BUTTON";
+    out.text.text = text;
+    out.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | style;
+    out.x = 4;
+    out.y = y;
+    out.cx = 80;
+    out.cy = 12;
+    out.id = id;
+    return out;
+}
+
+TEST(Buttons, ClicksCheckTheAutomaticKindsAndTellTheParent) {
+    UiSession ui;
+    std::vector<std::string> clicks;
+    s_clicks = &clicks;
+    DialogTemplate d;
+    d.style = WS_POPUP | WS_VISIBLE | WS_CAPTION;
+    d.cx = 120;
+    d.cy = 120;
+    d.caption = "Buttons";
+    d.items = {button("&Check", BS_AUTOCHECKBOX, 4, 11), button("&Three", BS_AUTO3STATE, 18, 12),
+               button("One", BS_AUTORADIOBUTTON | WS_GROUP, 32, 13),
+               button("Two", BS_AUTORADIOBUTTON, 46, 14),
+               button("Push", BS_PUSHBUTTON | WS_GROUP, 60, 15)};
+    HWND dialog = 0;
+    ui.start([&] {
+        dialog = create_dialog(d, {kInstance, 0, clicks_proc, 0, false, {}});
+        MSG msg;
+        while (IsWindow(dialog) && GetMessage(&msg, 0, 0, 0)) {
+            if (!IsDialogMessage(dialog, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessage(&msg);
+            }
+        }
+    });
+    auto control = [&](WORD id) { return GetDlgItem(dialog, static_cast<short>(id)); };
+    auto click = [&](WORD id) {
+        RECT r{};
+        GetWindowRect(control(id), &r);
+        ui.click(r.left + 5, (r.top + r.bottom) / 2);
+    };
+    auto check = [&](WORD id) { return SendMessage(control(id), BM_GETCHECK, 0, 0); };
+    click(11);
+    EXPECT_EQ(check(11), 1);
+    click(11);
+    EXPECT_EQ(check(11), 0);
+    click(12);
+    click(12);
+    EXPECT_EQ(check(12), 2);
+    click(13);
+    click(14);
+    EXPECT_EQ(check(13), 0);
+    EXPECT_EQ(check(14), 1);
+    // The arrows move within the group and check the automatic radio button they reach.
+    ui.key(VK_UP);
+    EXPECT_EQ(check(13), 1);
+    EXPECT_EQ(check(14), 0);
+    click(15);
+    EXPECT_EQ(check(15), 0);
+    // A push button that the mouse leaves before the release is not clicked.
+    RECT r{};
+    GetWindowRect(control(15), &r);
+    InputQueue& input = InputQueue::of(ui.session());
+    input.push_mouse_move({r.left + 5, r.top + 5});
+    input.push_mouse_button(MouseButton::Left, true, {r.left + 5, r.top + 5});
+    input.push_mouse_move({r.right + 50, r.top + 5});
+    input.push_mouse_button(MouseButton::Left, false, {r.right + 50, r.top + 5});
+    ui.idle();
+    // Space clicks the button with the focus; a mnemonic clicks its own.
+    ui.key(VK_SPACE);
+    ui.chord(VK_MENU, 'C');
+    EXPECT_EQ(check(11), 1);
+    EXPECT_EQ(clicks, (std::vector<std::string>{"11/0", "11/0", "12/0", "12/0", "13/0", "14/0",
+                                                "13/0", "15/0", "15/0", "11/0"}));
+    PostMessage(dialog, WM_COMMAND, 99, 0);
+    ui.idle();
+    s_clicks = nullptr;
+}
+
+} // namespace
+} // namespace w16::user::testing

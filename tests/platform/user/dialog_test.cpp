@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include "control_test_session.h"
+#include "user/dialog.h"
+#include "user/dialog_template.h"
+
+namespace w16::user::testing {
+namespace {
+
+DialogItemTemplate item(const char* cls, uint16_t id, const char* text, DWORD style, int16_t x,
+                        int16_t y, int16_t cx, int16_t cy) {
+    DialogItemTemplate out;
+    out.class_name = cls;
+    out.id = id;
+    out.text.text = text;
+    out.style = WS_CHILD | WS_VISIBLE | style;
+    out.x = x;
+    out.y = y;
+    out.cx = cx;
+    out.cy = cy;
+    return out;
+}
+
+// The uninstall program's directory dialog: a field without ES_AUTOHSCROLL, OK and Cancel.
+DialogTemplate directory_dialog(DWORD ok_style = BS_DEFPUSHBUTTON) {
+    DialogTemplate d;
+    d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    d.x = 51;
+    d.y = 32;
+    d.cx = 213;
+    d.cy = 79;
+    d.caption = "Kestra Uninstall";
+    d.point_size = 10;
+    d.face = "System";
+    d.items = {
+        item("STATIC", 0xFFFF, "&Path:", SS_LEFT | WS_GROUP, 4, 39, 30, 10),
+        item("EDIT", 101, "c:\\windows\\kestra", WS_BORDER | WS_TABSTOP, 42, 39, 130, 12),
+        item("BUTTON", IDOK, "OK", WS_TABSTOP | ok_style, 136, 58, 28, 14),
+        item("BUTTON", IDCANCEL, "Cancel", WS_TABSTOP, 172, 58, 30, 14),
+    };
+    return d;
+}
+
+struct Outcome {
+    std::vector<WORD> commands;
+    short result = -100;
+    bool owner_enabled_inside = true;
+    bool owner_enabled_after = false;
+};
+
+Outcome* s_outcome = nullptr;
+
+BOOL recording_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+    if (message == WM_INITDIALOG) {
+        s_outcome->owner_enabled_inside = IsWindowEnabled(GetWindow(dialog, GW_OWNER)) != 0;
+        return TRUE;
+    }
+    if (message == WM_COMMAND && (wparam == IDOK || wparam == IDCANCEL || wparam == 7)) {
+        s_outcome->commands.push_back(wparam);
+        if (wparam == IDCANCEL)
+            EndDialog(dialog, 0);
+        else if (wparam == 7)
+            DestroyWindow(dialog);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+class DirectoryDialog : public ::testing::Test {
+protected:
+    void SetUp() override { s_outcome = &outcome; }
+    void TearDown() override { s_outcome = nullptr; }
+
+    void open(DialogTemplate dialog) {
+        ui.start([this, dialog] {
+            owner = make_logging_window();
+            DialogCreate args;
+            args.instance = kInstance;
+            args.owner = owner;
+            args.procedure = recording_proc;
+            outcome.result = run_modal_dialog(dialog, args);
+            outcome.owner_enabled_after = IsWindowEnabled(owner) != 0;
+            DestroyWindow(owner);
+        });
+    }
+
+    UiSession ui;
+    Outcome outcome;
+    HWND owner = 0;
+};
+
+TEST_F(DirectoryDialog, EnterGivesTheDefaultButtonAndEscapeGivesCancel) {
+    open(directory_dialog());
+    auto view = automation::topmost_dialog(ui.session());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->caption, "Kestra Uninstall");
+    EXPECT_FALSE(outcome.owner_enabled_inside);
+    // The first tab stop, the field, has the focus, its text selected.
+    EXPECT_EQ(GetFocus(), GetDlgItem(view->window, 101));
+    ui.key(VK_RETURN);
+    EXPECT_EQ(outcome.commands, (std::vector<WORD>{IDOK}));
+    ui.key(VK_ESCAPE);
+    EXPECT_EQ(outcome.commands, (std::vector<WORD>{IDOK, IDCANCEL}));
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_TRUE(outcome.owner_enabled_after);
+    EXPECT_FALSE(automation::topmost_dialog(ui.session()));
+}
+
+TEST_F(DirectoryDialog, EnterWithoutADefaultButtonGivesOk) {
+    DialogTemplate d = directory_dialog(BS_PUSHBUTTON);
+    d.items.push_back(item("BUTTON", 7, "&Quit", WS_TABSTOP, 100, 58, 30, 14));
+    open(d);
+    ui.key(VK_RETURN);
+    EXPECT_EQ(outcome.commands, (std::vector<WORD>{IDOK}));
+    // With the focus on a push button, Enter gives that button.
+    ui.key(VK_TAB); // OK
+    ui.key(VK_TAB); // Cancel
+    ui.key(VK_TAB); // Quit
+    auto view = automation::topmost_dialog(ui.session());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(GetFocus(), GetDlgItem(view->window, 7));
+    // Quit destroys the dialog without EndDialog: the modal loop ends all the same.
+    ui.key(VK_RETURN);
+    EXPECT_EQ(outcome.commands, (std::vector<WORD>{IDOK, 7}));
+    EXPECT_NE(outcome.result, -100);
+    EXPECT_TRUE(outcome.owner_enabled_after);
+}
+
+TEST_F(DirectoryDialog, MnemonicsAndTabWalkTheControls) {
+    DialogTemplate d = directory_dialog();
+    d.items.push_back(item("BUTTON", 7, "&Quit", WS_TABSTOP, 100, 58, 30, 14));
+    open(d);
+    auto view = automation::topmost_dialog(ui.session());
+    ASSERT_TRUE(view);
+    HWND field = GetDlgItem(view->window, 101);
+    ui.chord(VK_SHIFT, VK_TAB);
+    EXPECT_EQ(GetFocus(), GetDlgItem(view->window, 7));
+    // Alt+P is the label's mnemonic: the focus goes to the field after it.
+    ui.chord(VK_MENU, 'P');
+    EXPECT_EQ(GetFocus(), field);
+    ui.chord(VK_MENU, 'Q');
+    EXPECT_EQ(outcome.commands, (std::vector<WORD>{7}));
+}
+
+TEST_F(DirectoryDialog, AFieldWithoutAutoScrollTakesOnlyWhatItsWidthShows) {
+    open(directory_dialog());
+    std::string long_path(200, 'w');
+    ASSERT_TRUE(automation::type_into_field(ui.session(), 101, long_path).ok());
+    auto view = automation::topmost_dialog(ui.session());
+    ASSERT_TRUE(view);
+    char text[256];
+    GetDlgItemText(view->window, 101, text, sizeof text);
+    size_t kept = std::strlen(text);
+    EXPECT_GT(kept, 5u);
+    EXPECT_LT(kept, long_path.size());
+    // What it kept fits its width; one more character would not.
+    HWND field = GetDlgItem(view->window, 101);
+    RECT format{};
+    SendMessage(field, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    HDC dc = GetDC(field);
+    SelectObject(dc, static_cast<HGDIOBJ>(SendMessage(field, WM_GETFONT, 0, 0)));
+    EXPECT_LE(LOWORD(GetTextExtent(dc, text, static_cast<short>(kept))),
+              format.right - format.left);
+    EXPECT_GT(LOWORD(GetTextExtent(dc, long_path.c_str(), static_cast<short>(kept + 1))),
+              format.right - format.left);
+    ReleaseDC(field, dc);
+    ASSERT_TRUE(automation::type_into_field(ui.session(), 101, "c:\\kestra").ok());
+    GetDlgItemText(view->window, 101, text, sizeof text);
+    EXPECT_STREQ(text, "c:\\kestra");
+    ui.key(VK_ESCAPE);
+}
+
+TEST(ModelessDialog, IsShownAtOnceAndIsDialogMessageCancelsOnEnterAndEscape) {
+    UiSession ui;
+    std::vector<WORD> commands;
+    static std::vector<WORD>* s_commands = nullptr;
+    s_commands = &commands;
+    DialogTemplate d;
+    d.style = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    d.x = 115;
+    d.y = 63;
+    d.cx = 210;
+    d.cy = 80;
+    d.caption = "Quillmar";
+    d.items = {item("BUTTON", IDCANCEL, "Cancel", WS_TABSTOP | BS_DEFPUSHBUTTON, 85, 60, 40, 14),
+               item("STATIC", 401, "Printing", SS_CENTER | WS_GROUP, 41, 14, 157, 8)};
+    HWND dialog = 0;
+    ui.start([&] {
+        dialog = create_dialog(d, {kInstance,
+                                   0,
+                                   [](HWND, UINT message, WPARAM wparam, LPARAM) -> BOOL {
+                                       if (message == WM_COMMAND)
+                                           s_commands->push_back(wparam);
+                                       return message == WM_COMMAND;
+                                   },
+                                   0,
+                                   false,
+                                   {}});
+        MSG msg;
+        while (IsWindow(dialog) && GetMessage(&msg, 0, 0, 0)) {
+            if (!IsDialogMessage(dialog, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessage(&msg);
+            }
+            if (commands.size() == 2)
+                DestroyWindow(dialog);
+        }
+    });
+    ASSERT_TRUE(IsWindowVisible(dialog));
+    auto view = automation::topmost_dialog(ui.session());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->static_texts, (std::vector<std::string>{"Printing"}));
+    ui.key(VK_RETURN);
+    ui.key(VK_ESCAPE);
+    EXPECT_EQ(commands, (std::vector<WORD>{IDCANCEL, IDCANCEL}));
+    EXPECT_FALSE(IsWindow(dialog));
+}
+
+} // namespace
+} // namespace w16::user::testing

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "control_test_session.h"
+
+namespace w16::user::testing {
+namespace {
+
+// The hidden control that prints text: a child of 0 x 0 pixels with both scroll bars.
+constexpr DWORD kPrintStyle =
+    WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE;
+
+class HiddenEdit : public ::testing::Test {
+protected:
+    // Runs `body` with the control made and destroys both afterwards.
+    void run(std::function<void(HWND)> body) {
+        ui.start([&] {
+            HWND parent = make_logging_window();
+            HWND edit =
+                CreateWindow("EDIT", "", kPrintStyle, 0, 0, 0, 0, parent, 50, kInstance, nullptr);
+            ASSERT_TRUE(edit);
+            body(edit);
+            DestroyWindow(edit);
+            DestroyWindow(parent);
+        });
+        EXPECT_EQ(ui.live_local_blocks(), 0u);
+    }
+
+    HLOCAL text_block(const char* text) {
+        size_t size = std::strlen(text) + 1;
+        HLOCAL block = LocalAlloc(LMEM_MOVEABLE, static_cast<UINT>(size));
+        std::memcpy(LocalLock(block), text, size);
+        LocalUnlock(block);
+        return block;
+    }
+
+    UiSession ui;
+};
+
+TEST_F(HiddenEdit, LinesEndOnlyAtCarriageReturnLineFeed) {
+    run([&](HWND edit) {
+        EXPECT_EQ(SendMessage(edit, EM_GETLINECOUNT, 0, 0), 1); // empty: one line
+        SetWindowText(edit, "one\ntwo\nthree");
+        EXPECT_EQ(SendMessage(edit, EM_GETLINECOUNT, 0, 0), 1);
+        SetWindowText(edit, "one\r\ntwo\r\n");
+        EXPECT_EQ(SendMessage(edit, EM_GETLINECOUNT, 0, 0), 3);
+        EXPECT_EQ(SendMessage(edit, EM_LINEINDEX, 1, 0), 5);
+        EXPECT_EQ(SendMessage(edit, EM_LINELENGTH, 5, 0), 3);
+        EXPECT_EQ(SendMessage(edit, EM_LINEFROMCHAR, 9, 0), 1);
+        // A long line stays one line: with a horizontal scroll bar nothing wraps.
+        std::string wide(500, 'x');
+        SetWindowText(edit, wide.c_str());
+        EXPECT_EQ(SendMessage(edit, EM_GETLINECOUNT, 0, 0), 1);
+    });
+}
+
+TEST_F(HiddenEdit, GetLineCopiesAtMostTheCountAndAddsNoTerminator) {
+    run([&](HWND edit) {
+        SetWindowText(edit, "Kestra prints\r\nab");
+        char buffer[32];
+        std::memset(buffer, '#', sizeof buffer);
+        *reinterpret_cast<WORD*>(buffer) = 6;
+        EXPECT_EQ(SendMessage(edit, EM_GETLINE, 0, reinterpret_cast<LPARAM>(buffer)), 6);
+        EXPECT_EQ(std::string(buffer, 7), "Kestra#");
+        std::memset(buffer, '#', sizeof buffer);
+        *reinterpret_cast<WORD*>(buffer) = 20;
+        EXPECT_EQ(SendMessage(edit, EM_GETLINE, 1, reinterpret_cast<LPARAM>(buffer)), 2);
+        EXPECT_EQ(std::string(buffer, 3), "ab#");
+        EXPECT_EQ(SendMessage(edit, EM_GETLINE, 2, reinterpret_cast<LPARAM>(buffer)), 0);
+    });
+}
+
+TEST_F(HiddenEdit, SetHandleLendsTheProgramsBufferAndGetHandleGivesItBack) {
+    run([&](HWND edit) {
+        HLOCAL own = static_cast<HLOCAL>(SendMessage(edit, EM_GETHANDLE, 0, 0));
+        ASSERT_NE(own, 0);
+        HLOCAL lent = text_block("first\r\nsecond\r\nthird");
+        SendMessage(edit, EM_SETHANDLE, lent, 0);
+        EXPECT_EQ(SendMessage(edit, EM_GETHANDLE, 0, 0), lent);
+        EXPECT_EQ(SendMessage(edit, EM_GETLINECOUNT, 0, 0), 3);
+        char buffer[16] = {};
+        *reinterpret_cast<WORD*>(buffer) = 15;
+        EXPECT_EQ(SendMessage(edit, EM_GETLINE, 2, reinterpret_cast<LPARAM>(buffer)), 5);
+        EXPECT_EQ(std::string(buffer, 5), "third");
+        // The control's own buffer comes back before it goes; the program frees what it lent.
+        SendMessage(edit, EM_SETHANDLE, own, 0);
+        EXPECT_EQ(SendMessage(edit, EM_GETLINECOUNT, 0, 0), 1);
+        EXPECT_EQ(LocalFree(lent), 0);
+    });
+}
+
+TEST_F(HiddenEdit, ATextTooLargeForTheLocalHeapIsRefusedAndTheOldOneKept) {
+    run([&](HWND edit) {
+        SetWindowText(edit, "kept");
+        // Most of the heap goes to another block first.
+        HLOCAL filler = LocalAlloc(LMEM_MOVEABLE, 50000);
+        ASSERT_NE(filler, 0);
+        std::string big(20000, 'a');
+        EXPECT_FALSE(SendMessage(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(big.c_str())));
+        char buffer[16];
+        GetWindowText(edit, buffer, sizeof buffer);
+        EXPECT_STREQ(buffer, "kept");
+        LocalFree(filler);
+        EXPECT_TRUE(SendMessage(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(big.c_str())));
+    });
+}
+
+TEST(EditField, KeyboardEditingSelectionUndoAndClipboard) {
+    UiSession ui;
+    HWND edit = 0;
+    ui.start([&] {
+        HWND parent = make_logging_window();
+        edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 10, 10,
+                            200, 24, parent, 101, kInstance, nullptr);
+        SetFocus(edit);
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    });
+    for (char c : std::string("HELLO"))
+        ui.key(static_cast<uint8_t>(c));
+    char text[32];
+    GetWindowText(edit, text, sizeof text);
+    EXPECT_STREQ(text, "hello");
+    ui.key(VK_BACK);
+    ui.key(VK_HOME);
+    ui.key(VK_DELETE);
+    GetWindowText(edit, text, sizeof text);
+    EXPECT_STREQ(text, "ell");
+    EXPECT_TRUE(SendMessage(edit, EM_GETMODIFY, 0, 0));
+    SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(0, 2));
+    EXPECT_EQ(SendMessage(edit, EM_GETSEL, 0, 0), MAKELRESULT(0, 2));
+    SendMessage(edit, WM_CUT, 0, 0);
+    GetWindowText(edit, text, sizeof text);
+    EXPECT_STREQ(text, "l");
+    ui.key(VK_END);
+    SendMessage(edit, WM_PASTE, 0, 0);
+    GetWindowText(edit, text, sizeof text);
+    EXPECT_STREQ(text, "lel");
+    EXPECT_TRUE(SendMessage(edit, EM_CANUNDO, 0, 0));
+    SendMessage(edit, EM_UNDO, 0, 0);
+    GetWindowText(edit, text, sizeof text);
+    EXPECT_STREQ(text, "l");
+    SendMessage(edit, EM_LIMITTEXT, 3, 0);
+    for (char c : std::string("ABCDE"))
+        ui.key(static_cast<uint8_t>(c));
+    GetWindowText(edit, text, sizeof text);
+    EXPECT_EQ(std::strlen(text), 3u);
+    PostMessage(GetParent(edit), WM_CLOSE, 0, 0);
+    ui.idle();
+    OpenClipboard(0);
+    EmptyClipboard();
+    CloseClipboard();
+}
+
+} // namespace
+} // namespace w16::user::testing

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "control_test_session.h"
+#include "user/controls/listbox.h"
+
+namespace w16::user::testing {
+namespace {
+
+std::vector<std::string> items(HWND list) {
+    std::vector<std::string> out;
+    LRESULT count = SendMessage(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        char text[64];
+        SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        out.push_back(text);
+    }
+    return out;
+}
+
+TEST(ListBox, SortedStringsSearchesSelectionAndNotifications) {
+    UiSession ui;
+    MessageLog log;
+    current_log() = &log;
+    HWND list = 0;
+    ui.start([&] {
+        HWND parent = make_logging_window();
+        list =
+            CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_BORDER | LBS_NOTIFY | LBS_SORT,
+                         10, 10, 150, 100, parent, 30, kInstance, nullptr);
+        for (const char* name : {"Office Laser", "Dot Matrix", "fax modem", "Color Jet"})
+            SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    });
+    EXPECT_EQ(items(list),
+              (std::vector<std::string>{"Color Jet", "Dot Matrix", "fax modem", "Office Laser"}));
+    EXPECT_EQ(
+        SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("FAX")),
+        2);
+    EXPECT_EQ(SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                          reinterpret_cast<LPARAM>("fax")),
+              LB_ERR);
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), LB_ERR);
+    EXPECT_EQ(SendMessage(list, LB_GETTEXTLEN, 9, 0), LB_ERR);
+    EXPECT_EQ(SendMessage(list, LB_DELETESTRING, 1, 0), 3);
+
+    // A click on the second item selects it and tells the parent.
+    RECT item{};
+    SendMessage(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+    POINT p{static_cast<short>(item.left + 5), static_cast<short>((item.top + item.bottom) / 2)};
+    ClientToScreen(list, &p);
+    log.entries.clear();
+    ui.click(p.x, p.y);
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"WM_COMMAND 30/4", "WM_COMMAND 30/1"}));
+    ui.key(VK_DOWN);
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 2);
+    ui.key('C');
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 0);
+    PostMessage(GetParent(list), WM_CLOSE, 0, 0);
+    ui.idle();
+    current_log() = nullptr;
+}
+
+TEST(ComboBox, DropDownListChoosesWithTheMouse) {
+    UiSession ui;
+    HWND combo = 0;
+    ui.start([&] {
+        HWND parent = make_logging_window();
+        combo = CreateWindow("COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_TABSTOP,
+                             10, 10, 150, 100, parent, 40, kInstance, nullptr);
+        for (const char* name : {"Portrait", "Landscape"})
+            SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+        SendMessage(combo, CB_SETCURSEL, 0, 0);
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    });
+    char text[32];
+    GetWindowText(combo, text, sizeof text);
+    EXPECT_STREQ(text, "Portrait");
+    RECT r{};
+    GetWindowRect(combo, &r);
+    ui.click(r.right - 4, r.top + 4);
+    EXPECT_TRUE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+    HWND list = combo_list_window(combo);
+    RECT item{};
+    SendMessage(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+    POINT p{static_cast<short>(item.left + 5), static_cast<short>((item.top + item.bottom) / 2)};
+    ClientToScreen(list, &p);
+    ui.click(p.x, p.y);
+    EXPECT_FALSE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 1);
+    GetWindowText(combo, text, sizeof text);
+    EXPECT_STREQ(text, "Landscape");
+    PostMessage(GetParent(combo), WM_CLOSE, 0, 0);
+    ui.idle();
+}
+
+} // namespace
+} // namespace w16::user::testing

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "control_test_session.h"
+
+namespace w16::user::testing {
+namespace {
+
+using automation::open_menus;
+
+std::vector<std::string> texts(const automation::MenuView& menu) {
+    std::vector<std::string> out;
+    for (const auto& item : menu.items)
+        out.push_back(item.separator ? "-" : (item.grayed ? "~" : "") + item.text);
+    return out;
+}
+
+// A program whose pop-up is filled when it opens, as Kestra fills its printer pop-ups.
+class PopupProgram : public ::testing::Test {
+protected:
+    void SetUp() override { current_log() = &log; }
+    void TearDown() override { current_log() = nullptr; }
+
+    // Starts the program: a window and a pop-up with a command, a grayed command and a pop-up
+    // filled in WM_INITMENUPOPUP, tracked at (10, 10).
+    void start_tracking() {
+        ui.start([this] {
+            owner = make_logging_window();
+            menu = CreatePopupMenu();
+            dynamic = CreatePopupMenu();
+            AppendMenu(menu, MF_STRING, 1038, "Window -> Printer\tCtrl-shift-W");
+            AppendMenu(menu, MF_GRAYED, 1039, "Grayed");
+            AppendMenu(menu, MF_POPUP, dynamic, "Change Default Printer...");
+            log.on_message = [this](HWND, UINT message, WPARAM wparam, LPARAM) {
+                if (message == WM_INITMENUPOPUP && wparam == dynamic) {
+                    // Nothing of the pop-up is on the screen yet when the owner fills it.
+                    log.entries.push_back("open menus " +
+                                          std::to_string(open_menus(ui.session()).size()));
+                    while (GetMenuItemCount(dynamic) > 0)
+                        DeleteMenu(dynamic, 0, MF_BYPOSITION);
+                    AppendMenu(dynamic, MF_STRING, 1120, "Office Laser on LPT1:");
+                    AppendMenu(dynamic, MF_GRAYED, 1121, "Fax Modem on COM2:");
+                }
+            };
+            BOOL result =
+                TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_LEFTBUTTON, 10, 10, 0, owner, nullptr);
+            log.entries.push_back(result ? "returned TRUE" : "returned FALSE");
+            // Let the posted choice arrive.
+            MSG msg;
+            while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessage(&msg);
+            }
+            DestroyMenu(menu);
+            DestroyWindow(owner);
+        });
+    }
+
+    UiSession ui;
+    MessageLog log;
+    HWND owner = 0;
+    HMENU menu = 0, dynamic = 0;
+};
+
+TEST_F(PopupProgram, InitMessagesComeFirstAndTheChoiceArrivesAfterTheLoop) {
+    start_tracking();
+    auto menus = open_menus(ui.session());
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(texts(menus[0]), (std::vector<std::string>{"Window -> Printer", "~Grayed",
+                                                         "Change Default Printer..."}));
+    EXPECT_EQ(menus[0].items[0].hint, "Ctrl-shift-W");
+    // The pop-up opens at the point asked for.
+    EXPECT_EQ(menus[0].items[0].rect.left, 11);
+    EXPECT_EQ(menus[0].items[0].rect.top, 11);
+
+    ASSERT_TRUE(automation::choose_menu_item(ui.session(), "Change Default Printer...").ok());
+    menus = open_menus(ui.session());
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(texts(menus[0]),
+              (std::vector<std::string>{"Office Laser on LPT1:", "~Fax Modem on COM2:"}));
+
+    ASSERT_TRUE(automation::choose_menu_item(ui.session(), "Office Laser on LPT1:").ok());
+    EXPECT_TRUE(open_menus(ui.session()).empty());
+    EXPECT_EQ(log.entries,
+              (std::vector<std::string>{"WM_INITMENU", "WM_INITMENUPOPUP", "WM_INITMENUPOPUP",
+                                        "open menus 1", "returned TRUE", "WM_COMMAND 1120"}));
+}
+
+TEST_F(PopupProgram, AGrayedItemCannotBeChosenAndEscapeClosesWithoutACommand) {
+    start_tracking();
+    auto menus = open_menus(ui.session());
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_FALSE(automation::choose_menu_item(ui.session(), "Grayed").ok());
+    // A click on it anyway leaves the menu open.
+    Rect grayed = menus[0].items[1].rect;
+    ui.click((grayed.left + grayed.right) / 2, (grayed.top + grayed.bottom) / 2);
+    EXPECT_EQ(open_menus(ui.session()).size(), 1u);
+    ui.key(VK_ESCAPE);
+    EXPECT_TRUE(open_menus(ui.session()).empty());
+    EXPECT_EQ(log.entries,
+              (std::vector<std::string>{"WM_INITMENU", "WM_INITMENUPOPUP", "returned TRUE"}));
+}
+
+TEST_F(PopupProgram, TheKeyboardWalksAndChooses) {
+    start_tracking();
+    ui.key(VK_DOWN);   // Window -> Printer
+    ui.key(VK_DOWN);   // Grayed
+    ui.key(VK_RETURN); // refused
+    EXPECT_EQ(open_menus(ui.session()).size(), 1u);
+    ui.key(VK_DOWN);  // the pop-up
+    ui.key(VK_RIGHT); // opens it with its first item selected
+    ASSERT_EQ(open_menus(ui.session()).size(), 2u);
+    ui.key(VK_LEFT); // closes it again
+    ASSERT_EQ(open_menus(ui.session()).size(), 1u);
+    ui.key(VK_UP);
+    ui.key(VK_UP);
+    ui.key(VK_RETURN);
+    EXPECT_TRUE(open_menus(ui.session()).empty());
+    EXPECT_EQ(log.entries.back(), "WM_COMMAND 1038");
+}
+
+TEST_F(PopupProgram, AClickOutsideClosesTheMenu) {
+    start_tracking();
+    ui.click(600, 400);
+    EXPECT_TRUE(open_menus(ui.session()).empty());
+    EXPECT_EQ(log.entries.back(), "returned TRUE");
+}
+
+// Kestra's command menu lives in the system menu: whatever is chosen in its tree, a pop-up's item
+// included, comes as WM_SYSCOMMAND with the item's own identifier.
+TEST(SystemMenuTracking, ChoicesInTheSystemMenuTreeArriveAsSysCommands) {
+    UiSession ui;
+    MessageLog log;
+    current_log() = &log;
+    HWND owner = 0;
+    ui.start([&] {
+        owner = make_logging_window("Kestra");
+        HMENU system = GetSystemMenu(owner, FALSE);
+        for (UINT position : {8, 7, 4, 3, 2})
+            RemoveMenu(system, position, MF_BYPOSITION);
+        HMENU files = CreatePopupMenu();
+        AppendMenu(files, MF_STRING, 1050, "Clipboard -> File");
+        AppendMenu(system, MF_SEPARATOR, 0, nullptr);
+        AppendMenu(system, MF_POPUP, files, "? -> File\tCtrl-shift-F");
+        AppendMenu(system, MF_STRING, 1038, "Window -> Printer\tCtrl-shift-W");
+        TrackPopupMenu(system, 0, 10, 10, 0, owner, nullptr);
+        MSG msg;
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        TrackPopupMenu(system, 0, 10, 10, 0, owner, nullptr);
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        DestroyWindow(owner);
+    });
+    auto menus = open_menus(ui.session());
+    ASSERT_EQ(menus.size(), 1u);
+    // A window that is neither minimized nor maximized has nothing to restore.
+    EXPECT_EQ(texts(menus[0]), (std::vector<std::string>{"~Restore", "Move", "-", "Close", "-",
+                                                         "? -> File", "Window -> Printer"}));
+    ASSERT_TRUE(automation::choose_menu_item(ui.session(), "? -> File > Clipboard -> File").ok());
+    ASSERT_TRUE(automation::choose_menu_item(ui.session(), "Window -> Printer").ok());
+    ui.idle();
+    current_log() = nullptr;
+    std::vector<std::string> commands;
+    for (const std::string& entry : log.entries) {
+        if (entry.rfind("WM_SYSCOMMAND", 0) == 0 || entry.rfind("WM_COMMAND", 0) == 0)
+            commands.push_back(entry);
+    }
+    EXPECT_EQ(commands, (std::vector<std::string>{"WM_SYSCOMMAND 1050", "WM_SYSCOMMAND 1038"}));
+}
+
+TEST(SystemMenuTracking, TheIconsSystemMenuOpensAboveTheIconOnAClick) {
+    UiSession ui;
+    HWND owner = 0;
+    ui.start([&] {
+        owner = make_logging_window("Icon");
+        ShowWindow(owner, SW_SHOWMINNOACTIVE);
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    });
+    RECT icon{};
+    GetWindowRect(owner, &icon);
+    ui.click(icon.left + 16, icon.top + 16);
+    auto menus = open_menus(ui.session());
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].items.size(), 9u);
+    EXPECT_FALSE(menus[0].items[0].grayed); // Restore
+    EXPECT_TRUE(menus[0].items[3].grayed);  // Minimize
+    EXPECT_LE(menus[0].items.back().rect.bottom, icon.top + 1);
+    ASSERT_TRUE(automation::choose_menu_item(ui.session(), "Close").ok());
+    ui.idle();
+    EXPECT_FALSE(IsWindow(owner));
+}
+
+} // namespace
+} // namespace w16::user::testing
