@@ -29,8 +29,10 @@ short Escape(HDC hdc, short nEscape, short cbInput, LPCSTR lpInData, void* lpOut
     PrinterDc* dc = printer_of(hdc);
     if (!dc)
         return 0; // no other device has escapes: QUERYESCSUPPORT answers 0 as well
+    // NEXTBAND and BANDINFO work on every printer (a page printer's page is its one band), but
+    // QUERYESCSUPPORT offers them only where the driver bands.
     const EscapeEntry* entry = find_escape(nEscape);
-    if (!entry || !entry->supported(*dc))
+    if (!entry)
         return 0;
     short result = entry->run(*dc, cbInput, lpInData, lpOutData);
     return finish(*dc, entry->name, nEscape, result);

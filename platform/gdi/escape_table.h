@@ -1,5 +1,5 @@
 // The printer escapes as one table: each escape's number, its name in the job's call list,
-// whether the context's driver has it (QUERYESCSUPPORT), and what it does.
+// whether QUERYESCSUPPORT offers it for the context's driver, and what it does.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,361 @@
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "kernel/program_start.h"
+#include "kernel/system_message.h"
+#include "print_fixture.h"
+
+namespace w16::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using spooler::JobState;
+using spooler::PrintFault;
+
+// A 4 x 4 picture of four grey levels in 8 bits, for drawing through the DIB functions.
+struct SmallDib {
+    BITMAPINFOHEADER header{};
+    RGBQUAD colors[4]{};
+    uint8_t bits[16]{};
+    SmallDib() {
+        header.biSize = sizeof header;
+        header.biWidth = 4;
+        header.biHeight = 4;
+        header.biPlanes = 1;
+        header.biBitCount = 8;
+        header.biClrUsed = 4;
+        for (int i = 0; i < 4; ++i) {
+            BYTE level = static_cast<BYTE>(i * 85);
+            colors[i] = {level, level, level, 0};
+        }
+        for (int i = 0; i < 16; ++i)
+            bits[i] = static_cast<uint8_t>((i / 4 + i % 4) % 4);
+    }
+    const BITMAPINFO* info() const { return reinterpret_cast<const BITMAPINFO*>(&header); }
+};
+
+#pragma pack(push, 1)
+struct BandRecord {
+    BOOL fGraphics;
+    BOOL fText;
+    RECT rcGraphics;
+};
+#pragma pack(pop)
+
+void draw_picture(HDC dc) {
+    SmallDib dib;
+    StretchDIBits(dc, 100, 50, 600, 600, 0, 0, 4, 4, dib.bits, dib.info(), DIB_RGB_COLORS, SRCCOPY);
+    PatBlt(dc, 10, 700, 300, 40, BLACKNESS);
+}
+
+// A field of pdfinfo's report, without the blanks that align it.
+std::string pdf_field(const std::string& report, const std::string& name) {
+    size_t at = report.find("\n" + name + ":");
+    if (at == std::string::npos)
+        return {};
+    size_t start = report.find_first_not_of(' ', at + name.size() + 2);
+    size_t end = report.find('\n', start);
+    return report.substr(start, end - start);
+}
+
+// DOTMATRX's bands, exactly: the whole page for text, strips of 72 rows, then an empty one.
+TEST_F(PrintTest, TheDotMatrixBandsAsItsDriverSays) {
+    HDC dc = dot_matrix();
+    ASSERT_NE(dc, 0);
+    ASSERT_GT(Escape(dc, STARTDOC, 6, "Banded", nullptr), 0);
+    std::vector<RECT> bands;
+    std::vector<std::pair<short, short>> infos;
+    RECT band;
+    BandRecord info{1, 1, {0, 0, 960, 792}};
+    for (int guard = 0; guard < 100; ++guard) {
+        ASSERT_GT(Escape(dc, NEXTBAND, 0, nullptr, &band), 0);
+        if (IsRectEmpty(&band))
+            break;
+        bands.push_back(band);
+        ASSERT_GT(Escape(dc, BANDINFO, 12, reinterpret_cast<LPCSTR>(&info), &info), 0);
+        infos.push_back({info.fGraphics, info.fText});
+        draw_picture(dc);
+    }
+    ASSERT_EQ(bands.size(), 12u);
+    EXPECT_EQ(bands[0].left, 0);
+    EXPECT_EQ(bands[0].top, 0);
+    EXPECT_EQ(bands[0].right, 960);
+    EXPECT_EQ(bands[0].bottom, 792);
+    EXPECT_EQ(infos[0], (std::pair<short, short>{0, 1}));
+    for (size_t i = 1; i < bands.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(bands[i].top, static_cast<short>(72 * (i - 1)));
+        EXPECT_EQ(bands[i].bottom, static_cast<short>(72 * i));
+        EXPECT_EQ(bands[i].right, 960);
+        EXPECT_EQ(infos[i], (std::pair<short, short>{1, 0}));
+    }
+    ASSERT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+    DeleteDC(dc);
+
+    // The same drawing on the whole page, banded by GDI when NEWFRAME ends it.
+    dc = dot_matrix();
+    ASSERT_GT(Escape(dc, STARTDOC, 5, "Whole", nullptr), 0);
+    draw_picture(dc);
+    ASSERT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+    ASSERT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+    DeleteDC(dc);
+
+    const spooler::PrintJob& banded = job(1);
+    const spooler::PrintJob& whole = job(2);
+    EXPECT_EQ(banded.state, JobState::Printed);
+    EXPECT_EQ(whole.state, JobState::Printed);
+    ASSERT_EQ(banded.pages.size(), 1u);
+    ASSERT_EQ(whole.pages.size(), 1u);
+    const gdi::Surface& a = banded.pages[0].surface;
+    const gdi::Surface& b = whole.pages[0].surface;
+    ASSERT_EQ(a.size_bytes(), b.size_bytes());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size_bytes()), 0);
+    // The grey levels came out dithered: neither all black nor all white in the picture.
+    size_t black = black_pixels(a);
+    EXPECT_GT(black, 300u * 40u);
+    EXPECT_LT(black, 300u * 40u + 600u * 600u);
+    for (const auto& call : banded.calls)
+        EXPECT_NE(call.name, "NEWFRAME");
+}
+
+TEST_F(PrintTest, AnEmptyPageIsAPageAndThePdfMatchesTheJob) {
+    HDC dc = dot_matrix();
+    DOCINFO info{10, "Two (pages)", nullptr};
+    ASSERT_GT(StartDoc(dc, &info), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    PatBlt(dc, 120, 72, 240, 144, BLACKNESS);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+
+    const spooler::PrintJob& printed = job(1);
+    EXPECT_EQ(printed.document, "Two (pages)");
+    EXPECT_EQ(printed.printer, "Dot Matrix");
+    EXPECT_EQ(printed.driver, "DOTMATRX");
+    EXPECT_EQ(printed.port, "LPT3:");
+    ASSERT_EQ(printed.pages.size(), 2u);
+    EXPECT_EQ(black_pixels(printed.pages[0].surface), 240u * 144u);
+    EXPECT_EQ(black_pixels(printed.pages[1].surface), 0u);
+    EXPECT_EQ(call_names(printed), (std::vector<std::string>{"StartDoc", "StartPage", "EndPage",
+                                                             "StartPage", "EndPage", "EndDoc"}));
+
+    fs::path pdf = automation().directory() / "spool" / "0001-LPT3.pdf";
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_EQ(printed.output_file, pdf.string());
+    std::string info_text;
+    {
+        std::string command = "pdfinfo '" + pdf.string() + "' 2>&1";
+        info_text = "\n";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe))
+            info_text += buffer;
+        pclose(pipe);
+    }
+    EXPECT_EQ(pdf_field(info_text, "Pages"), "2");
+    EXPECT_EQ(pdf_field(info_text, "Page size"), "576 x 792 pts"); // 8 x 11 inches
+    EXPECT_EQ(pdf_field(info_text, "Title"), "Two (pages)");
+
+    // The first page rendered back at the device's resolution is the job's page.
+    fs::path out = automation().directory() / "page";
+    std::string command = "pdftoppm -f 1 -l 1 -rx 120 -ry 72 -gray -aaVector no '" + pdf.string() +
+                          "' '" + out.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream pgm(out.string() + "-1.pgm", std::ios::binary);
+    ASSERT_TRUE(pgm);
+    std::string magic;
+    int width = 0, height = 0, maxval = 0;
+    pgm >> magic >> width >> height >> maxval;
+    pgm.get();
+    ASSERT_EQ(magic, "P5");
+    ASSERT_EQ(width, 960);
+    ASSERT_EQ(height, 792);
+    std::string grey((std::istreambuf_iterator<char>(pgm)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(grey.size(), static_cast<size_t>(width) * height);
+    size_t mismatches = 0;
+    const gdi::Surface& page = printed.pages[0].surface;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            bool ink = static_cast<uint8_t>(grey[static_cast<size_t>(y) * width + x]) < 128;
+            mismatches += ink != (page.get(x, y) == 0) ? 1 : 0;
+        }
+    EXPECT_EQ(mismatches, 0u);
+}
+
+TEST_F(PrintTest, ADocumentNamedOutputGoesIntoThatDosFile) {
+    HDC dc = laser();
+    DOCINFO info{10, "To a file", "C:\\OUT.PDF"};
+    ASSERT_GT(StartDoc(dc, &info), 0);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    EXPECT_EQ(job(1).state, JobState::Printed);
+    std::optional<std::string> bytes = automation().read_file("C:\\OUT.PDF");
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->rfind("%PDF-1.4", 0), 0u);
+    EXPECT_FALSE(fs::exists(automation().directory() / "spool" / "0001-LPT1.pdf"));
+}
+
+TEST_F(PrintTest, FaultsReturnTheirCodesAndAFullDiskIsShownOnce) {
+    struct Case {
+        PrintFault fault;
+        short code;
+    };
+    for (Case c : {Case{PrintFault::EndPage, SP_ERROR}, Case{PrintFault::EndPage, SP_OUTOFMEMORY},
+                   Case{PrintFault::EndPage, static_cast<short>(SP_OUTOFMEMORY & ~0x4000)}}) {
+        HDC dc = laser();
+        DOCINFO info{10, "Fault", nullptr};
+        ASSERT_GT(StartDoc(dc, &info), 0);
+        spooler().fail_next(c.fault, c.code);
+        EXPECT_EQ(EndPage(dc), c.code);
+        EXPECT_EQ(EndPage(dc), SP_ERROR); // the job has failed
+        EndDoc(dc);
+        DeleteDC(dc);
+    }
+    for (const auto& j : spooler().jobs())
+        EXPECT_EQ(j->state, JobState::Failed);
+
+    HDC dc = laser();
+    spooler().fail_next(PrintFault::StartDoc, SP_ERROR);
+    EXPECT_EQ(Escape(dc, STARTDOC, 4, "None", nullptr), SP_ERROR);
+    EXPECT_EQ(spooler().jobs().size(), 3u); // a refused STARTDOC starts no job
+
+    spooler().set_disk_full("LPT1:", true);
+    ASSERT_GT(Escape(dc, STARTDOC, 4, "Full", nullptr), 0);
+    size_t shown = system_messages(automation().session()).size();
+    short code = Escape(dc, NEWFRAME, 0, nullptr, nullptr);
+    EXPECT_EQ(static_cast<uint16_t>(code), 0xBFFC);
+    EXPECT_EQ(system_messages(automation().session()).size(), shown + 1);
+    Escape(dc, ENDDOC, 0, nullptr, nullptr);
+    DeleteDC(dc);
+    EXPECT_EQ(job(4).state, JobState::Failed);
+    EXPECT_FALSE(fs::exists(automation().directory() / "spool" / "0004-LPT1.pdf"));
+    for (const auto& entry : fs::directory_iterator(automation().directory() / "spool"))
+        ADD_FAILURE() << "left behind: " << entry.path();
+}
+
+// The printing runs in a task, so that the transfer can wait on the clock.
+struct AbortLog {
+    std::vector<uint32_t> calls; // the clock at each call of the abort procedure
+    int cancel_at = -1;          // the call that answers 0
+    bool nested = false;         // start a second job from inside the first call
+    short nested_result = 0;
+};
+AbortLog* s_log = nullptr;
+
+BOOL logging_abort_proc(HDC, short) {
+    s_log->calls.push_back(GetTickCount());
+    if (s_log->nested) {
+        s_log->nested = false;
+        HDC second = CreateDC("DOTMATRX", "Dot Matrix", "LPT3:", nullptr);
+        Escape(second, STARTDOC, 6, "Inside", nullptr);
+        Escape(second, NEWFRAME, 0, nullptr, nullptr);
+        s_log->nested_result = Escape(second, ENDDOC, 0, nullptr, nullptr);
+        DeleteDC(second);
+    }
+    return static_cast<int>(s_log->calls.size()) - 1 != s_log->cancel_at;
+}
+
+struct TaskResults {
+    short newframe = 0, startpage = 0, nextband = 0, enddoc = 0;
+    RECT band{1, 1, 1, 1};
+};
+
+void print_one_page(TaskResults* results) {
+    HDC dc = CreateDC("OFFLASER", "Office Laser", "LPT1:", nullptr);
+    Escape(dc, SETABORTPROC, 0, reinterpret_cast<LPCSTR>(logging_abort_proc), nullptr);
+    Escape(dc, STARTDOC, 4, "Slow", nullptr);
+    results->newframe = Escape(dc, NEWFRAME, 0, nullptr, nullptr);
+    results->startpage = StartPage(dc);
+    results->nextband = Escape(dc, NEXTBAND, 0, nullptr, &results->band);
+    results->enddoc = Escape(dc, ENDDOC, 0, nullptr, nullptr);
+    DeleteDC(dc);
+}
+
+TEST_F(PrintTest, TheAbortProcedureRunsDuringTheTransferAndCanCancel) {
+    ASSERT_TRUE(spooler().set_port_time("LPT1", 500).ok());
+    AbortLog log;
+    s_log = &log;
+    TaskResults results;
+    start_inline_task(automation().session(), "PRINTER", [&](uint16_t) {
+        print_one_page(&results);
+        return 0;
+    });
+    automation().run_until_idle();
+    ASSERT_EQ(spooler().jobs().size(), 1u);
+    EXPECT_EQ(job(1).state, JobState::Running); // waiting on the port
+    uint32_t start = automation().now();
+    automation().advance(250);
+    EXPECT_EQ(job(1).state, JobState::Running);
+    automation().advance(1000);
+    EXPECT_EQ(job(1).state, JobState::Printed);
+    EXPECT_EQ(results.newframe, 1);
+    // Before the transfer, then at 100, 200, 300 and 400 ms of it.
+    ASSERT_EQ(log.calls.size(), 5u);
+    for (size_t i = 0; i < log.calls.size(); ++i)
+        EXPECT_EQ(log.calls[i], start + 100 * i);
+
+    // The same job answered 0 at the third call: cancelled, and nothing reaches the port.
+    AbortLog cancelling;
+    cancelling.cancel_at = 2;
+    s_log = &cancelling;
+    TaskResults cancelled;
+    start_inline_task(automation().session(), "PRINTER", [&](uint16_t) {
+        print_one_page(&cancelled);
+        return 0;
+    });
+    automation().run_until_idle();
+    automation().advance(1000);
+    EXPECT_EQ(job(2).state, JobState::Cancelled);
+    EXPECT_EQ(cancelled.newframe, SP_APPABORT);
+    EXPECT_EQ(cancelled.startpage, SP_APPABORT);
+    EXPECT_EQ(cancelled.nextband, SP_APPABORT);
+    EXPECT_TRUE(IsRectEmpty(&cancelled.band));
+    EXPECT_GT(cancelled.enddoc, 0);
+    EXPECT_TRUE(job(2).pages.empty());
+    EXPECT_FALSE(fs::exists(automation().directory() / "spool" / "0002-LPT1.pdf"));
+    s_log = nullptr;
+}
+
+TEST_F(PrintTest, PortTimesAreKeptInTheSessionSettings) {
+    ASSERT_TRUE(spooler().set_port_time("com2", 700).ok());
+    std::ifstream in(automation().directory() / "session.ini");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("[ports]"), std::string::npos);
+    EXPECT_NE(text.str().find("COM2:=700"), std::string::npos);
+    Automation again(automation().directory());
+    EXPECT_EQ(again.session().component<spooler::Spooler>().port_time("COM2:"), 700u);
+    EXPECT_EQ(again.session().component<spooler::Spooler>().port_time("LPT1:"), 0u);
+}
+
+TEST_F(PrintTest, AJobStartedInsideAnotherJobsAbortProcedurePrintsAndSoDoesTheFirst) {
+    AbortLog log;
+    log.nested = true;
+    s_log = &log;
+    TaskResults results;
+    start_inline_task(automation().session(), "PRINTER", [&](uint16_t) {
+        print_one_page(&results);
+        return 0;
+    });
+    automation().run_until_idle();
+    ASSERT_EQ(spooler().jobs().size(), 2u);
+    EXPECT_EQ(job(1).document, "Slow");
+    EXPECT_EQ(job(2).document, "Inside");
+    EXPECT_EQ(job(1).state, JobState::Printed);
+    EXPECT_EQ(job(2).state, JobState::Printed);
+    EXPECT_EQ(log.nested_result, 1);
+    EXPECT_EQ(job(1).pages.size(), 1u);
+    EXPECT_EQ(job(2).pages.size(), 1u);
+    EXPECT_TRUE(fs::exists(automation().directory() / "spool" / "0001-LPT1.pdf"));
+    EXPECT_TRUE(fs::exists(automation().directory() / "spool" / "0002-LPT3.pdf"));
+    s_log = nullptr;
+}
+
+} // namespace
+} // namespace w16::testing
