@@ -110,32 +110,39 @@ void copy_bits(uint8_t* dst, int dx, const uint8_t* src, size_t src_size, int sx
         dst[b] = read_bits8(src, src_size, sx + (b * 8 - dx));
 }
 
-// How destination columns (or rows) take source columns: dst i reads the `count` source
-// indices from `first` on, in direction `step`.
+// How destination columns (or rows) take source columns: dst i reads the `count(i)` source
+// indices from `first(i)` on, in direction `step`. Only the indices [from, to) that can be
+// drawn are mapped, so a huge extent clipped to a small surface costs what is drawn.
 struct AxisMap {
     int dst_begin = 0; // destination indices [dst_begin, dst_end) have a source
     int dst_end = 0;
-    std::vector<int> first;
-    std::vector<int> count;
+    int offset = 0; // the index of the first mapped entry
+    std::vector<int> firsts;
+    std::vector<int> counts;
     int step = 1;
-    bool identity = false; // first[i] == source_origin + i, count 1
+    bool identity = false; // first(i) == source_origin + i, count 1
     int source_origin = 0;
+
+    int first(int i) const { return firsts[static_cast<size_t>(i - offset)]; }
+    int count(int i) const { return counts[static_cast<size_t>(i - offset)]; }
 };
 
 enum class Combine { First, And, Or };
 
-// `dst_len` destination pixels from `src_len` source pixels starting at `src_start`; the
-// source has `src_size` pixels (indices outside it are dropped).
-AxisMap map_axis(int dst_len, int src_start, int src_len, bool mirror, Combine combine,
-                 int src_size) {
+// `dst_len` destination pixels from `src_len` source pixels starting at `src_start`, mapped
+// for the destination indices [from, to); the source has `src_size` pixels (indices outside
+// it are dropped).
+AxisMap map_axis(int dst_len, int from, int to, int src_start, int src_len, bool mirror,
+                 Combine combine, int src_size) {
     AxisMap m;
     m.step = mirror ? -1 : 1;
-    m.first.resize(static_cast<size_t>(dst_len));
-    m.count.resize(static_cast<size_t>(dst_len));
+    m.offset = from;
+    m.firsts.resize(static_cast<size_t>(to - from));
+    m.counts.resize(static_cast<size_t>(to - from));
     m.identity = dst_len == src_len && !mirror;
     m.source_origin = src_start;
-    int begin = dst_len, end = 0;
-    for (int i = 0; i < dst_len; ++i) {
+    int begin = to, end = from;
+    for (int i = from; i < to; ++i) {
         int lo, hi;
         if (dst_len == src_len) {
             lo = i;
@@ -149,23 +156,22 @@ AxisMap map_axis(int dst_len, int src_start, int src_len, bool mirror, Combine c
         // Relative offsets lo .. hi - 1 into the source extent; mirrored from its far end.
         int a = mirror ? src_start + src_len - 1 - lo : src_start + lo;
         int b = mirror ? src_start + src_len - hi : src_start + hi - 1; // other end
-        int low = std::min(a, b), high = std::max(a, b);
-        low = std::max(low, 0);
-        high = std::min(high, src_size - 1);
-        int n = high - low + 1;
-        if (n <= 0) {
-            m.count[static_cast<size_t>(i)] = 0;
+        int low = std::max(std::min(a, b), 0);
+        int high = std::min(std::max(a, b), src_size - 1);
+        size_t k = static_cast<size_t>(i - from);
+        if (high < low) {
+            m.counts[k] = 0;
             continue;
         }
-        m.first[static_cast<size_t>(i)] = mirror ? high : low;
-        m.count[static_cast<size_t>(i)] = n;
+        m.firsts[k] = mirror ? high : low;
+        m.counts[k] = high - low + 1;
         begin = std::min(begin, i);
         end = i + 1;
     }
-    m.dst_begin = begin < end ? begin : 0;
-    m.dst_end = begin < end ? end : 0;
+    m.dst_begin = begin < end ? begin : from;
+    m.dst_end = begin < end ? end : from;
     if (m.identity)
-        m.identity = m.dst_begin == 0 && m.dst_end == dst_len;
+        m.identity = m.dst_begin == from && m.dst_end == to;
     return m;
 }
 
@@ -306,8 +312,8 @@ public:
         size_t stride = job.dst->stride() + 8;
         m_src_row.assign(stride, 0);
         m_pat_row.assign(stride, 0);
-        m_values.resize(static_cast<size_t>(job.d.width()) + 1);
-        m_accum.resize(static_cast<size_t>(job.d.width()) + 1);
+        m_values.resize(static_cast<size_t>(job.dst->width()) + 1);
+        m_accum.resize(static_cast<size_t>(job.dst->width()) + 1);
     }
 
     void span(int y, int x0, int x1) {
@@ -352,9 +358,9 @@ private:
         PixelFormat sf = s.format();
         const uint8_t* srow = s.row(sy);
         for (int x = x0; x < x1; ++x) {
-            size_t i = static_cast<size_t>(x - j.d.left);
-            int c = j.xmap.count[i];
-            int sx = j.xmap.first[i];
+            int i = x - j.d.left;
+            int c = j.xmap.count(i);
+            int sx = j.xmap.first(i);
             uint32_t v = read_pixel(sf, srow, sx);
             for (int k = 1; k < c; ++k) {
                 uint32_t w = read_pixel(sf, srow, sx + k * j.xmap.step);
@@ -369,9 +375,9 @@ private:
     const uint8_t* fill_source(int y, int x0, int x1) {
         BlitJob& j = m_job;
         const Surface& s = *j.src->surface;
-        size_t yi = static_cast<size_t>(y - j.d.top);
-        int sy = j.ymap.first[yi];
-        int rows = j.ymap.count[yi];
+        int yi = y - j.d.top;
+        int sy = j.ymap.first(yi);
+        int rows = j.ymap.count(yi);
         int n = x1 - x0;
         bool straight =
             j.xmap.identity && rows == 1 && j.converter->kind() == Converter::Kind::Identity;
@@ -493,10 +499,11 @@ bool run_blit(DeviceContext& dc, const BlitRect& dst_rect, const BlitSource* src
     }
 
     Rect d = covered_rect(dst_rect);
-    if (d.empty())
-        return true;
     job.d = d;
-    Rect drawn = d; // the destination pixels that have what the function needs
+    // The destination pixels that may change: inside the clip, and (below) with a source.
+    Rect drawn = d.intersect(dc.clip().bounds());
+    if (drawn.empty())
+        return true;
 
     std::optional<Surface> copy;
     BlitSource source;
@@ -518,10 +525,10 @@ bool run_blit(DeviceContext& dc, const BlitRect& dst_rect, const BlitSource* src
                                                           : Combine::First;
         // The maps are indexed from the destination's corner; pixels whose source lies
         // outside the source surface are left alone.
-        job.xmap =
-            map_axis(d.width(), s.left, s.width(), mirror_x, job.combine, source.surface->width());
-        job.ymap = map_axis(d.height(), s.top, s.height(), mirror_y, job.combine,
-                            source.surface->height());
+        job.xmap = map_axis(d.width(), drawn.left - d.left, drawn.right - d.left, s.left, s.width(),
+                            mirror_x, job.combine, source.surface->width());
+        job.ymap = map_axis(d.height(), drawn.top - d.top, drawn.bottom - d.top, s.top, s.height(),
+                            mirror_y, job.combine, source.surface->height());
         job.src = &source;
         job.converter.emplace(source, dc);
         drawn = Rect{d.left + job.xmap.dst_begin, d.top + job.ymap.dst_begin,

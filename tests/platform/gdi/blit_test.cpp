@@ -263,6 +263,51 @@ TEST(PatBlt, HatchedBrushesDrawLinesInTheBrushColourAndGapsInTheBackground) {
     DeleteDC(dc);
 }
 
+TEST(StretchBlt, MonochromeSourceStretchedOntoColourConvertsEveryPixel) {
+    GdiSession s(DisplayKind::Svga, 8, 8);
+    MemoryDc mono(s, PixelFormat::Mono1, 3, 2);
+    MemoryDc color(s, PixelFormat::Index8, 9, 4);
+    mono.surface().set(1, 0, 1);
+    mono.surface().set(2, 1, 1);
+    SetTextColor(color.dc, RGB(255, 0, 0)); // 249
+    SetBkColor(color.dc, RGB(0, 0, 255));   // 252
+    ASSERT_TRUE(StretchBlt(color.dc, 0, 0, 9, 4, mono.dc, 0, 0, 3, 2, SRCCOPY));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 9; ++x)
+            ASSERT_EQ(color.surface().get(x, y), mono.surface().get(x / 3, y / 2) ? 252u : 249u)
+                << x << "," << y;
+}
+
+// Extreme positions and extents, negative and huge, in every format and through a stretching
+// transform: every call keeps inside the surfaces (the sanitizers watch) and never hangs.
+TEST(Blits, ExtremeArgumentsStayInsideTheSurfaces) {
+    GdiSession s(DisplayKind::Svga, 8, 8);
+    std::mt19937 rng(77);
+    const short extremes[] = {-32768, -32767, -1000, -17, -1, 0, 1, 3, 17, 1000, 32766, 32767};
+    auto pick = [&] {
+        return rng() % 3 == 0 ? static_cast<short>(rng() % 40 - 20) : extremes[rng() % 12];
+    };
+    for (PixelFormat f : {PixelFormat::Mono1, PixelFormat::Planar4, PixelFormat::Index8,
+                          PixelFormat::Rgb16, PixelFormat::Rgb24}) {
+        MemoryDc a(s, f, 13, 7);
+        MemoryDc b(s, PixelFormat::Mono1, 9, 5);
+        fill_random(a.surface(), 1, 0xFFFFFF);
+        for (int i = 0; i < 300; ++i) {
+            if (i == 150) {
+                SetMapMode(a.dc, MM_ANISOTROPIC);
+                SetWindowExt(a.dc, 1, 3);
+                SetViewportExt(a.dc, 1000, -7);
+            }
+            DWORD rop = static_cast<DWORD>(rng() & 0xFF) << 16;
+            PatBlt(a.dc, pick(), pick(), pick(), pick(), rop);
+            BitBlt(a.dc, pick(), pick(), pick(), pick(), b.dc, pick(), pick(), rop);
+            BitBlt(b.dc, pick(), pick(), pick(), pick(), a.dc, pick(), pick(), rop);
+            StretchBlt(a.dc, pick(), pick(), pick(), pick(), a.dc, pick(), pick(), pick(), pick(),
+                       rop);
+        }
+    }
+}
+
 TEST(Blits, RefuseBadHandlesAndInformationContexts) {
     GdiSession s(DisplayKind::Svga, 8, 8);
     HDC display = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
