@@ -9,6 +9,8 @@
 #include "kernel/task.h"
 #include "kernel/verify.h"
 #include "session/install.h"
+#include "user/controls/control_classes.h"
+#include "user/message_box.h"
 
 namespace w16 {
 
@@ -26,6 +28,8 @@ Automation::Automation(const fs::path& session_dir) : m_directory(session_dir) {
     m_session = std::make_unique<Session>(m_directory);
     m_scope = std::make_unique<SessionScope>(*m_session);
     configure_display_from_settings();
+    user::register_control_classes(*m_session);
+    user::install_message_box_handler(*m_session);
 }
 
 Automation::Automation(TempSessionFolder folder) : Automation(fs::path(folder.path())) {
@@ -59,6 +63,10 @@ void Automation::open(const SessionDescription& description) {
     for (const auto& [port, ms] : description.port_times)
         (void)settings.set("ports", port, std::to_string(ms));
     configure_display_from_settings();
+    // The system's control classes exist before any program starts, and the kernel's own
+    // messages show as message boxes.
+    user::register_control_classes(*m_session);
+    user::install_message_box_handler(*m_session);
     for (const auto& [path, contents] : description.files)
         VERIFY(write_file(path, contents).ok());
 }
