@@ -131,6 +131,8 @@ Result<void> write_pdf(const std::filesystem::path& path, const std::vector<PdfP
     if (!file)
         return Error{ErrorCode::IoError, "the spool file could not be created"};
 
+    // Every way out before the rename takes the partial file away again.
+    std::error_code ignored_error;
     PdfFile pdf(file.get(), options);
     pdf.write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
 
@@ -150,12 +152,18 @@ Result<void> write_pdf(const std::filesystem::path& path, const std::vector<PdfP
 
     for (size_t i = 0; i < page_count && pdf.ok(); ++i) {
         const PdfPage& page = pages[i];
-        if (!page.surface)
+        if (!page.surface) {
+            file.reset();
+            std::filesystem::remove(aside, ignored_error);
             return Error{ErrorCode::InvalidArgument, "a page has no surface"};
+        }
         const gdi::Surface& surface = *page.surface;
         bool mono = surface.format() == gdi::PixelFormat::Mono1;
-        if (!mono && surface.format() != gdi::PixelFormat::Rgb24)
+        if (!mono && surface.format() != gdi::PixelFormat::Rgb24) {
+            file.reset();
+            std::filesystem::remove(aside, ignored_error);
             return Error{ErrorCode::Unsupported, "pages are monochrome or 24-bit"};
+        }
         size_t page_object = 4 + 3 * i;
         std::string width = points(surface.width(), page.dpi_x);
         std::string height = points(surface.height(), page.dpi_y);
@@ -172,8 +180,11 @@ Result<void> write_pdf(const std::filesystem::path& path, const std::vector<PdfP
 
         Result<std::vector<uint8_t>> packed =
             deflate(image_rows(surface), options.compression_level);
-        if (!packed)
+        if (!packed) {
+            file.reset();
+            std::filesystem::remove(aside, ignored_error);
             return packed.error();
+        }
         pdf.begin_object(page_object + 2);
         pdf.write("<< /Type /XObject /Subtype /Image /Width " + std::to_string(surface.width()) +
                   " /Height " + std::to_string(surface.height()) +

@@ -105,6 +105,21 @@ bool refuse_after_first_kilobyte(void* context, size_t bytes) {
     return written < 1024;
 }
 
+TEST(PdfWriter, APageItCannotWriteLeavesNoPartialFile) {
+    TempDir dir;
+    gdi::Surface good = checkered(40, 40);
+    gdi::Surface indexed(40, 40, gdi::PixelFormat::Index8);
+    fs::path file = dir.path / "0003-LPT1.pdf";
+    // The second page fails after the first has been written into the partial file.
+    Result<void> result = write_pdf(file, {{&good, 300, 300}, {&indexed, 300, 300}}, {});
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().code, ErrorCode::Unsupported);
+    EXPECT_TRUE(fs::is_empty(dir.path));
+    result = write_pdf(file, {{&good, 300, 300}, {nullptr, 300, 300}}, {});
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(fs::is_empty(dir.path));
+}
+
 TEST(PdfWriter, AFullDiskLeavesNoFileBehind) {
     TempDir dir;
     gdi::Surface page = checkered(400, 400);
