@@ -306,6 +306,23 @@ TEST(DeviceCaps, EachDisplayDriverReportsItsFormat) {
     }
 }
 
+TEST(DeviceContexts, DisplayDriversByNameAndSizesInRange) {
+    EXPECT_EQ(display_kind_from_name("VGA"), DisplayKind::Vga);
+    EXPECT_EQ(display_kind_from_name("svga"), DisplayKind::Svga);
+    EXPECT_EQ(display_kind_from_name("HiColor"), DisplayKind::HiColor);
+    EXPECT_FALSE(display_kind_from_name("ega"));
+    Session session("/nonexistent");
+    Display& display = session.component<Display>();
+    EXPECT_EQ(display.kind(), DisplayKind::Svga); // the default: svga at 640x480
+    EXPECT_EQ(display.width(), 640);
+    EXPECT_FALSE(display.configure(DisplayKind::Vga, 0, 480).ok());
+    EXPECT_FALSE(display.configure(DisplayKind::Vga, 640, 4097).ok());
+    ASSERT_TRUE(display.configure(DisplayKind::Vga, 1024, 768).ok());
+    EXPECT_EQ(display.surface().format(), PixelFormat::Planar4);
+    EXPECT_EQ(display.surface().width(), 1024);
+    EXPECT_EQ(display.colors().size(), 16u);
+}
+
 TEST(DeviceContexts, ScreenIsConfiguredOnceAndOtherDriversGoToTheFactory) {
     GdiSession s(DisplayKind::Svga, 320, 200);
     HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
