@@ -4,6 +4,7 @@
 
 #include "gdi/display.h"
 #include "kernel/session.h"
+#include "w16/api_files.h"
 #include "w16/api_user.h"
 
 namespace w16::user {
@@ -41,7 +42,27 @@ constexpr std::array<COLORREF, 21> kDefaultColors = {
 
 } // namespace
 
-SystemColors::SystemColors(Session&) : m_colors(kDefaultColors) {}
+// The [colors] keys of WIN.INI, by COLOR_ index.
+constexpr const char* kProfileNames[21] = {
+    "Scrollbar",     "Background",     "ActiveTitle",  "InactiveTitle", "Menu",
+    "Window",        "WindowFrame",    "MenuText",     "WindowText",    "TitleText",
+    "ActiveBorder",  "InactiveBorder", "AppWorkspace", "Hilight",       "HilightText",
+    "ButtonFace",    "ButtonShadow",   "GrayText",     "ButtonText",    "InactiveTitleText",
+    "ButtonHilight",
+};
+
+SystemColors::SystemColors(Session&) : m_colors(kDefaultColors) {
+    // The profile's [colors] section overrides the scheme: "red green blue", each 0 to 255.
+    for (size_t i = 0; i < m_colors.size(); ++i) {
+        char value[64] = {};
+        if (GetProfileString("colors", kProfileNames[i], "", value, sizeof(value)) <= 0)
+            continue;
+        int r = -1, g = -1, b = -1;
+        if (std::sscanf(value, "%d %d %d", &r, &g, &b) == 3 && r >= 0 && r <= 255 && g >= 0 &&
+            g <= 255 && b >= 0 && b <= 255)
+            m_colors[i] = rgb(r, g, b);
+    }
+}
 
 SystemColors& SystemColors::of(Session& session) {
     return session.component<SystemColors>();
