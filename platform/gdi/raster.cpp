@@ -357,6 +357,12 @@ private:
         const Surface& s = *j.src->surface;
         PixelFormat sf = s.format();
         const uint8_t* srow = s.row(sy);
+        if (j.xmap.identity) {
+            int sx = j.xmap.source_origin + (x0 - j.d.left);
+            for (int x = x0; x < x1; ++x)
+                out[x - x0] = read_pixel(sf, srow, sx + (x - x0));
+            return;
+        }
         for (int x = x0; x < x1; ++x) {
             int i = x - j.d.left;
             int c = j.xmap.count(i);
