@@ -1,5 +1,7 @@
 #include "user/keyboard_hooks.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 
 #include "kernel/session.h"
@@ -52,29 +54,43 @@ const HookChains::Hook* HookChains::live_from(size_t index, short type) const {
     return nullptr;
 }
 
-LRESULT HookChains::run(const Hook& hook, short code, WPARAM wparam, LPARAM lparam) {
-    HOOKPROCPTR proc = hook.proc;
-    return proc(code, wparam, lparam);
+bool HookChains::mapped(Hook& hook) {
+    // A library's hook stays only while its code is mapped: once the library is gone, so is
+    // the hook, rather than a call into nothing.
+    Dl_info info{};
+    if (hook.library && !dladdr(reinterpret_cast<void*>(hook.proc), &info))
+        hook.live = false;
+    return hook.live;
+}
+
+LRESULT HookChains::run_from(size_t index, short type, short code, WPARAM wparam, LPARAM lparam) {
+    for (;;) {
+        const Hook* found = live_from(index, type);
+        if (!found)
+            return 0;
+        size_t at = static_cast<size_t>(found - m_hooks.data());
+        if (mapped(m_hooks[at])) {
+            HOOKPROCPTR proc = found->proc;
+            return proc(code, wparam, lparam);
+        }
+        if (at == 0)
+            return 0;
+        index = at - 1;
+    }
 }
 
 LRESULT HookChains::call(short type, short code, WPARAM wparam, LPARAM lparam) {
     if (m_hooks.empty())
         return 0;
-    const Hook* head = live_from(m_hooks.size() - 1, type);
-    if (!head)
-        return 0;
-    return run(*head, code, wparam, lparam);
+    return run_from(m_hooks.size() - 1, type, code, wparam, lparam);
 }
 
 LRESULT HookChains::call_next(short code, WPARAM wparam, LPARAM lparam, HHOOK token) {
     if (token == 0)
         return 0;
-    for (size_t i = m_hooks.size(); i-- > 0;) {
-        if (m_hooks[i].token != token)
-            continue;
-        const Hook* next = live_from(i, m_hooks[i].type);
-        return next ? run(*next, code, wparam, lparam) : 0;
-    }
+    for (size_t i = m_hooks.size(); i-- > 0;)
+        if (m_hooks[i].token == token)
+            return run_from(i, m_hooks[i].type, code, wparam, lparam);
     // A token older than every entry kept: its hook and all before it are gone.
     return 0;
 }

@@ -38,8 +38,9 @@ private:
         bool library;
         bool live;
     };
-    LRESULT run(const Hook& hook, short code, WPARAM wparam, LPARAM lparam);
     const Hook* live_from(size_t index, short type) const;
+    bool mapped(Hook& hook);
+    LRESULT run_from(size_t index, short type, short code, WPARAM wparam, LPARAM lparam);
 
     Session& m_session;
     std::vector<Hook> m_hooks; // oldest first
