@@ -58,7 +58,8 @@ public:
     void empty_undo() { m_undo.reset(); }
     bool modified() const { return m_modified; }
     void set_modified(bool modified) { m_modified = modified; }
-    void set_limit(int limit) { m_limit = limit > 0 ? static_cast<uint32_t>(limit) : 30000; }
+    // EM_LIMITTEXT: 0 lifts the limit to all that a segment holds.
+    void set_limit(uint16_t limit) { m_limit = limit ? limit : 0xFFFF; }
     void set_password_char(char c) { m_password = c; }
     char password_char() const { return m_password; }
     void set_font(HFONT font) {

@@ -231,7 +231,7 @@ LRESULT edit_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         return edit->get_line(static_cast<short>(wparam), buffer, capacity);
     }
     case EM_LIMITTEXT:
-        edit->set_limit(static_cast<short>(wparam));
+        edit->set_limit(wparam);
         return 0;
     case EM_CANUNDO:
         return edit->can_undo() ? TRUE : FALSE;
