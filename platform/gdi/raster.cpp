@@ -7,6 +7,7 @@
 
 #include "gdi/device_context.h"
 #include "gdi/gdi_object.h"
+#include "gdi/pixel_converter.h"
 #include "gdi/rop_function.h"
 
 namespace w16::gdi {
@@ -175,112 +176,6 @@ AxisMap map_axis(int dst_len, int from, int to, int src_start, int src_len, bool
     return m;
 }
 
-// Turns source pixel values into destination pixel values.
-class Converter {
-public:
-    enum class Kind { Identity, Table, Direct };
-
-    Converter(const BlitSource& src, const DeviceContext& dst) : m_dst_format(dst.format()) {
-        PixelFormat sf = src.surface->format();
-        PixelFormat df = m_dst_format;
-        m_src_format = sf;
-        if (sf == df && (sf == PixelFormat::Mono1 || sf == PixelFormat::Rgb16 ||
-                         sf == PixelFormat::Rgb24 || same_colors(src.colors, dst.colors()))) {
-            m_kind = Kind::Identity;
-            return;
-        }
-        if (sf == PixelFormat::Mono1) {
-            // Monochrome to colour: 0 takes the text colour, 1 the background colour.
-            m_kind = Kind::Table;
-            m_table = {dst.map_color(dst.state().text_color), dst.map_color(dst.state().bk_color)};
-            return;
-        }
-        if (df == PixelFormat::Mono1) {
-            // Colour to monochrome: the source's background colour is white, all else black.
-            m_kind = Kind::Direct;
-            m_to_mono = true;
-            m_background = src.background_pixel;
-            return;
-        }
-        m_dst_colors = dst.colors();
-        if (sf == PixelFormat::Planar4 || sf == PixelFormat::Index8) {
-            m_kind = Kind::Table;
-            size_t n = sf == PixelFormat::Planar4 ? 16 : 256;
-            m_table.resize(n);
-            for (size_t i = 0; i < n; ++i)
-                m_table[i] = rgb_to_pixel(df, m_dst_colors,
-                                          pixel_to_rgb(sf, src.colors, static_cast<uint32_t>(i)));
-            return;
-        }
-        m_kind = Kind::Direct;
-    }
-
-    Kind kind() const { return m_kind; }
-    // The values of a table conversion, indexed by the source value.
-    const uint32_t* table() const { return m_table.data(); }
-
-    void convert(uint32_t* v, int n) {
-        switch (m_kind) {
-        case Kind::Identity:
-            return;
-        case Kind::Table:
-            for (int i = 0; i < n; ++i)
-                v[i] = m_table[v[i] < m_table.size() ? v[i] : 0];
-            return;
-        case Kind::Direct:
-            if (m_to_mono) {
-                for (int i = 0; i < n; ++i)
-                    v[i] = v[i] == m_background ? 1 : 0;
-                return;
-            }
-            for (int i = 0; i < n; ++i)
-                v[i] = direct(v[i]);
-            return;
-        }
-    }
-
-private:
-    static bool same_colors(std::span<const Rgb> a, std::span<const Rgb> b) {
-        return a.size() == b.size() &&
-               (a.data() == b.data() || std::equal(a.begin(), a.end(), b.begin()));
-    }
-
-    uint32_t direct(uint32_t v) {
-        Rgb rgb = m_src_format == PixelFormat::Rgb16 ? rgb_from_555(v) : rgb_from_888(v);
-        switch (m_dst_format) {
-        case PixelFormat::Rgb16:
-            return rgb_to_555(rgb);
-        case PixelFormat::Rgb24:
-            return rgb_to_888(rgb);
-        default:
-            break;
-        }
-        // Nearest index searches are cached per 5-5-5 cell, checked against the full colour.
-        if (m_cache.empty())
-            m_cache.assign(32768, Cached{});
-        Cached& c = m_cache[rgb_to_555(rgb)];
-        if (c.valid && c.color == v)
-            return c.pixel;
-        c = {true, v, rgb_to_pixel(m_dst_format, m_dst_colors, rgb)};
-        return c.pixel;
-    }
-
-    struct Cached {
-        bool valid = false;
-        uint32_t color = 0;
-        uint32_t pixel = 0;
-    };
-
-    Kind m_kind = Kind::Identity;
-    PixelFormat m_src_format = PixelFormat::Mono1;
-    PixelFormat m_dst_format;
-    std::vector<uint32_t> m_table;
-    std::span<const Rgb> m_dst_colors;
-    bool m_to_mono = false;
-    uint32_t m_background = 0;
-    std::vector<Cached> m_cache;
-};
-
 // The value masks of formats whose bytes hold unused bits.
 void mask_unused_bits(PixelFormat f, uint8_t* row, int x0, int x1) {
     if (f == PixelFormat::Planar4) {
@@ -302,7 +197,7 @@ struct BlitJob {
     const BlitSource* src = nullptr;
     AxisMap xmap, ymap; // destination offsets from d.left / d.top to source pixels
     Combine combine = Combine::First;
-    std::optional<Converter> converter;
+    std::optional<PixelConverter> converter;
     const RealizedBrush* brush = nullptr;
 };
 
@@ -386,7 +281,7 @@ private:
         int rows = j.ymap.count(yi);
         int n = x1 - x0;
         bool straight =
-            j.xmap.identity && rows == 1 && j.converter->kind() == Converter::Kind::Identity;
+            j.xmap.identity && rows == 1 && j.converter->kind() == PixelConverter::Kind::Identity;
         if (straight) {
             int sx = j.xmap.source_origin + (x0 - j.d.left);
             if (j.format == PixelFormat::Mono1) {
