@@ -116,6 +116,12 @@ void DrawPainter::paint_with(const SpanSet& spans, const RealizedBrush* brush, u
                     ops.columns[static_cast<size_t>(c)].write =
                         !(skip_gaps && brush->hatched && !brush->line[i]);
                 }
+                const Column& first = ops.columns[0];
+                ops.uniform =
+                    std::all_of(ops.columns.begin(), ops.columns.end(), [&](const Column& c) {
+                        return c.keep == first.keep && c.flip == first.flip &&
+                               c.write == first.write;
+                    });
             }
         }
         const auto& clip = bands[band].spans;
@@ -138,14 +144,32 @@ void DrawPainter::paint_span(int y, int x0, int x1, const RowOps& ops) {
     auto col = [&](int x) -> const Column& {
         return ops.columns[static_cast<size_t>((x - ops.origin_x) & 7)];
     };
-    bool uniform = true;
-    for (const Column& c : ops.columns)
-        uniform = uniform && c.keep == ops.columns[0].keep && c.flip == ops.columns[0].flip &&
-                  c.write == ops.columns[0].write;
+    bool uniform = ops.uniform;
     switch (s.format()) {
     case PixelFormat::Mono1: {
         // One byte holds eight pixels: build its keep, flip and write masks from the columns.
         int x = x0;
+        if (uniform && ops.columns[0].write) {
+            // Whole bytes at once between the partial ones at the ends.
+            const Column& c = ops.columns[0];
+            uint8_t keep = (c.keep & 1) ? 0xFF : 0x00, flip = (c.flip & 1) ? 0xFF : 0x00;
+            auto part = [&](int byte, uint8_t write) {
+                uint8_t now = static_cast<uint8_t>((row[byte] & keep) ^ flip);
+                row[byte] = static_cast<uint8_t>((row[byte] & ~write) | (now & write));
+            };
+            int first = x0 >> 3, last = (x1 - 1) >> 3;
+            uint8_t head = static_cast<uint8_t>(0xFF >> (x0 & 7));
+            uint8_t tail = static_cast<uint8_t>(0xFF << (7 - ((x1 - 1) & 7)));
+            if (first == last) {
+                part(first, head & tail);
+                return;
+            }
+            part(first, head);
+            for (int b = first + 1; b < last; ++b)
+                row[b] = static_cast<uint8_t>((row[b] & keep) ^ flip);
+            part(last, tail);
+            return;
+        }
         while (x < x1) {
             int byte = x >> 3;
             int end = std::min(x1, (byte + 1) * 8);

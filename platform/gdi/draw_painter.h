@@ -41,6 +41,7 @@ private:
     struct RowOps {
         std::array<Column, 8> columns;
         int origin_x = 0;
+        bool uniform = true; // every column the same
     };
     Column column_for(uint32_t pen) const;
     void paint_with(const SpanSet& spans, const RealizedBrush* brush, uint32_t pixel,

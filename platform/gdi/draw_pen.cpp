@@ -17,6 +17,8 @@ constexpr uint8_t kDot[] = {3, 3, 0};
 constexpr uint8_t kDashDot[] = {9, 6, 3, 6, 0};
 constexpr uint8_t kDashDotDot[] = {9, 3, 3, 3, 3, 3, 0};
 
+constexpr int kMaxPenWidth = 1 << 15;
+
 const uint8_t* dashes_of(PenStyle style) {
     switch (style) {
     case PenStyle::Dash:
@@ -39,8 +41,9 @@ DrawPen::DrawPen(const DeviceContext& dc, const PenObject* pen) {
         return;
     m_null = false;
     m_pixel = dc.map_color(pen->color());
+    // A width beyond any surface draws as one that covers it.
     int w = std::abs(dc.mapping().width_to_device(pen->width().x));
-    m_width = std::max(1, w);
+    m_width = std::clamp(w, 1, kMaxPenWidth);
     m_inside_frame = pen->style() == PenStyle::InsideFrame;
     // Dashes exist only for one-pixel pens; wider ones draw solid.
     if (m_width == 1)
@@ -66,23 +69,29 @@ bool DrawPen::dash_on(int index) const {
     return on;
 }
 
-Stroke DrawPen::stroke_path(std::span<const Point> points, int& style_offset) const {
+Stroke DrawPen::stroke_path(std::span<const Point> points, int& style_offset,
+                            const Rect& limit) const {
     Stroke out;
     if (m_null || points.empty())
         return out;
     if (m_width == 1) {
-        for (size_t i = 0; i + 1 < points.size(); ++i)
-            for_each_line_pixel(points[i], points[i + 1], [&](int x, int y) {
-                (dash_on(style_offset++) ? out.on : out.off).add(y, x, x + 1);
+        for (size_t i = 0; i + 1 < points.size(); ++i) {
+            int phase = style_offset;
+            for_each_line_pixel(points[i], points[i + 1], limit, [&](int x, int y, int step) {
+                (dash_on(phase + step) ? out.on : out.off).add(y, x, x + 1);
             });
+            // Kept within one period, so that the phase never overflows.
+            int period = m_period > 0 ? m_period : 1;
+            style_offset = (phase + line_steps(points[i], points[i + 1]) % period) % period;
+        }
         return out;
     }
     if (points.size() == 1) {
-        out.on = wide_segment(points[0], points[0], m_width);
+        out.on = wide_segment(points[0], points[0], m_width, limit);
         return out;
     }
     for (size_t i = 0; i + 1 < points.size(); ++i)
-        out.on.add(wide_segment(points[i], points[i + 1], m_width));
+        out.on.add(wide_segment(points[i], points[i + 1], m_width, limit));
     return out;
 }
 

@@ -30,8 +30,10 @@ public:
     uint32_t pixel() const { return m_pixel; }
 
     // Joined segments through `points`; one-pixel lines leave out the final point, wide ones
-    // end in round caps. `style_offset` carries the dash phase from one call to the next.
-    Stroke stroke_path(std::span<const Point> points, int& style_offset) const;
+    // end in round caps. `style_offset` carries the dash phase from one call to the next. Only
+    // what lies within `limit` is made.
+    Stroke stroke_path(std::span<const Point> points, int& style_offset,
+                       const Rect& limit = kNoLimit) const;
     // An outline given as its pixels, ordered by angle around `centre` from `start_angle`
     // counterclockwise, so dashes follow a curve.
     Stroke stroke_outline(const SpanSet& outline, PointF centre, double start_angle) const;

@@ -20,6 +20,15 @@ bool opaque(const DeviceContext& dc) {
     return dc.state().bk_mode == BkMode::Opaque;
 }
 
+// The pixels worth making: the clip's bounds, with a margin for the one edge effect of a shape
+// cut off there (the outline that a one-pixel pen finds along the cut).
+Rect work_area(const DeviceContext& dc) {
+    Rect b = dc.clip().bounds();
+    if (b.empty())
+        return {};
+    return {b.left - 2, b.top - 2, b.right + 2, b.bottom + 2};
+}
+
 // Lays down a shape: the brush over its interior, then the pen's pixels, then (opaque
 // background) the gaps of a dashed pen in the background colour.
 void paint_parts(DeviceContext& dc, SpanSet* interior, const Stroke& stroke, const DrawPen& pen) {
@@ -76,40 +85,26 @@ template <class Make> bool draw_rounded(DeviceContext& dc, const Rect& box, Make
     if (box.empty())
         return true;
     DrawPen pen(dc, dc.pen());
+    Rect limit = work_area(dc);
     if (pen.null()) {
-        SpanSet interior = make(box, 0);
+        SpanSet interior = make(box, 0, limit);
         paint_parts(dc, &interior, {}, pen);
         return true;
     }
     Rect outer = pen_outer(box, pen);
-    SpanSet fill = make(outer, 0);
+    SpanSet fill = make(outer, 0, limit);
     SpanSet outline, interior;
     if (pen.width() == 1) {
         outline = boundary_of(fill);
         interior = fill;
     } else {
-        interior = make(deflate(outer, pen.width()), pen.width());
+        interior = make(deflate(outer, pen.width()), pen.width(), limit);
         outline = fill;
         outline.subtract(interior);
     }
     Stroke stroke = pen.stroke_outline(outline, centre_of(outer), 0);
     paint_parts(dc, &interior, stroke, pen);
     return true;
-}
-
-// Shrinks a set so that only pixels whose whole (2w+1) x (2h+1) neighbourhood lies in it stay.
-SpanSet erode(const SpanSet& set, int w, int h) {
-    SpanSet narrowed;
-    for (int y = set.top(); y < set.bottom(); ++y)
-        for (Span s : set.row(y))
-            narrowed.add(y, s.x0 + w, s.x1 - w);
-    SpanSet out = narrowed;
-    for (int y = out.top(); y < out.bottom(); ++y)
-        for (int dy = -h; dy <= h; ++dy) {
-            std::span<const Span> other = narrowed.row(y + dy);
-            out.restrict_row(y, other);
-        }
-    return out;
 }
 
 } // namespace
@@ -126,7 +121,7 @@ bool line_to(DeviceContext& dc, Point logical) {
     DrawPen pen(dc, dc.pen());
     Point path[2] = {dc.to_surface(from), dc.to_surface(logical)};
     int phase = 0;
-    paint_parts(dc, nullptr, pen.stroke_path(path, phase), pen);
+    paint_parts(dc, nullptr, pen.stroke_path(path, phase, work_area(dc)), pen);
     return true;
 }
 
@@ -136,12 +131,13 @@ bool polyline(DeviceContext& dc, std::span<const Point> logical) {
     DrawPen pen(dc, dc.pen());
     std::vector<Point> path = to_surface(dc, logical);
     int phase = 0;
-    paint_parts(dc, nullptr, pen.stroke_path(path, phase), pen);
+    paint_parts(dc, nullptr, pen.stroke_path(path, phase, work_area(dc)), pen);
     return true;
 }
 
 bool poly_polygon(DeviceContext& dc, std::span<const Point> logical, std::span<const int> counts) {
     DrawPen pen(dc, dc.pen());
+    Rect limit = work_area(dc);
     std::vector<std::vector<PointF>> polygons;
     Stroke stroke;
     size_t at = 0;
@@ -158,12 +154,12 @@ bool poly_polygon(DeviceContext& dc, std::span<const Point> logical, std::span<c
         polygons.push_back(std::move(poly));
         path.push_back(path.front());
         int phase = 0;
-        Stroke part = pen.stroke_path(path, phase);
+        Stroke part = pen.stroke_path(path, phase, limit);
         stroke.on.add(part.on);
         stroke.off.add(part.off);
     }
     FillRule rule = dc.state().poly_fill_mode == 2 ? FillRule::Winding : FillRule::Alternate;
-    SpanSet interior = polygon_fill(polygons, rule);
+    SpanSet interior = polygon_fill(polygons, rule, limit);
     paint_parts(dc, &interior, stroke, pen);
     return true;
 }
@@ -173,10 +169,11 @@ bool rectangle(DeviceContext& dc, const Rect& logical) {
     if (box.empty())
         return true;
     DrawPen pen(dc, dc.pen());
+    Rect limit = work_area(dc);
     SpanSet interior;
     Stroke stroke;
     if (pen.null()) {
-        interior.add_rect(box);
+        interior.add_rect(box.intersect(limit));
     } else if (pen.dashed()) {
         Point path[5] = {{box.left, box.top},
                          {box.right - 1, box.top},
@@ -184,17 +181,17 @@ bool rectangle(DeviceContext& dc, const Rect& logical) {
                          {box.left, box.bottom - 1},
                          {box.left, box.top}};
         int phase = 0;
-        stroke = pen.stroke_path(path, phase);
-        interior.add_rect(deflate(box, 1));
+        stroke = pen.stroke_path(path, phase, limit);
+        interior.add_rect(deflate(box, 1).intersect(limit));
     } else {
         Rect outer = pen_outer(box, pen);
         Rect inner = deflate(outer, pen.width());
-        stroke.on.add_rect(outer);
+        stroke.on.add_rect(outer.intersect(limit));
         if (!inner.empty()) {
             SpanSet hole;
-            hole.add_rect(inner);
+            hole.add_rect(inner.intersect(limit));
             stroke.on.subtract(hole);
-            interior.add_rect(inner);
+            interior.add_rect(inner.intersect(limit));
         }
     }
     paint_parts(dc, &interior, stroke, pen);
@@ -205,14 +202,16 @@ bool round_rect(DeviceContext& dc, const Rect& logical, int corner_w, int corner
     Rect box = dc.rect_to_surface(logical);
     int cw = std::abs(dc.mapping().width_to_device(corner_w));
     int ch = std::abs(dc.mapping().height_to_device(corner_h));
-    return draw_rounded(dc, box, [&](const Rect& b, int shrink) {
-        return round_rect_fill(b, std::max(0, cw - 2 * shrink), std::max(0, ch - 2 * shrink));
+    return draw_rounded(dc, box, [&](const Rect& b, int shrink, const Rect& limit) {
+        return round_rect_fill(b, std::max(0, cw - 2 * shrink), std::max(0, ch - 2 * shrink),
+                               limit);
     });
 }
 
 bool ellipse(DeviceContext& dc, const Rect& logical) {
     Rect box = dc.rect_to_surface(logical);
-    return draw_rounded(dc, box, [](const Rect& b, int) { return ellipse_fill(b); });
+    return draw_rounded(
+        dc, box, [](const Rect& b, int, const Rect& limit) { return ellipse_fill(b, limit); });
 }
 
 bool arc_shape(DeviceContext& dc, ArcKind kind, const Rect& logical, Point start, Point end) {
@@ -222,6 +221,7 @@ bool arc_shape(DeviceContext& dc, ArcKind kind, const Rect& logical, Point start
     DrawPen pen(dc, dc.pen());
     if (kind == ArcKind::Arc && pen.null())
         return true;
+    Rect limit = work_area(dc);
     PointF centre = centre_of(box);
     double rx = box.width() / 2.0, ry = box.height() / 2.0;
     PointF s = pixel_centre(dc.to_surface(start)), e = pixel_centre(dc.to_surface(end));
@@ -231,12 +231,12 @@ bool arc_shape(DeviceContext& dc, ArcKind kind, const Rect& logical, Point start
     SpanSet outline;
     if (!pen.null()) {
         Rect outer = pen_outer(box, pen);
-        SpanSet fill = ellipse_fill(outer);
+        SpanSet fill = ellipse_fill(outer, limit);
         if (pen.width() == 1) {
             outline = boundary_of(fill);
         } else {
             outline = fill;
-            outline.subtract(ellipse_fill(deflate(outer, pen.width())));
+            outline.subtract(ellipse_fill(deflate(outer, pen.width()), limit));
         }
         restrict_to_sector(outline, centre, s, e);
     }
@@ -245,7 +245,7 @@ bool arc_shape(DeviceContext& dc, ArcKind kind, const Rect& logical, Point start
         paint_parts(dc, nullptr, stroke, pen);
         return true;
     }
-    SpanSet interior = ellipse_fill(box);
+    SpanSet interior = ellipse_fill(box, limit);
     std::vector<Point> edge;
     if (kind == ArcKind::Pie) {
         restrict_to_sector(interior, centre, s, e);
@@ -255,7 +255,7 @@ bool arc_shape(DeviceContext& dc, ArcKind kind, const Rect& logical, Point start
         edge = {pixel_at(e_on), pixel_at(s_on)};
     }
     int phase = 0;
-    Stroke sides = pen.stroke_path(edge, phase);
+    Stroke sides = pen.stroke_path(edge, phase, limit);
     stroke.on.add(sides.on);
     stroke.off.add(sides.off);
     stroke.off.subtract(stroke.on);
@@ -334,9 +334,10 @@ bool flood_fill(DeviceContext& dc, Point logical, uint32_t color, FloodKind kind
 }
 
 SpanSet region_to_surface(const DeviceContext& dc, const BandedRegion& logical) {
+    Rect limit = work_area(dc);
     SpanSet out;
     for (const Rect& r : logical.rects())
-        out.add_rect(dc.rect_to_surface(r));
+        out.add_rect(dc.rect_to_surface(r).intersect(limit));
     return out;
 }
 
@@ -350,10 +351,28 @@ bool fill_region(DeviceContext& dc, const BandedRegion& logical, const BrushObje
 
 bool frame_region(DeviceContext& dc, const BandedRegion& logical, const BrushObject* brush, int w,
                   int h) {
-    SpanSet area = region_to_surface(dc, logical);
-    int fw = std::max(1, std::abs(dc.mapping().width_to_device(w)));
-    int fh = std::max(1, std::abs(dc.mapping().height_to_device(h)));
-    area.subtract(erode(area, fw, fh));
+    int fw = std::clamp(std::abs(dc.mapping().width_to_device(w)), 1, 1 << 15);
+    int fh = std::clamp(std::abs(dc.mapping().height_to_device(h)), 1, 1 << 15);
+    Rect clip = dc.clip().bounds();
+    if (clip.empty())
+        return true;
+    // The frame is what lies within fw x fh of the outside: the region less its erosion, made
+    // by growing the rectangles of the outside near the clip, so it costs rectangles, not
+    // pixels.
+    std::vector<Rect> mapped;
+    for (const Rect& r : logical.rects())
+        mapped.push_back(dc.rect_to_surface(r));
+    BandedRegion inside = BandedRegion::from_rects(mapped);
+    Rect near{clip.left - fw - 1, clip.top - fh - 1, clip.right + fw + 1, clip.bottom + fh + 1};
+    BandedRegion outside = BandedRegion::combine(BandedRegion(near), inside, RegionOp::Diff);
+    std::vector<Rect> grown;
+    for (const Rect& r : outside.rects())
+        grown.push_back({r.left - fw, r.top - fh, r.right + fw, r.bottom + fh});
+    BandedRegion frame =
+        BandedRegion::combine(inside, BandedRegion::from_rects(grown), RegionOp::And);
+    SpanSet area;
+    for (const Rect& r : frame.rects())
+        area.add_rect(r.intersect(clip));
     DrawPainter painter(dc, kR2CopyPen);
     painter.paint(area, realize_brush(dc, brush), !opaque(dc));
     return true;
@@ -367,7 +386,7 @@ bool invert_region(DeviceContext& dc, const BandedRegion& logical) {
 
 bool fill_rect(DeviceContext& dc, const Rect& logical, const BrushObject* brush) {
     SpanSet area;
-    area.add_rect(dc.rect_to_surface(logical));
+    area.add_rect(dc.rect_to_surface(logical).intersect(work_area(dc)));
     DrawPainter painter(dc, kR2CopyPen);
     painter.paint(area, realize_brush(dc, brush), !opaque(dc));
     return true;
@@ -380,9 +399,10 @@ bool frame_rect(DeviceContext& dc, const Rect& logical, const BrushObject* brush
     // The border is one logical unit wide and high.
     int w = std::max(1, std::abs(dc.mapping().width_to_device(1)));
     int h = std::max(1, std::abs(dc.mapping().height_to_device(1)));
+    Rect limit = work_area(dc);
     SpanSet frame, hole;
-    frame.add_rect(box);
-    hole.add_rect({box.left + w, box.top + h, box.right - w, box.bottom - h});
+    frame.add_rect(box.intersect(limit));
+    hole.add_rect(Rect{box.left + w, box.top + h, box.right - w, box.bottom - h}.intersect(limit));
     frame.subtract(hole);
     DrawPainter painter(dc, kR2CopyPen);
     painter.paint(frame, realize_brush(dc, brush), !opaque(dc));
@@ -391,7 +411,7 @@ bool frame_rect(DeviceContext& dc, const Rect& logical, const BrushObject* brush
 
 bool invert_rect(DeviceContext& dc, const Rect& logical) {
     SpanSet area;
-    area.add_rect(dc.rect_to_surface(logical));
+    area.add_rect(dc.rect_to_surface(logical).intersect(work_area(dc)));
     DrawPainter painter(dc, kR2Not);
     painter.paint(area, 0);
     return true;

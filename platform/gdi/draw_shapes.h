@@ -44,7 +44,8 @@ uint32_t get_pixel(const DeviceContext& dc, Point logical);
 enum class FloodKind { Border = 0, Surface = 1 };
 bool flood_fill(DeviceContext& dc, Point logical, uint32_t color, FloodKind kind);
 
-// A region in logical coordinates, as the region calls take it, turned into surface pixels.
+// A region in logical coordinates, as the region calls take it, turned into surface pixels
+// (those near the clip).
 SpanSet region_to_surface(const DeviceContext& dc, const BandedRegion& logical);
 
 enum class FillOp { Copy, ContextRop };

@@ -18,6 +18,8 @@ namespace {
 constexpr int kDisplayDpi = 96;
 constexpr int kDefaultCell = 16;
 constexpr int kDeviceFacePoints = 12;
+// Characters larger than any page are drawn at this size (em pixels).
+constexpr double kLargestEm = 4096;
 
 int dpi_or_default(int value) {
     return value > 0 ? value : kDisplayDpi;
@@ -124,6 +126,11 @@ RealizedFont FontEngine::realize(const DeviceContext& dc, const FontObject* font
         p.cell = std::max(1, static_cast<int>(std::lround(em_y * ratio)));
     }
     double em_x = width > 0 ? width / fp.average_width : em_y * dpx / dpy;
+    if (em_y > kLargestEm) {
+        em_y = kLargestEm;
+        p.cell = static_cast<int>(std::lround(em_y * ratio));
+    }
+    em_x = std::min(em_x, kLargestEm);
     p.em_y_64 = to_64(em_y);
     p.em_x_64 = to_64(em_x);
 

@@ -163,7 +163,8 @@ void SpanSet::restrict_row(int y, std::span<const Span> allowed) {
         r = intersect_row(r, allowed);
 }
 
-SpanSet polygon_fill(std::span<const std::vector<PointF>> polygons, FillRule rule) {
+SpanSet polygon_fill(std::span<const std::vector<PointF>> polygons, FillRule rule,
+                     const Rect& limit) {
     struct Edge {
         double x0, y0, x1, y1;
         int dir;
@@ -191,8 +192,8 @@ SpanSet polygon_fill(std::span<const std::vector<PointF>> polygons, FillRule rul
         int dir;
     };
     std::vector<Crossing> xs;
-    int y_first = static_cast<int>(std::ceil(ymin - 0.5));
-    int y_last = static_cast<int>(std::ceil(ymax - 0.5)); // exclusive
+    int y_first = static_cast<int>(std::max<double>(std::ceil(ymin - 0.5), limit.top));
+    int y_last = static_cast<int>(std::min<double>(std::ceil(ymax - 0.5), limit.bottom));
     for (int y = y_first; y < y_last; ++y) {
         double yc = y + 0.5;
         xs.clear();
@@ -219,7 +220,16 @@ SpanSet polygon_fill(std::span<const std::vector<PointF>> polygons, FillRule rul
     return out;
 }
 
-SpanSet ellipse_fill(PointF centre, double rx, double ry) {
+// Row y of an ellipse: the pixels whose centres it holds, or the middle ones where it is
+// thinner than a pixel.
+static Span ellipse_row(PointF centre, double rx, double ry, int y) {
+    double dy = (y + 0.5 - centre.y) / ry;
+    double half = dy * dy < 1 ? rx * std::sqrt(1 - dy * dy) : 0;
+    Span s = centres_within(centre.x - half, centre.x + half);
+    return s.x1 <= s.x0 ? middle_pixels(centre.x) : s;
+}
+
+SpanSet ellipse_fill(PointF centre, double rx, double ry, const Rect& limit) {
     SpanSet out;
     if (rx <= 0 || ry <= 0)
         return out;
@@ -227,26 +237,22 @@ SpanSet ellipse_fill(PointF centre, double rx, double ry) {
     // Rows whose centre the ellipse misses only because it is thinner than a pixel.
     if (rows.x1 <= rows.x0)
         rows = middle_pixels(centre.y);
-    for (int y = rows.x0; y < rows.x1; ++y) {
-        double dy = (y + 0.5 - centre.y) / ry;
-        double half = dy * dy < 1 ? rx * std::sqrt(1 - dy * dy) : 0;
-        Span s = centres_within(centre.x - half, centre.x + half);
-        if (s.x1 <= s.x0)
-            s = middle_pixels(centre.x);
+    for (int y = std::max(rows.x0, limit.top); y < std::min(rows.x1, limit.bottom); ++y) {
+        Span s = ellipse_row(centre, rx, ry, y);
         out.add(y, s.x0, s.x1);
     }
     return out;
 }
 
-SpanSet ellipse_fill(const Rect& box) {
+SpanSet ellipse_fill(const Rect& box, const Rect& limit) {
     Rect b = box.normalized();
     if (b.empty())
         return {};
     return ellipse_fill({(b.left + b.right) / 2.0, (b.top + b.bottom) / 2.0}, b.width() / 2.0,
-                        b.height() / 2.0);
+                        b.height() / 2.0, limit);
 }
 
-SpanSet round_rect_fill(const Rect& box, int corner_w, int corner_h) {
+SpanSet round_rect_fill(const Rect& box, int corner_w, int corner_h, const Rect& limit) {
     Rect b = box.normalized();
     SpanSet out;
     if (b.empty())
@@ -254,12 +260,12 @@ SpanSet round_rect_fill(const Rect& box, int corner_w, int corner_h) {
     int cw = std::clamp(std::abs(corner_w), 0, b.width());
     int ch = std::clamp(std::abs(corner_h), 0, b.height());
     if (cw < 2 || ch < 2) {
-        out.add_rect(b);
+        out.add_rect(b.intersect(limit));
         return out;
     }
     // The corner ellipse's rows give how far each of the top and bottom rows is indented.
-    SpanSet corner = ellipse_fill(Rect{0, 0, cw, ch});
-    for (int y = b.top; y < b.bottom; ++y) {
+    PointF corner{cw / 2.0, ch / 2.0};
+    for (int y = std::max(b.top, limit.top); y < std::min(b.bottom, limit.bottom); ++y) {
         int from_top = y - b.top, from_bottom = b.bottom - 1 - y;
         int ey = -1;
         if (from_top < ch / 2)
@@ -270,10 +276,8 @@ SpanSet round_rect_fill(const Rect& box, int corner_w, int corner_h) {
             out.add(y, b.left, b.right);
             continue;
         }
-        auto r = corner.row(ey);
-        if (r.empty())
-            continue;
-        int left_indent = r.front().x0, right_indent = cw - r.back().x1;
+        Span r = ellipse_row(corner, cw / 2.0, ch / 2.0, ey);
+        int left_indent = std::max(0, r.x0), right_indent = std::max(0, cw - r.x1);
         out.add(y, b.left + left_indent, b.right - right_indent);
     }
     return out;
@@ -305,11 +309,11 @@ SpanSet boundary_of(const SpanSet& fill) {
     return out;
 }
 
-SpanSet wide_segment(Point a, Point b, int width) {
+SpanSet wide_segment(Point a, Point b, int width, const Rect& limit) {
     double r = width / 2.0;
     PointF pa{a.x + 0.5, a.y + 0.5}, pb{b.x + 0.5, b.y + 0.5};
-    SpanSet out = ellipse_fill(pa, r, r);
-    out.add(ellipse_fill(pb, r, r));
+    SpanSet out = ellipse_fill(pa, r, r, limit);
+    out.add(ellipse_fill(pb, r, r, limit));
     double dx = pb.x - pa.x, dy = pb.y - pa.y;
     double len = std::sqrt(dx * dx + dy * dy);
     if (len > 0) {
@@ -318,7 +322,7 @@ SpanSet wide_segment(Point a, Point b, int width) {
                                  {pb.x + nx, pb.y + ny},
                                  {pb.x - nx, pb.y - ny},
                                  {pa.x - nx, pa.y - ny}};
-        out.add(polygon_fill(std::span(&quad, 1), FillRule::Winding));
+        out.add(polygon_fill(std::span(&quad, 1), FillRule::Winding, limit));
     }
     return out;
 }

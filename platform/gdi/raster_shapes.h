@@ -9,7 +9,9 @@
 // the right or bottom outside, so shapes that share an edge never share a pixel).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 #include <vector>
 
@@ -48,6 +50,10 @@ private:
     std::vector<std::vector<Span>> m_rows;
 };
 
+// The shape functions make only the rows within a limit: the clip's bounds with a margin, so
+// that a shape far larger than the surface (a scaled mapping mode) costs only what shows.
+inline constexpr Rect kNoLimit{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
+
 struct PointF {
     double x = 0;
     double y = 0;
@@ -57,54 +63,80 @@ enum class FillRule { Alternate = 1, Winding = 2 };
 
 // The interior of one or more closed polygons (continuous coordinates; the last point joins the
 // first), filled by the rule.
-SpanSet polygon_fill(std::span<const std::vector<PointF>> polygons, FillRule rule);
+SpanSet polygon_fill(std::span<const std::vector<PointF>> polygons, FillRule rule,
+                     const Rect& limit = kNoLimit);
 
 // The pixels of an axis-aligned ellipse through centre and radii (continuous coordinates). Every
 // row the ellipse crosses keeps at least its middle pixel, so thin ellipses stay unbroken.
-SpanSet ellipse_fill(PointF centre, double rx, double ry);
+SpanSet ellipse_fill(PointF centre, double rx, double ry, const Rect& limit = kNoLimit);
 // The ellipse inscribed in a box of pixel edges.
-SpanSet ellipse_fill(const Rect& box);
+SpanSet ellipse_fill(const Rect& box, const Rect& limit = kNoLimit);
 // A rectangle whose corners are quarters of an ellipse `corner_w` x `corner_h` wide.
-SpanSet round_rect_fill(const Rect& box, int corner_w, int corner_h);
+SpanSet round_rect_fill(const Rect& box, int corner_w, int corner_h, const Rect& limit = kNoLimit);
 // The outer pixels of a filled area: those with a neighbour (of eight) outside it. One pixel
 // wide, connected, and inside the area.
 SpanSet boundary_of(const SpanSet& fill);
 
 // The pixels of a segment as a one-pixel line: from `a`, excluded `b`, one per step of the
-// longer axis.
-template <class F> void for_each_line_pixel(Point a, Point b, F&& f) {
-    int dx = b.x - a.x, dy = b.y - a.y;
-    int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
-    int ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
-    int x = a.x, y = a.y;
-    if (ax >= ay) {
-        int err = 2 * ay - ax;
-        for (int i = 0; i < ax; ++i) {
-            f(x, y);
-            if (err > 0 || (err == 0 && sy > 0)) {
-                y += sy;
-                err -= 2 * ax;
-            }
-            err += 2 * ay;
-            x += sx;
-        }
+// longer axis; f(x, y, step) is called for the steps whose pixels may lie within `limit`, so a
+// line far longer than the surface costs only what it crosses of it.
+template <class F> void for_each_line_pixel(Point a, Point b, const Rect& limit, F&& f) {
+    int64_t dx = int64_t{b.x} - a.x, dy = int64_t{b.y} - a.y;
+    int64_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
+    bool x_major = ax >= ay;
+    int64_t major = x_major ? ax : ay, minor = x_major ? ay : ax;
+    int s_major = (x_major ? dx : dy) < 0 ? -1 : 1, s_minor = (x_major ? dy : dx) < 0 ? -1 : 1;
+    int64_t a_major = x_major ? a.x : a.y, a_minor = x_major ? a.y : a.x;
+    int64_t lo_major = x_major ? limit.left : limit.top;
+    int64_t hi_major = x_major ? limit.right : limit.bottom;
+    int64_t lo_minor = x_major ? limit.top : limit.left;
+    int64_t hi_minor = x_major ? limit.bottom : limit.right;
+    // The steps whose major coordinate lies within the limit ...
+    int64_t i0 = 0, i1 = major;
+    if (s_major > 0) {
+        i0 = std::max(i0, lo_major - a_major);
+        i1 = std::min(i1, hi_major - a_major);
     } else {
-        int err = 2 * ax - ay;
-        for (int i = 0; i < ay; ++i) {
-            f(x, y);
-            if (err > 0 || (err == 0 && sx > 0)) {
-                x += sx;
-                err -= 2 * ay;
-            }
-            err += 2 * ax;
-            y += sy;
-        }
+        i0 = std::max(i0, a_major - (hi_major - 1));
+        i1 = std::min(i1, a_major - lo_major + 1);
     }
+    // ... and whose minor coordinate may (a step or two of slack for the rounding).
+    int64_t m_lo = s_minor > 0 ? lo_minor - a_minor : a_minor - hi_minor + 1;
+    int64_t m_hi = s_minor > 0 ? hi_minor - a_minor : a_minor - lo_minor + 1;
+    if (minor > 0) {
+        i0 = std::max(i0, (m_lo - 1) * major / minor - 1);
+        i1 = std::min(i1, (m_hi + 1) * major / minor + 2);
+    } else if (m_lo > 0 || m_hi <= 0) {
+        return;
+    }
+    if (i0 >= i1)
+        return;
+    // The minor offset of step i is floor((2 minor i + major + tie) / (2 major)), with ties
+    // going the minor axis' way when it runs forward.
+    int64_t tie = s_minor > 0 ? 0 : -1;
+    int64_t k = (2 * minor * i0 + major + tie) / (2 * major);
+    int64_t err = 2 * minor - major + 2 * minor * i0 - 2 * major * k;
+    for (int64_t i = i0; i < i1; ++i) {
+        int64_t p_major = a_major + s_major * i, p_minor = a_minor + s_minor * k;
+        if (x_major)
+            f(static_cast<int>(p_major), static_cast<int>(p_minor), static_cast<int>(i));
+        else
+            f(static_cast<int>(p_minor), static_cast<int>(p_major), static_cast<int>(i));
+        if (err > 0 || (err == 0 && s_minor > 0)) {
+            ++k;
+            err -= 2 * major;
+        }
+        err += 2 * minor;
+    }
+}
+// The number of pixels a one-pixel segment has (its steps).
+inline int line_steps(Point a, Point b) {
+    return std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
 }
 
 // A segment drawn with a round pen `width` pixels wide between the centres of pixels a and b
 // (both ends included, round caps).
-SpanSet wide_segment(Point a, Point b, int width);
+SpanSet wide_segment(Point a, Point b, int width, const Rect& limit = kNoLimit);
 
 // A half-plane of the pixel centres: a * x + b * y + c >= 0.
 struct HalfPlane {

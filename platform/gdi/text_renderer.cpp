@@ -112,13 +112,13 @@ bool draw_text(DeviceContext& dc, Point logical, uint16_t options, const Rect* r
     uint32_t bk = dc.map_color(dc.state().bk_color);
     if ((options & kEtoOpaque) && box) {
         SpanSet fill;
-        fill.add_rect(*box);
+        fill.add_rect(box->intersect(dc.clip().bounds()));
         painter.paint(fill, bk);
     }
     bool clipped = (options & kEtoClipped) && box;
     if (dc.state().bk_mode == BkMode::Opaque) {
         SpanSet fill;
-        fill.add_rect(cells);
+        fill.add_rect(cells.intersect(dc.clip().bounds()));
         if (clipped)
             clip_to(fill, *box);
         painter.paint(fill, bk);

@@ -522,6 +522,72 @@ TEST(Fills, RegionAndRectangleFillsFramesAndInversions) {
     DeleteObject(other);
 }
 
+TEST(Fills, MonochromeSpansAcrossBytesTouchExactlyTheirPixels) {
+    GdiSession s;
+    MemoryDc mono(s, PixelFormat::Mono1, 40, 3);
+    mono.surface().fill(0);
+    const RECT spans[] = {{3, 0, 37, 1}, {8, 1, 16, 2}, {9, 2, 10, 3}};
+    for (const RECT& r : spans)
+        InvertRect(mono.dc, &r);
+    // A hatch is one black column in eight on white: the per-pixel path beside whole bytes.
+    HBRUSH hatch = CreateHatchBrush(HS_VERTICAL, RGB(0, 0, 0));
+    RECT hatched{16, 2, 40, 3};
+    FillRect(mono.dc, &hatched, hatch);
+    DeleteObject(hatch);
+    int black = 0;
+    for (int x = 16; x < 40; ++x)
+        black += mono.surface().get(x, 2) == 0;
+    EXPECT_EQ(black, 3);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const RECT& r = spans[y];
+            EXPECT_EQ(mono.surface().get(x, y), x >= r.left && x < r.right ? 1u : 0u) << x;
+        }
+    EXPECT_EQ(mono.surface().get(9, 2), 1u);
+    EXPECT_EQ(mono.surface().get(10, 2), 0u);
+    EXPECT_EQ(mono.surface().get(8, 2), 0u);
+}
+
+// Shapes far larger than the surface (a scaled mapping, far coordinates) draw only what shows,
+// the same pixels as if nothing had been cut.
+TEST(Drawing, ShapesBeyondTheSurfaceDrawWhatShowsOfThem) {
+    GdiSession s;
+    Canvas c(s, 40, 30);
+    c.pen(PS_DOT, 1, kRed);
+    SetBkMode(c.m.dc, TRANSPARENT);
+    MoveTo(c.m.dc, -23, 2);
+    LineTo(c.m.dc, 32000, 2);
+    MoveTo(c.m.dc, -30000, -30000);
+    LineTo(c.m.dc, 30000, 30000);
+    // The dots keep the phase they have from the line's start, however far off it lies.
+    auto dot = [](int step) { return (step / 3) % 2 == 0; };
+    for (int x = 0; x < 40; ++x)
+        EXPECT_EQ(c.at(x, 2), px(dot(x + 23) ? kRed : kWhite)) << x;
+    for (int x = 3; x < 30; ++x)
+        EXPECT_EQ(c.at(x, x), px(dot(x + 30000) ? kRed : kWhite)) << x;
+
+    c.m.surface().fill(px(kWhite));
+    SetMapMode(c.m.dc, MM_ANISOTROPIC);
+    SetWindowExt(c.m.dc, 1, 1);
+    SetViewportExt(c.m.dc, 32767, 32767);
+    c.pen(PS_SOLID, 1, kBlack);
+    c.brush(CreateSolidBrush(kBlue));
+    Ellipse(c.m.dc, -1000, -1000, 1000, 1000);
+    EXPECT_EQ(c.count(px(kBlue)), 40u * 30u);
+    RoundRect(c.m.dc, 0, 0, 1000, 1000, 30000, 30000);
+    Pie(c.m.dc, -1000, -1000, 1000, 1000, 1000, 0, 0, -1000);
+    const POINT tri[] = {{-1000, -1000}, {1000, -1000}, {0, 1000}};
+    Polygon(c.m.dc, tri, 3);
+    HRGN big = CreateRectRgn(-30000, -30000, 30000, 30000);
+    FrameRgn(c.m.dc, big, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), 2, 2);
+    DeleteObject(big);
+    EXPECT_EQ(c.count(px(kBlue)), 40u * 30u);
+    c.pen(PS_SOLID, 30000, kBlack);
+    MoveTo(c.m.dc, 0, 0);
+    LineTo(c.m.dc, 1, 1);
+    EXPECT_EQ(c.count(px(kBlack)), 40u * 30u);
+}
+
 TEST(Drawing, BadHandlesAndCountsAreRefused) {
     GdiSession s;
     Canvas c(s, 4, 4);

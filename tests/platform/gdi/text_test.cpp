@@ -80,17 +80,17 @@ TEST(Fonts, TheSystemFontIsABoldProportionalFaceWithASixteenPixelCell) {
     HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     TEXTMETRIC tm{};
     ASSERT_TRUE(GetTextMetrics(screen, &tm));
-    EXPECT_EQ(tm.tmHeight, 16);
-    EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
-    EXPECT_GT(tm.tmDescent, 0);
-    EXPECT_GT(tm.tmInternalLeading, 0);
-    EXPECT_EQ(tm.tmWeight, FW_BOLD);
-    EXPECT_EQ(tm.tmPitchAndFamily & TMPF_FIXED_PITCH, TMPF_FIXED_PITCH); // set: variable pitch
-    EXPECT_EQ(tm.tmPitchAndFamily & 0xF0, FF_SWISS);
-    EXPECT_GT(tm.tmMaxCharWidth, tm.tmAveCharWidth);
-    EXPECT_GE(tm.tmAveCharWidth, 5);
-    EXPECT_LE(tm.tmAveCharWidth, 9);
-    EXPECT_EQ(tm.tmDigitizedAspectY, 96);
+    EXPECT_EQ(+tm.tmHeight, 16);
+    EXPECT_EQ(+tm.tmAscent + +tm.tmDescent, +tm.tmHeight);
+    EXPECT_GT(+tm.tmDescent, 0);
+    EXPECT_GT(+tm.tmInternalLeading, 0);
+    EXPECT_EQ(+tm.tmWeight, FW_BOLD);
+    EXPECT_EQ(+tm.tmPitchAndFamily & TMPF_FIXED_PITCH, TMPF_FIXED_PITCH); // set: variable pitch
+    EXPECT_EQ(+tm.tmPitchAndFamily & 0xF0, FF_SWISS);
+    EXPECT_GT(+tm.tmMaxCharWidth, +tm.tmAveCharWidth);
+    EXPECT_GE(+tm.tmAveCharWidth, 5);
+    EXPECT_LE(+tm.tmAveCharWidth, 9);
+    EXPECT_EQ(+tm.tmDigitizedAspectY, 96);
     char face[40];
     EXPECT_EQ(GetTextFace(screen, sizeof face, face), 6);
     EXPECT_STREQ(face, "System");
@@ -113,12 +113,12 @@ TEST(Fonts, StockFontsDifferInPitchAsTheirNamesSay) {
                    Case{SYSTEM_FIXED_FONT, true}, Case{DEVICE_DEFAULT_FONT, false}}) {
         SelectObject(c.m.dc, GetStockObject(k.stock));
         TEXTMETRIC tm = c.metrics();
-        EXPECT_EQ((tm.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0, k.fixed) << k.stock;
+        EXPECT_EQ((+tm.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0, k.fixed) << k.stock;
         short widths[3];
         ASSERT_TRUE(GetCharWidth(c.m.dc, 'i', 'k', widths));
         if (k.fixed) {
-            EXPECT_EQ(widths[0], tm.tmAveCharWidth) << k.stock;
-            EXPECT_EQ(widths[2], tm.tmAveCharWidth) << k.stock;
+            EXPECT_EQ(widths[0], +tm.tmAveCharWidth) << k.stock;
+            EXPECT_EQ(widths[2], +tm.tmAveCharWidth) << k.stock;
         } else {
             EXPECT_LT(widths[0], widths[2]) << k.stock;
         }
@@ -153,15 +153,15 @@ TEST(Fonts, CreateFontMapsHeightsFacesWeightsAndPitch) {
                           k.pitch_family, k.face));
         TEXTMETRIC tm = c.metrics();
         if (k.height < 0)
-            EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, -k.height);
+            EXPECT_EQ(+tm.tmHeight - +tm.tmInternalLeading, -k.height);
         else if (k.height > 0)
-            EXPECT_EQ(tm.tmHeight, k.height);
+            EXPECT_EQ(+tm.tmHeight, k.height);
         else
-            EXPECT_EQ(tm.tmHeight, 16);
-        EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
-        EXPECT_EQ(tm.tmWeight, k.weight >= FW_SEMIBOLD ? FW_BOLD : FW_NORMAL);
-        EXPECT_EQ((tm.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0, k.fixed);
-        EXPECT_EQ(tm.tmPitchAndFamily & 0xF0, k.family);
+            EXPECT_EQ(+tm.tmHeight, 16);
+        EXPECT_EQ(+tm.tmAscent + +tm.tmDescent, +tm.tmHeight);
+        EXPECT_EQ(+tm.tmWeight, k.weight >= FW_SEMIBOLD ? FW_BOLD : FW_NORMAL);
+        EXPECT_EQ((+tm.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0, k.fixed);
+        EXPECT_EQ(+tm.tmPitchAndFamily & 0xF0, k.family);
         char face[LF_FACESIZE];
         GetTextFace(c.m.dc, sizeof face, face);
         EXPECT_STREQ(face, k.reported);
@@ -185,14 +185,14 @@ TEST(Fonts, TheDialogFontsAreSizedInPointsOfTheDevice) {
     c.font(CreateFontIndirect(&lf));
     TEXTMETRIC tm = c.metrics();
     EXPECT_EQ(lf.lfHeight, -11);
-    EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 11);
+    EXPECT_EQ(+tm.tmHeight - +tm.tmInternalLeading, 11);
     LogFontData system = point_font("System", 10, 96, FW_BOLD);
     lf.lfHeight = system.height;
     std::strcpy(lf.lfFaceName, "System");
     c.font(CreateFontIndirect(&lf));
     tm = c.metrics();
-    EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 13);
-    EXPECT_EQ(tm.tmWeight, FW_BOLD);
+    EXPECT_EQ(+tm.tmHeight - +tm.tmInternalLeading, 13);
+    EXPECT_EQ(+tm.tmWeight, FW_BOLD);
     EXPECT_EQ(CreateFontIndirect(nullptr), 0);
 }
 
@@ -215,11 +215,11 @@ TEST(Fonts, PrintersDrawWithAFixedPitchDeviceFaceAtTheirResolution) {
         HGDIOBJ old = SelectObject(dc, device);
         TEXTMETRIC tm{};
         ASSERT_TRUE(GetTextMetrics(dc, &tm));
-        EXPECT_EQ(tm.tmPitchAndFamily & TMPF_FIXED_PITCH, 0);
-        EXPECT_NE(tm.tmPitchAndFamily & TMPF_DEVICE, 0);
-        EXPECT_NEAR(tm.tmAveCharWidth, k.dpi_x / 10.0, 1.0);
-        EXPECT_NEAR(tm.tmHeight - tm.tmInternalLeading, k.dpi_y / 6.0, 1.0);
-        EXPECT_EQ(LOWORD(GetTextExtent(dc, "0123456789", 10)), 10 * tm.tmAveCharWidth);
+        EXPECT_EQ(+tm.tmPitchAndFamily & TMPF_FIXED_PITCH, 0);
+        EXPECT_NE(+tm.tmPitchAndFamily & TMPF_DEVICE, 0);
+        EXPECT_NEAR(+tm.tmAveCharWidth, k.dpi_x / 10.0, 1.0);
+        EXPECT_NEAR(+tm.tmHeight - +tm.tmInternalLeading, k.dpi_y / 6.0, 1.0);
+        EXPECT_EQ(LOWORD(GetTextExtent(dc, "0123456789", 10)), 10 * +tm.tmAveCharWidth);
         SelectObject(dc, old);
         DeleteDC(dc);
     }
@@ -250,7 +250,7 @@ TEST(Text, AnOpaqueStringFillsExactlyTheBoxItsExtentMeasures) {
                 EXPECT_TRUE(v == px(kRed) || v == px(kBlue)) << x << "," << y;
             }
         TEXTMETRIC tm = c.metrics();
-        EXPECT_EQ(HIWORD(extent), tm.tmHeight);
+        EXPECT_EQ(HIWORD(extent), +tm.tmHeight);
         // "H" stands on the baseline and reaches into the ascent; "g" hangs into the descent.
         c.m.surface().fill(px(kWhite));
         SetBkMode(c.m.dc, TRANSPARENT);
@@ -258,7 +258,7 @@ TEST(Text, AnOpaqueStringFillsExactlyTheBoxItsExtentMeasures) {
         Box h = box_of(c.m.surface(), px(kRed));
         EXPECT_EQ(h.bottom, 9 + tm.tmAscent);
         EXPECT_GE(h.top, 9);
-        EXPECT_LE(h.top, 9 + tm.tmInternalLeading + tm.tmAscent / 4);
+        EXPECT_LE(h.top, 9 + tm.tmInternalLeading + +tm.tmAscent / 4);
         c.m.surface().fill(px(kWhite));
         TextOut(c.m.dc, 7, 9, "g", 1);
         Box g = box_of(c.m.surface(), px(kRed));
@@ -295,7 +295,7 @@ TEST(Text, TheSizeLabelFillsAMonochromeBitmapOfItsOwnExtent) {
     EXPECT_GE(ink.right, cx - 2);
     TEXTMETRIC tm{};
     GetTextMetrics(mem, &tm);
-    EXPECT_EQ(ink.bottom, tm.tmAscent); // digits and x stand on the baseline
+    EXPECT_EQ(ink.bottom, +tm.tmAscent); // digits and x stand on the baseline
     // Each character takes its own advance: the ink has gaps between the glyphs.
     short widths[256];
     GetCharWidth(mem, 0, 255, widths);
@@ -352,7 +352,7 @@ TEST(Text, AlignmentPlacesTheBoxAroundTheReferencePoint) {
         {TA_LEFT | TA_TOP, 100, 40},
         {TA_RIGHT | TA_TOP, 100 - cx, 40},
         {TA_CENTER | TA_BOTTOM, 100 - cx / 2, 40 - cy},
-        {TA_LEFT | TA_BASELINE, 100, 40 - tm.tmAscent},
+        {TA_LEFT | TA_BASELINE, 100, 40 - +tm.tmAscent},
     };
     for (const Case& k : cases) {
         c.m.surface().fill(px(kWhite));
@@ -432,12 +432,12 @@ TEST(Text, UnderlineAndStrikeoutDrawLinesAcrossTheText) {
     SetBkMode(c.m.dc, TRANSPARENT);
     c.font(CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 1, 0, 0, 0, 0, 0, 0, "Helv"));
     TEXTMETRIC tm = c.metrics();
-    EXPECT_EQ(tm.tmUnderlined, 1);
+    EXPECT_EQ(+tm.tmUnderlined, 1);
     DWORD extent = GetTextExtent(c.m.dc, "a a", 3);
     TextOut(c.m.dc, 5, 5, "a a", 3);
     // Some row below the baseline is red from the first to the last column of the extent.
     bool full_row = false;
-    for (int y = 5 + tm.tmAscent; y < 5 + tm.tmHeight; ++y) {
+    for (int y = 5 + +tm.tmAscent; y < 5 + +tm.tmHeight; ++y) {
         bool all = true;
         for (int x = 5; x < 5 + LOWORD(extent); ++x)
             all = all && c.m.surface().get(x, y) == px(kRed);
@@ -475,6 +475,17 @@ TEST(Text, TextFollowsTheMappingModeAndTheClip) {
     b = box_of(c.m.surface(), px(kWhite), false);
     EXPECT_EQ(b.left, 5);
     EXPECT_EQ(b.right, 15);
+}
+
+TEST(Text, AHugeFontDrawsAtTheLargestSize) {
+    GdiSession s;
+    TextCanvas c(s, 50, 50);
+    c.font(CreateFont(-32000, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Helv"));
+    TEXTMETRIC tm = c.metrics();
+    EXPECT_GT(+tm.tmHeight, 4096);
+    EXPECT_EQ(+tm.tmAscent + +tm.tmDescent, +tm.tmHeight);
+    EXPECT_TRUE(TextOut(c.m.dc, -100, -1000, "W", 1));
+    EXPECT_EQ(box_of(c.m.surface(), px(kWhite)).empty(), true);
 }
 
 TEST(Text, BadHandlesAndCountsAreRefused) {
