@@ -70,38 +70,47 @@ TEST(PatBlt, NegativeExtentsFrameTheRectangleAndTwiceRestoresEveryPixel) {
 }
 
 TEST(BitBlt, MonochromeLabelWithSrcInvertInvertsExactlyTheGlyphPixels) {
-    GdiSession s(DisplayKind::Svga, 40, 20);
-    fill_random(screen(s), 11, 0xFF);
-    Surface before = screen(s);
-    HDC display = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
-    HDC mem = CreateCompatibleDC(display);
-    SetTextColor(mem, RGB(255, 255, 255));
-    SetBkColor(mem, RGB(0, 0, 0));
-    HBITMAP label = CreateBitmap(13, 7, 1, 1, nullptr);
-    ASSERT_NE(label, 0);
-    HBITMAP old = SelectObject(mem, label);
-    ASSERT_NE(old, 0);
-    // A "glyph": a pattern of set bits in the label bitmap.
-    auto glyph = [](int x, int y) { return (x * 3 + y * 5) % 7 < 3; };
-    Surface& bits = find_device_context(s.session(), mem)->bitmap()->surface();
-    for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 13; ++x)
-            bits.set(x, y, glyph(x, y) ? 1 : 0);
+    // The display context keeps its default colours, black text on white: the glyph bits (1)
+    // become white, which inverts the screen under them, the cell bits (0) black.
+    struct Case {
+        DisplayKind kind;
+        uint32_t white;
+    } cases[] = {
+        {DisplayKind::Vga, 0x0F}, {DisplayKind::Svga, 0xFF}, {DisplayKind::HiColor, 0x7FFF}};
+    for (const Case& c : cases) {
+        GdiSession s(c.kind, 40, 20);
+        fill_random(screen(s), 11, c.white);
+        Surface before = screen(s);
+        HDC display = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+        HDC mem = CreateCompatibleDC(display);
+        SetTextColor(mem, RGB(255, 255, 255));
+        SetBkColor(mem, RGB(0, 0, 0));
+        HBITMAP label = CreateBitmap(13, 7, 1, 1, nullptr);
+        ASSERT_NE(label, 0);
+        HBITMAP old = SelectObject(mem, label);
+        ASSERT_NE(old, 0);
+        auto glyph = [](int x, int y) { return (x * 3 + y * 5) % 7 < 3; };
+        Surface& bits = find_device_context(s.session(), mem)->bitmap()->surface();
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 13; ++x)
+                bits.set(x, y, glyph(x, y) ? 1 : 0);
 
-    ASSERT_TRUE(BitBlt(display, 5, 6, 13, 7, mem, 0, 0, SRCINVERT));
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 40; ++x) {
-            bool in = x >= 5 && x < 18 && y >= 6 && y < 13 && glyph(x - 5, y - 6);
-            uint32_t was = before.get(x, y);
-            ASSERT_EQ(screen(s).get(x, y), in ? (was ^ 0xFF) : was) << x << "," << y;
-        }
-    ASSERT_TRUE(BitBlt(display, 5, 6, 13, 7, mem, 0, 0, SRCINVERT));
-    EXPECT_EQ(std::memcmp(screen(s).data(), before.data(), before.size_bytes()), 0);
+        ASSERT_TRUE(BitBlt(display, 5, 6, 13, 7, mem, 0, 0, SRCINVERT));
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x) {
+                bool in = x >= 5 && x < 18 && y >= 6 && y < 13 && glyph(x - 5, y - 6);
+                uint32_t was = before.get(x, y);
+                ASSERT_EQ(screen(s).get(x, y), in ? (was ^ c.white) : was)
+                    << display_kind_name(c.kind) << " " << x << "," << y;
+            }
+        ASSERT_TRUE(BitBlt(display, 5, 6, 13, 7, mem, 0, 0, SRCINVERT));
+        EXPECT_EQ(std::memcmp(screen(s).data(), before.data(), before.size_bytes()), 0);
 
-    SelectObject(mem, old);
-    DeleteObject(label);
-    DeleteDC(mem);
-    DeleteDC(display);
+        SelectObject(mem, old);
+        DeleteObject(label);
+        DeleteDC(mem);
+        DeleteDC(display);
+    }
 }
 TEST(BitBlt, MonochromeToColourTakesTextAndBackgroundColours) {
     GdiSession s(DisplayKind::HiColor, 8, 8);
