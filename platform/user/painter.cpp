@@ -293,8 +293,11 @@ void Painter::update_dc(const LiveDc& dc) {
     context->set_origin({base.left, base.top});
     bool parent_dc = (window->window_class().style & CS_PARENTDC) && window->parent() &&
                      !window->parent()->is_desktop() && dc.area == DcArea::Client;
-    ScreenRegion visible = parent_dc ? visible_region(*window->parent(), DcArea::Client)
-                                     : visible_region(*window, dc.area);
+    // The desktop's context is the whole screen, over every window, as GetDC(NULL) gives it.
+    ScreenRegion visible = window->is_desktop()
+                               ? ScreenRegion(WindowManager::of(m_session).screen_rect())
+                           : parent_dc ? visible_region(*window->parent(), DcArea::Client)
+                                       : visible_region(*window, dc.area);
     if (dc.has_clip)
         visible.intersect(dc.clip);
     context->set_visible_region(to_banded(visible));

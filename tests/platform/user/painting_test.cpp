@@ -159,3 +159,59 @@ TEST_F(PaintingTest, AMinimizedWindowPaintsItsOwnIconAtTheBottomWithItsTitleUnde
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+TEST_F(PaintingTest, TheDesktopContextCoversTheWholeScreenAndAWindowContextOnlyWhatShows) {
+    HWND below = 0;
+    RECT desktop_box{}, below_box{};
+    start("app", [&] {
+        below = make_window("Below", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150);
+        make_window("Above", WS_POPUP | WS_VISIBLE, 0, 0, 150, 480);
+        HDC screen = GetDC(0);
+        GetClipBox(screen, &desktop_box);
+        ReleaseDC(0, screen);
+        HDC hdc = GetDC(below);
+        GetClipBox(hdc, &below_box);
+        ReleaseDC(below, hdc);
+        return 0;
+    });
+    run();
+    EXPECT_EQ(desktop_box.left, 0);
+    EXPECT_EQ(desktop_box.right, 640);
+    EXPECT_EQ(desktop_box.bottom, 480);
+    // The window's own coordinates: the part left of x = 150 on the screen is covered.
+    EXPECT_EQ(below_box.left, 50);
+    EXPECT_EQ(below_box.right, 200);
+    EXPECT_EQ(session().handles().count(HandleKind::DeviceContext), 0u);
+}
+
+TEST_F(PaintingTest, InvalidateValidateAndGetUpdateRectAgree) {
+    start("app", [&] {
+        HWND w = make_window("W", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150);
+        UpdateWindow(w);
+        RECT r;
+        EXPECT_FALSE(GetUpdateRect(w, &r, FALSE));
+        RECT a{10, 10, 30, 20}, b{50, 40, 60, 80};
+        InvalidateRect(w, &a, TRUE);
+        InvalidateRect(w, &b, FALSE);
+        EXPECT_TRUE(GetUpdateRect(w, &r, FALSE));
+        EXPECT_EQ(r.left, 10);
+        EXPECT_EQ(r.top, 10);
+        EXPECT_EQ(r.right, 60);
+        EXPECT_EQ(r.bottom, 80);
+        ValidateRect(w, &a);
+        GetUpdateRect(w, &r, FALSE);
+        EXPECT_EQ(r.left, 50);
+        RECT outside{300, 300, 400, 400};
+        ValidateRect(w, nullptr);
+        InvalidateRect(w, &outside, TRUE); // beyond the client area: nothing to paint
+        EXPECT_FALSE(GetUpdateRect(w, &r, FALSE));
+        return 0;
+    });
+    run();
+}
+
+} // namespace
+} // namespace w16::user::testing
