@@ -330,7 +330,8 @@ TEST_F(RcTest, StringTablesAreGroupedInBlocksOfSixteen) {
 TEST_F(RcTest, TheHeaderOfIdsAndThePreprocessorAreHonoured) {
     put("ids.h", "#ifndef IDS_H\n#define IDS_H\n#define IDD_MAIN 0x10 /* a dialog */\n"
                  "#define IDC_OK (IDOK)\n#define STYLE_A WS_CHILD | WS_VISIBLE\n#endif\n");
-    auto resources = compile(R"(
+    auto resources = compile("\xEF\xBB\xBF"
+                             R"(
         #include "ids.h"
         #include "ids.h"
         #include <windows.h>

@@ -477,6 +477,9 @@ std::vector<Token> tokenize_rc_text(const std::string& text, const std::string& 
                                     const std::filesystem::path& base,
                                     std::vector<std::string>* dependencies) {
     Preprocessor preprocessor(dependencies);
+    // An editor's UTF-8 mark at the start is no part of the text.
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+        return preprocessor.run(text.substr(3), name, base);
     return preprocessor.run(text, name, base);
 }
 
