@@ -18,7 +18,7 @@ protected:
         ui.start([&] {
             HWND parent = make_logging_window();
             HWND edit =
-                CreateWindow("EDIT", "", kPrintStyle, 0, 0, 0, 0, parent, 50, kInstance, nullptr);
+                CreateWindow("Edit", "", kPrintStyle, 0, 0, 0, 0, parent, 50, kInstance, nullptr);
             ASSERT_TRUE(edit);
             body(edit);
             DestroyWindow(edit);
