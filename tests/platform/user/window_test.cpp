@@ -1,5 +1,6 @@
 #include "user_fixture.h"
 
+#include "user/input_queue.h"
 #include "user/window_manager.h"
 
 namespace w16::user::testing {
@@ -173,6 +174,92 @@ TEST_F(WindowTest, MinimizedWindowsLineUpAsIconsAtTheBottom) {
     GetClientRect(one, &client);
     EXPECT_EQ(client.right, 32);
     EXPECT_EQ(client.bottom, 32);
+}
+
+} // namespace
+} // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+LONG g_old_proc = 0;
+int g_subclassed = 0;
+
+LRESULT subclass_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_USER + 5)
+        ++g_subclassed;
+    return CallWindowProc(reinterpret_cast<WNDPROCPTR>(static_cast<intptr_t>(g_old_proc)), hwnd,
+                          message, wparam, lparam);
+}
+
+TEST_F(WindowTest, SubclassingThroughProcedureTokensKeepsTheOldProcedureReachable) {
+    start("app", [&] {
+        HWND w = make_window("W", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100);
+        LONG mine = GetWindowLong(w, GWL_WNDPROC);
+        EXPECT_NE(mine, 0);
+        // A token from one window sets another's procedure; a made-up value is refused.
+        EXPECT_EQ(SetWindowLong(w, GWL_WNDPROC, 12345), 0);
+        g_old_proc = mine;
+        HWND probe = make_window("P", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10);
+        SetWindowLong(probe, GWL_WNDPROC,
+                      static_cast<LONG>(procedure_token(reinterpret_cast<void*>(subclass_proc))));
+        LONG sub = GetWindowLong(probe, GWL_WNDPROC);
+        EXPECT_EQ(SetWindowLong(w, GWL_WNDPROC, sub), mine);
+        SendMessage(w, WM_USER + 5, 0, 0);
+        EXPECT_EQ(g_subclassed, 1);
+        EXPECT_EQ(count_of(w, WM_USER + 5), 1); // and the traced procedure still saw it
+        return 0;
+    });
+    run();
+}
+
+TEST_F(WindowTest, TreeAndOwnerQueries) {
+    start("app", [&] {
+        HWND top = make_window("Top", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200);
+        HWND c1 = make_window("C1", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top);
+        HWND c2 = make_window("C2", WS_CHILD | WS_VISIBLE, 60, 0, 50, 50, top);
+        HWND popup = make_window("Popup", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, c1);
+        EXPECT_EQ(GetParent(c1), top);
+        EXPECT_EQ(GetParent(popup), top) << "an owned window's owner is the top-level window";
+        EXPECT_EQ(GetWindow(popup, GW_OWNER), top);
+        EXPECT_TRUE(IsChild(top, c2));
+        EXPECT_FALSE(IsChild(top, popup));
+        EXPECT_EQ(GetWindow(top, GW_CHILD), c2) << "the newest child is on top";
+        EXPECT_EQ(GetWindow(c2, GW_HWNDNEXT), c1);
+        EXPECT_EQ(GetTopWindow(0), popup) << "owned windows stay above their owner";
+        EXPECT_EQ(FindWindow("traced", "Top"), top);
+        EXPECT_EQ(FindWindow(nullptr, "Nothing"), 0);
+        RECT r;
+        GetClientRect(top, &r);
+        POINT p{70, 10};
+        ClientToScreen(top, &p);
+        EXPECT_EQ(WindowFromPoint(p), c2);
+        POINT in_client{70, 10};
+        EXPECT_EQ(ChildWindowFromPoint(top, in_client), c2);
+        MapWindowPoints(c2, top, &in_client, 1);
+        EXPECT_EQ(in_client.x, 130);
+        DestroyWindow(top);
+        EXPECT_FALSE(IsWindow(popup)) << "owned windows go with their owner";
+        return 0;
+    });
+    run();
+}
+
+TEST_F(WindowTest, AltF4ClosesTheActiveWindow) {
+    HWND w = 0;
+    start("app", [&] {
+        w = make_window("W", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100);
+        pump([&] { return !IsWindow(w); });
+        return 0;
+    });
+    run();
+    InputQueue::of(session()).push_key(VK_MENU, true);
+    InputQueue::of(session()).push_key(VK_F4, true);
+    InputQueue::of(session()).push_key(VK_F4, false);
+    InputQueue::of(session()).push_key(VK_MENU, false);
+    run();
+    EXPECT_EQ(count_of(w, WM_CLOSE), 1);
+    EXPECT_FALSE(IsWindow(w));
 }
 
 } // namespace
