@@ -556,6 +556,8 @@ int stretch_dib_bits(DeviceContext& dc, const DibStretchRect& rect, const void* 
     if (inside.empty())
         return result;
     const PixelFormat work_format = dithering ? PixelFormat::Rgb24 : surface->format();
+    if (!surface_size_ok(inside.width(), inside.height(), work_format))
+        return 0;
     Surface picture(inside.width(), inside.height(), work_format);
     std::optional<Surface> coverage;
     {

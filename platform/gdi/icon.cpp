@@ -4,11 +4,14 @@
 #include <cstring>
 #include <vector>
 
+#include "gdi/color.h"
 #include "gdi/device_context.h"
 #include "gdi/dib_device.h"
 #include "gdi/dib_format.h"
 #include "gdi/dib_painter.h"
 #include "gdi/dib_rows.h"
+#include "gdi/display.h"
+#include "gdi/gdi_object.h"
 #include "gdi/raster.h"
 #include "kernel/session.h"
 
@@ -109,6 +112,48 @@ Result<IconImage> IconImage::from_resource(std::span<const uint8_t> bytes, Layou
     hot.x = std::clamp(hot.x, 0, width - 1);
     hot.y = std::clamp(hot.y, 0, height - 1);
     return IconImage(std::move(colour), std::move(mask), hot);
+}
+
+namespace {
+
+// The device format of planes x bits per pixel as CreateBitmap names them.
+bool format_of(int planes, int bits, PixelFormat& out) {
+    if (planes == 1 && bits == 1)
+        out = PixelFormat::Mono1;
+    else if (planes == 4 && bits == 1)
+        out = PixelFormat::Planar4;
+    else if (planes == 1 && bits == 8)
+        out = PixelFormat::Index8;
+    else if (planes == 1 && bits == 16)
+        out = PixelFormat::Rgb16;
+    else if (planes == 1 && bits == 24)
+        out = PixelFormat::Rgb24;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+Result<IconImage> IconImage::from_device_bits(Session& session, int width, int height, int planes,
+                                              int bits_pixel, const void* and_bits,
+                                              const void* xor_bits, Point hot) {
+    PixelFormat format;
+    if (!and_bits || !xor_bits || width <= 0 || height <= 0 || width > kMaxIconSize ||
+        height > kMaxIconSize || !format_of(planes, bits_pixel, format))
+        return Error{ErrorCode::InvalidArgument, "icon bits"};
+    BitmapObject mask(width, height, PixelFormat::Mono1);
+    mask.set_bits(mask.api_bits_size(), static_cast<const uint8_t*>(and_bits));
+    BitmapObject image(width, height, format);
+    image.set_bits(image.api_bits_size(), static_cast<const uint8_t*>(xor_bits));
+    std::span<const Rgb> colours = session.component<Display>().colors_for(format);
+    Surface colour(width, height, PixelFormat::Rgb24);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            colour.set(x, y, rgb_to_888(pixel_to_rgb(format, colours, image.surface().get(x, y))));
+    hot.x = std::clamp(hot.x, 0, width - 1);
+    hot.y = std::clamp(hot.y, 0, height - 1);
+    return IconImage(std::move(colour), std::move(mask.surface()), hot);
 }
 
 bool IconImage::draw(DeviceContext& dc, Point at) const {

@@ -36,6 +36,13 @@ public:
     enum class Layout { Icon, Cursor };
     static Result<IconImage> from_resource(std::span<const uint8_t> bytes, Layout layout);
 
+    // CreateIcon and CreateCursor: AND and XOR bits in the device bitmap layout of planes x
+    // bits per pixel (1 x 1, 4 x 1, 1 x 8, 1 x 16, 1 x 24); only the bytes that layout implies
+    // for width x height are read.
+    static Result<IconImage> from_device_bits(Session& session, int width, int height, int planes,
+                                              int bits_pixel, const void* and_bits,
+                                              const void* xor_bits, Point hot_spot);
+
     int width() const { return m_colour.width(); }
     int height() const { return m_colour.height(); }
     Point hot_spot() const { return m_hot_spot; }
