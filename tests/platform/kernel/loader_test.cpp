@@ -179,6 +179,24 @@ TEST_F(LoaderTest, TheLoadEntryRunsOnceAndWepAtTheLastRelease) {
     EXPECT_EQ(trace("FixLib", "Exits"), 1);
 }
 
+// A library's own imports load with it; at its last release its WEP runs before the libraries it
+// imports are let go.
+TEST_F(LoaderTest, ALibraryBindsItsOwnImportsAndExitsBeforeThem) {
+    folder.install("FIXMID.DLL", "WINDOWS\\SYSTEM");
+    HINSTANCE middle = LoadLibrary("FIXMID");
+    ASSERT_GT(middle, 31);
+    HMODULE lower = GetModuleHandle("FIXLIB");
+    ASSERT_NE(lower, 0);
+    EXPECT_EQ(GetModuleUsage(lower), 1);
+    auto call = proc_as<short (*)()>(GetProcAddress(middle, "FIXMIDCALL"));
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call(), 101);
+    FreeLibrary(middle);
+    EXPECT_EQ(trace_text("FixLib", "ExitOrder"), "FIXMID FIXLIB");
+    EXPECT_EQ(GetModuleHandle("FIXLIB"), 0);
+    EXPECT_EQ(folder.mapped_copies(), 0u);
+}
+
 TEST_F(LoaderTest, ALoadEntryAnsweringZeroFailsTheLoad) {
     WritePrivateProfileString("FixLib", "Refuse", "1", kTrace);
     EXPECT_EQ(LoadLibrary("C:\\WINDOWS\\SYSTEM\\FIXLIB.DLL"), 20);
