@@ -306,6 +306,40 @@ TEST(StretchDIBits, MonochromePrinterPagesReceiveAnOrderedDither) {
     }
 }
 
+// The clip holds for both calls, and pixels an RLE delta skips keep the destination's value
+// whatever the raster operation, stretched or not.
+TEST(StretchDIBits, ClipAndRleSkippedPixelsKeepTheDestination) {
+    GdiSession s(DisplayKind::HiColor, 64, 48);
+    // One row of four pixels: index 1, a delta over two pixels, index 1.
+    const std::vector<uint8_t> codes = {1, 1, 0, 2, 2, 0, 1, 1, 0, 1};
+    test::PackedDib dib = test::make_dib(4, 1, 8, {0x000000, 0x0000FF}, BI_RLE8, codes.size());
+    std::memcpy(dib.bits(), codes.data(), codes.size());
+    MemoryDc mem(s, PixelFormat::Rgb24, 8, 2);
+    mem.surface().fill(0x00FF00);
+    ASSERT_NE(StretchDIBits(mem.dc, 0, 0, 8, 2, 0, 0, 4, 1, dib.bits(), dib.info(), DIB_RGB_COLORS,
+                            SRCINVERT),
+              0);
+    for (int x = 0; x < 8; ++x) {
+        uint32_t want = x < 2 || x >= 6 ? 0x00FFFFu : 0x00FF00u;
+        EXPECT_EQ(mem.surface().get(x, 0), want) << x;
+        EXPECT_EQ(mem.surface().get(x, 1), want) << x;
+    }
+    mem.surface().fill(0x00FF00);
+    IntersectClipRect(mem.dc, 1, 0, 7, 1);
+    ASSERT_EQ(
+        SetDIBitsToDevice(mem.dc, 0, 0, 4, 1, 0, 0, 0, 1, dib.bits(), dib.info(), DIB_RGB_COLORS),
+        1);
+    ASSERT_NE(StretchDIBits(mem.dc, 4, 0, 4, 2, 0, 0, 4, 1, dib.bits(), dib.info(), DIB_RGB_COLORS,
+                            SRCCOPY),
+              0);
+    const uint32_t row0[8] = {0x00FF00, 0x00FF00, 0x00FF00, 0x0000FF,
+                              0x0000FF, 0x00FF00, 0x00FF00, 0x00FF00};
+    for (int x = 0; x < 8; ++x) {
+        EXPECT_EQ(mem.surface().get(x, 0), row0[x]) << x;
+        EXPECT_EQ(mem.surface().get(x, 1), 0x00FF00u) << x;
+    }
+}
+
 // A page printed in bands shows the same dither as the page printed whole.
 TEST(StretchDIBits, DitheredBandsJoinSeamlessly) {
     GdiSession s(DisplayKind::Svga, 64, 48);
