@@ -47,6 +47,12 @@ DibPainter::DibPainter(const DibFormat& format, Surface& surface, const DibColou
     }
     m_direct_rgb24 = format.bit_count() == 24 && m_surface.format() == PixelFormat::Rgb24 &&
                      m_dither == DibDither::None;
+    if (format.bit_count() == 8 && m_surface.format() == PixelFormat::Index8 &&
+        m_dither == DibDither::None) {
+        m_direct_index8 = true;
+        for (uint32_t i = 0; i < 256; ++i)
+            m_direct_index8 = m_direct_index8 && m_entry_device[i] == i;
+    }
     if (format.bit_count() == 24 && m_surface.format() != PixelFormat::Rgb24 &&
         m_surface.format() != PixelFormat::Rgb16)
         m_cache.resize(kCacheSize);
@@ -92,6 +98,10 @@ void DibPainter::convert_segment(const uint8_t* row, int col, int count, int sx,
     const bool dither = m_dither == DibDither::OrderedMono;
     if (m_format.bit_count() == 8 && !dither) {
         const uint8_t* src = row + col;
+        if (m_direct_index8) {
+            std::memcpy(m_surface.row(sy) + sx, src, static_cast<size_t>(count));
+            return;
+        }
         if (m_surface.format() == PixelFormat::Index8) {
             uint8_t* dst = m_surface.row(sy) + sx;
             for (int i = 0; i < count; ++i)

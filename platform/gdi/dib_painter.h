@@ -84,6 +84,8 @@ private:
     std::array<uint32_t, 256> m_entry_device{};
     std::array<uint32_t, 256> m_entry_rgb{};
     bool m_direct_rgb24 = false;
+    // An 8-bit picture whose table names the surface's own indices: rows copy unchanged.
+    bool m_direct_index8 = false;
     Point m_dither_origin{0, 0};
     // A small cache for 24-bit pictures on indexed surfaces.
     struct CacheEntry {
