@@ -30,5 +30,6 @@ const PrinterModel kPrinterModel = {
 };
 
 W16_MODULE_DEFINITION(.kind = W16_MODULE_DRIVER, .name = "DOTMATRX",
-                      .description = "Dot Matrix printer driver", .exports = kExports,
-                      .export_count = W16_COUNTOF(kExports))
+                      .description = "Dot Matrix printer driver", .heap_size = 2048,
+                      .exports = kExports, .export_count = W16_COUNTOF(kExports),
+                      .library_entry = DriverEntry)

@@ -34,5 +34,5 @@ const PrinterModel kPrinterModel = {
 };
 
 W16_MODULE_DEFINITION(.kind = W16_MODULE_DRIVER, .name = "FAXMODEM",
-                      .description = "Fax Modem driver", .exports = kExports,
-                      .export_count = W16_COUNTOF(kExports))
+                      .description = "Fax Modem driver", .heap_size = 2048, .exports = kExports,
+                      .export_count = W16_COUNTOF(kExports), .library_entry = DriverEntry)

@@ -37,5 +37,6 @@ const PrinterModel kPrinterModel = {
 };
 
 W16_MODULE_DEFINITION(.kind = W16_MODULE_DRIVER, .name = "OFFLASER",
-                      .description = "Office Laser printer driver", .exports = kExports,
-                      .export_count = W16_COUNTOF(kExports))
+                      .description = "Office Laser printer driver", .heap_size = 2048,
+                      .exports = kExports, .export_count = W16_COUNTOF(kExports),
+                      .library_entry = DriverEntry)

@@ -224,6 +224,10 @@ short scaled(long pixels, short scale) {
 
 } // namespace
 
+short DriverEntry(HINSTANCE, WORD wDataSeg, WORD cbHeapSize, LPSTR) {
+    return cbHeapSize == 0 || LocalInit(wDataSeg, 0, cbHeapSize) ? 1 : 0;
+}
+
 short ExtDeviceMode(HWND hWnd, HMODULE hModule, LPDEVMODE lpdmOutput, LPSTR lpszDevice,
                     LPSTR lpszPort, LPDEVMODE lpdmInput, LPSTR lpszProfile, WORD wMode) {
     if (wMode == 0)

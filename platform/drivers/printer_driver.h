@@ -58,7 +58,11 @@ BOOL PrinterGeometry(LPCDEVMODE lpSettings, W16PRINTERGEOMETRY* lpGeometry);
 BOOL SetupDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 }
 
-// The driver's exports, for its module definition.
+// The driver's load entry: it makes the local heap of the driver's data segment.
+short DriverEntry(HINSTANCE hInstance, WORD wDataSeg, WORD cbHeapSize, LPSTR lpszCmdLine);
+
+// The driver's exports, for its module definition. The definition also gives the driver a local
+// heap and DriverEntry, which makes it: the setup dialog's edit field keeps its text there.
 #define PRINTER_DRIVER_EXPORTS                                                                     \
     W16_EXPORT(90, ExtDeviceMode), W16_EXPORT(91, DeviceCapabilities),                             \
         W16_EXPORT(100, PrinterGeometry)

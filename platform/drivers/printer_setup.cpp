@@ -2,20 +2,6 @@
 
 #include <string.h>
 
-// The dialog calls are bound weakly, so that the driver loads (and prints) on a platform whose
-// USER has no dialogs; the setup dialog then cannot be shown and ExtDeviceMode answers IDCANCEL.
-extern "C" {
-__attribute__((weak)) short DialogBoxParam(HINSTANCE, LPCSTR, HWND, DLGPROCPTR, LPARAM);
-__attribute__((weak)) void EndDialog(HWND, short);
-__attribute__((weak)) HWND GetDlgItem(HWND, short);
-__attribute__((weak)) LRESULT SendDlgItemMessage(HWND, short, UINT, WPARAM, LPARAM);
-__attribute__((weak)) void SetDlgItemInt(HWND, short, UINT, BOOL);
-__attribute__((weak)) UINT GetDlgItemInt(HWND, short, BOOL*, BOOL);
-__attribute__((weak)) void CheckDlgButton(HWND, short, UINT);
-__attribute__((weak)) UINT IsDlgButtonChecked(HWND, short);
-__attribute__((weak)) void CheckRadioButton(HWND, short, short, short);
-}
-
 namespace {
 
 struct Choice {
@@ -160,8 +146,6 @@ BOOL SetupDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 short RunSetupDialog(HWND hOwner, HMODULE hModule, SetupRequest* request) {
-    if (!DialogBoxParam)
-        return IDCANCEL;
     SetupState state;
     state.request = request;
     state.working = *request->settings;

@@ -73,6 +73,9 @@ W16_API short StretchDIBits(HDC hdc, short x, short y, short cx, short cy, short
     DeviceContext* dc = find_device_context(*session, hdc);
     if (!dc)
         return 0;
+    if (DcExtension* extension = dc->extension())
+        if (std::optional<int> fault = extension->take_drawing_fault("StretchDIBits"))
+            return static_cast<short>(*fault);
     return static_cast<short>(stretch_dib_bits(*dc, {x, y, cx, cy, x_src, y_src, cx_src, cy_src},
                                                bits, info, dib_usage, rop));
 }

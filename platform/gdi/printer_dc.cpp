@@ -157,6 +157,12 @@ void PrinterDc::on_delete(DeviceContext&) {
     m_dc = nullptr;
 }
 
+std::optional<int> PrinterDc::take_drawing_fault(const char* call) {
+    if (std::strcmp(call, "StretchDIBits") != 0)
+        return std::nullopt;
+    return spooler().take_fault(PrintFault::StretchDIBits);
+}
+
 spooler::Spooler& PrinterDc::spooler() const {
     return m_session.component<spooler::Spooler>();
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ public:
     PrinterDc(Session& session, std::string driver, std::string device, std::string port,
               const DEVMODE& settings, const W16PRINTERGEOMETRY& geometry);
     void on_delete(DeviceContext& dc) override;
+    std::optional<int> take_drawing_fault(const char* call) override;
 
     const W16PRINTERGEOMETRY& geometry() const { return m_geometry; }
     const DEVMODE& settings() const { return m_settings; }

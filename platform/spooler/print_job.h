@@ -15,7 +15,16 @@ namespace w16::spooler {
 enum class JobState { Running, Printed, Cancelled, Failed };
 
 // The calls a fault can make fail.
-enum class PrintFault { SetAbortProc, StartDoc, NextBand, NewFrame, EndPage, EndDoc, Count };
+enum class PrintFault {
+    SetAbortProc,
+    StartDoc,
+    NextBand,
+    NewFrame,
+    EndPage,
+    EndDoc,
+    StretchDIBits, // the code is the call's result (0: nothing drawn)
+    Count
+};
 
 const char* to_string(JobState state);
 

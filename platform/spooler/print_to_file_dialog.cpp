@@ -7,16 +7,6 @@
 
 #include "w16/resource_formats.h"
 
-// USER's dialog calls are bound weakly: a platform built without dialogs still links, and the
-// dialog then cannot be shown (the job does not print).
-extern "C" {
-__attribute__((weak)) short DialogBoxIndirectParam(HINSTANCE, HGLOBAL, HWND, DLGPROCPTR, LPARAM);
-__attribute__((weak)) void EndDialog(HWND, short);
-__attribute__((weak)) HWND GetDlgItem(HWND, short);
-__attribute__((weak)) short GetDlgItemText(HWND, short, LPSTR, short);
-__attribute__((weak)) LRESULT SendDlgItemMessage(HWND, short, UINT, WPARAM, LPARAM);
-}
-
 namespace w16::spooler {
 
 namespace {
@@ -103,8 +93,6 @@ BOOL print_to_file_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 } // namespace
 
 std::optional<std::string> ask_print_to_file() {
-    if (!DialogBoxIndirectParam)
-        return std::nullopt;
     std::vector<uint8_t> bytes = dialog_template();
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
     if (!block)

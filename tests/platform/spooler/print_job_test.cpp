@@ -225,6 +225,27 @@ TEST_F(PrintTest, FaultsReturnTheirCodesAndAFullDiskIsShownOnce) {
     EXPECT_EQ(Escape(dc, STARTDOC, 4, "None", nullptr), SP_ERROR);
     EXPECT_EQ(spooler().jobs().size(), 3u); // a refused STARTDOC starts no job
 
+    // A picture the driver refuses: StretchDIBits answers the fault's code and draws nothing.
+    ASSERT_GT(Escape(dc, STARTDOC, 7, "Picture", nullptr), 0);
+    SmallDib dib;
+    spooler().fail_next(PrintFault::StretchDIBits, 0);
+    EXPECT_EQ(
+        StretchDIBits(dc, 0, 0, 40, 40, 0, 0, 4, 4, dib.bits, dib.info(), DIB_RGB_COLORS, SRCCOPY),
+        0);
+    EXPECT_EQ(
+        StretchDIBits(dc, 0, 40, 40, 40, 0, 0, 4, 4, dib.bits, dib.info(), DIB_RGB_COLORS, SRCCOPY),
+        4);
+    ASSERT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+    ASSERT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+    const gdi::Surface& picture = job(4).pages.at(0).surface;
+    size_t top = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            top += picture.get(x, y) == 0 ? 1 : 0;
+    EXPECT_EQ(top, 0u);
+    EXPECT_GT(black_pixels(picture), 0u);
+    std::filesystem::remove(automation().directory() / "spool" / "0004-LPT1.pdf");
+
     spooler().set_disk_full("LPT1:", true);
     ASSERT_GT(Escape(dc, STARTDOC, 4, "Full", nullptr), 0);
     size_t shown = system_messages(automation().session()).size();
@@ -233,8 +254,8 @@ TEST_F(PrintTest, FaultsReturnTheirCodesAndAFullDiskIsShownOnce) {
     EXPECT_EQ(system_messages(automation().session()).size(), shown + 1);
     Escape(dc, ENDDOC, 0, nullptr, nullptr);
     DeleteDC(dc);
-    EXPECT_EQ(job(4).state, JobState::Failed);
-    EXPECT_FALSE(fs::exists(automation().directory() / "spool" / "0004-LPT1.pdf"));
+    EXPECT_EQ(job(5).state, JobState::Failed);
+    EXPECT_FALSE(fs::exists(automation().directory() / "spool" / "0005-LPT1.pdf"));
     for (const auto& entry : fs::directory_iterator(automation().directory() / "spool"))
         ADD_FAILURE() << "left behind: " << entry.path();
 }
