@@ -31,7 +31,9 @@ bool has_directory(std::string_view path) {
 
 } // namespace
 
-Loader::Loader(Session& session) : m_session(session) {}
+Loader::Loader(Session& session) : m_session(session) {
+    ModuleImage::remove_stale_copies(session);
+}
 
 Loader::~Loader() {
     // The session is ending: every task has ended, so what is left are libraries and drivers.

@@ -1,9 +1,13 @@
 #include "kernel/module_image.h"
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -92,11 +96,13 @@ ModuleImage::map(Session& session, const std::filesystem::path& host_file) {
             return ModuleError::PathNotFound;
         return ModuleError::FileNotFound;
     }
-    std::filesystem::path folder = session.directory() / ".modules";
+    std::filesystem::path folder = copy_folder(session);
     std::filesystem::create_directories(folder, error);
     std::unique_ptr<ModuleImage> image(new ModuleImage);
-    image->m_copy = folder / (std::to_string(session.id()) + "-" + std::to_string(s_next_copy++) +
-                              "-" + host_file.filename().string());
+    // The process is part of the name: two processes may run sessions in one folder.
+    image->m_copy =
+        folder / (std::to_string(::getpid()) + "-" + std::to_string(session.id()) + "-" +
+                  std::to_string(s_next_copy++) + "-" + host_file.filename().string());
     if (!std::filesystem::copy_file(host_file, image->m_copy,
                                     std::filesystem::copy_options::overwrite_existing, error)) {
         image->m_copy.clear();
@@ -123,6 +129,28 @@ ModuleImage::map(Session& session, const std::filesystem::path& host_file) {
     if (dladdr(reinterpret_cast<const void*>(entry), &info) && info.dli_fbase)
         image->m_base = reinterpret_cast<uintptr_t>(info.dli_fbase);
     return image;
+}
+
+std::filesystem::path ModuleImage::copy_folder(Session& session) {
+    return session.directory() / ".modules";
+}
+
+void ModuleImage::remove_stale_copies(Session& session) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(copy_folder(session), error), end;
+         !error && it != end; it.increment(error)) {
+        std::string name = it->path().filename().string();
+        size_t dash = name.find('-');
+        if (dash == 0 || dash == std::string::npos)
+            continue;
+        long pid = std::strtol(name.substr(0, dash).c_str(), nullptr, 10);
+        if (pid <= 0 || pid == ::getpid())
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH) {
+            std::error_code ignored;
+            std::filesystem::remove(it->path(), ignored);
+        }
+    }
 }
 
 bool ModuleImage::contains(const void* address) const {

@@ -27,6 +27,11 @@ public:
     static ModuleResult<std::unique_ptr<ModuleImage>> map(Session& session,
                                                           const std::filesystem::path& host_file);
 
+    // Where the copies of the session's mappings live: outside its drives.
+    static std::filesystem::path copy_folder(Session& session);
+    // Deletes the copies that processes no longer running left behind (a crashed run).
+    static void remove_stale_copies(Session& session);
+
     const W16ModuleDefinition& definition() const { return *m_definition; }
     const std::filesystem::path& copy_path() const { return m_copy; }
     // The address the copy's first byte is mapped at: the same offset in two copies of one

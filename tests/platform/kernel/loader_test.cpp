@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -300,6 +303,26 @@ TEST_F(LoaderTest, ASessionEndingWithATaskStillWaitingLetsEveryModuleGo) {
     }
     EXPECT_EQ(folder.mapped_copies(), 0u);
     EXPECT_EQ(trace("FixLib", "Loads"), 1);
+}
+
+// Copies that a crashed run left behind go when a loader next starts in the folder; those of a
+// process still running stay.
+TEST_F(LoaderTest, StaleModuleCopiesOfEndedProcessesAreDeleted) {
+    pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    std::filesystem::path copies = folder.root() / ".modules";
+    std::filesystem::create_directories(copies);
+    std::filesystem::path stale = copies / (std::to_string(child) + "-1-1-FIXLIB.DLL");
+    std::filesystem::path live = copies / (std::to_string(::getpid()) + "-99-1-FIXLIB.DLL");
+    std::ofstream(stale) << "x";
+    std::ofstream(live) << "x";
+    Session other(folder.root());
+    Loader::of(other);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(live));
 }
 
 TEST_F(LoaderTest, AnInlineTaskHasAnInstanceWithALocalHeap) {
