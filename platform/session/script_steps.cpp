@@ -1,5 +1,10 @@
 #include "session/script_steps.h"
 
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+
 #include <fstream>
 #include <sstream>
 
@@ -7,7 +12,12 @@
 #include "gdi/png_image.h"
 #include "session/automation.h"
 #include "session/default_session.h"
+#include "gdi/icon.h"
+#include "kernel/program_start.h"
+#include "kernel/resource.h"
 #include "spooler/spooler.h"
+#include "user/automation.h"
+#include "user/ui_automation.h"
 #include "user/input_queue.h"
 
 namespace w16::session {
@@ -272,6 +282,39 @@ StepOutcome StepContext::run(const ScriptStep& step) {
             return fail("the page could not be written");
         return {true, file.string()};
     }
+    if (verb == "icon") {
+        std::optional<user::WindowInfo> icon = minimized_window(a[0]->text);
+        if (!icon)
+            return fail("no minimized window is titled " + in_quotes(a[0]->text));
+        short x = static_cast<short>((icon->rect.left + icon->rect.right) / 2);
+        short y = static_cast<short>((icon->rect.top + icon->rect.bottom) / 2);
+        return click(1, x, y, a[1]->text == "dblclick" ? 2 : 1);
+    }
+    if (verb == "menu") {
+        Result<void> chosen =
+            user::automation::choose_menu_item(m_automation->session(), a[0]->text);
+        if (!chosen)
+            return fail(chosen.error().message);
+        return settle();
+    }
+    if (verb == "button") {
+        Result<void> pressed = user::automation::press_button(m_automation->session(), a[0]->text);
+        if (!pressed)
+            return fail(pressed.error().message);
+        return settle();
+    }
+    if (verb == "field" || verb == "select") {
+        auto id = static_cast<uint16_t>(std::stoi(a[0]->text));
+        Result<void> done =
+            verb == "field"
+                ? user::automation::type_into_field(m_automation->session(), id, a[1]->text)
+                : user::automation::select_list_item(m_automation->session(), id, a[1]->text);
+        if (!done)
+            return fail(done.error().message);
+        return settle();
+    }
+    if (verb == "clip")
+        return run_clipboard(step);
     if (verb == "boot")
         return {};
     if (verb == "idle")
@@ -305,9 +348,216 @@ StepOutcome StepContext::run(const ScriptStep& step) {
     return fail("the step " + verb + " cannot be carried out by this runner");
 }
 
+std::optional<user::WindowInfo> StepContext::minimized_window(const std::string& title) {
+    for (const user::WindowInfo& window : user::UserAutomation(m_automation->session()).windows())
+        if (window.title == title && window.state == user::WindowState::Minimized)
+            return window;
+    return std::nullopt;
+}
+
+// The clipboard as another program would fill it: a task opens it, empties it and hands over the
+// data.
+StepOutcome StepContext::run_clipboard(const ScriptStep& step) {
+    std::vector<const ScriptArg*> a = step.positional();
+    const std::string& what = a[0]->text;
+    std::string bytes;
+    if (what == "text") {
+        bytes = a[1]->text;
+        bytes.push_back('\0');
+    } else if (what == "bmp") {
+        fs::path host = m_options.script_dir / a[1]->text;
+        std::ifstream in(host, std::ios::binary);
+        if (!in)
+            return fail("the file " + host.string() + " cannot be read");
+        std::stringstream file;
+        file << in.rdbuf();
+        bytes = file.str();
+        if (bytes.size() < 14 + 12 || bytes[0] != 'B' || bytes[1] != 'M')
+            return fail(host.string() + " is not a BMP file");
+        bytes.erase(0, 14); // the clipboard holds the packed DIB, without the file header
+    }
+    bool opened = false;
+    start_inline_task(m_automation->session(), "CLIPSTEP", [&](uint16_t) {
+        if (!OpenClipboard(0))
+            return 1;
+        opened = true;
+        EmptyClipboard();
+        if (!bytes.empty()) {
+            HGLOBAL block =
+                GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(bytes.size()));
+            if (block) {
+                memcpy(GlobalLock(block), bytes.data(), bytes.size());
+                GlobalUnlock(block);
+                SetClipboardData(what == "text" ? CF_TEXT : CF_DIB, block);
+            }
+        }
+        CloseClipboard();
+        return 0;
+    });
+    StepOutcome settled = settle();
+    if (!settled.ok)
+        return settled;
+    if (!opened)
+        return fail("the clipboard is open in another window");
+    return {};
+}
+
+namespace {
+
+const char* format_name(UINT format) {
+    switch (format) {
+    case CF_TEXT:
+        return "CF_TEXT";
+    case CF_BITMAP:
+        return "CF_BITMAP";
+    case CF_METAFILEPICT:
+        return "CF_METAFILEPICT";
+    case CF_DIB:
+        return "CF_DIB";
+    case CF_PALETTE:
+        return "CF_PALETTE";
+    default:
+        return nullptr;
+    }
+}
+
+std::string join(const std::vector<std::string>& words) {
+    std::string out;
+    for (const std::string& word : words)
+        out += (out.empty() ? "" : " ") + word;
+    return out.empty() ? "(none)" : out;
+}
+
+// A menu item as the expectations write it: "-" a separator, "~TEXT" a grayed item.
+std::string item_word(const user::automation::MenuItemView& item) {
+    if (item.separator)
+        return "-";
+    return (item.grayed ? "~" : "") + item.text;
+}
+
+} // namespace
+
 StepOutcome StepContext::run_expectation(const ScriptStep& step) {
     std::vector<const ScriptArg*> a = step.positional();
     const std::string& what = a[0]->text;
+    Session& session = m_automation->session();
+
+    if (what == "window" || what == "no-window") {
+        std::vector<user::WindowInfo> windows = user::UserAutomation(session).windows();
+        std::vector<std::string> states;
+        for (const user::WindowInfo& window : windows) {
+            if (window.title != a[1]->text)
+                continue;
+            const char* state = window.state == user::WindowState::Hidden      ? "hidden"
+                                : window.state == user::WindowState::Minimized ? "minimized"
+                                                                               : "normal";
+            if (what == "no-window")
+                return fail("a window is titled " + in_quotes(a[1]->text) + " (" + state + ")");
+            if (a.size() < 3 || a[2]->text == state)
+                return {};
+            states.push_back(state);
+        }
+        if (what == "no-window")
+            return {};
+        if (!states.empty())
+            return fail("the window " + in_quotes(a[1]->text) + " is " + join(states));
+        std::vector<std::string> titles;
+        for (const user::WindowInfo& window : windows)
+            titles.push_back(in_quotes(window.title));
+        return fail("no window is titled " + in_quotes(a[1]->text) + "; the windows are " +
+                    join(titles));
+    }
+    if (what == "icon") {
+        std::optional<user::WindowInfo> icon = minimized_window(a[1]->text);
+        if (!icon)
+            return fail("no minimized window is titled " + in_quotes(a[1]->text));
+        std::vector<uint32_t> painted = user::UserAutomation(session).icon_pixels(icon->hwnd);
+        std::string module = a[2]->text.substr(0, a[2]->text.find('.'));
+        HMODULE handle = GetModuleHandle(module.c_str());
+        std::optional<std::span<const uint8_t>> bytes =
+            handle ? find_resource(session, handle, MAKEINTRESOURCE(3), a[3]->text.c_str())
+                   : std::nullopt;
+        if (!bytes)
+            return fail("the module " + a[2]->text + " has no icon " + a[3]->text);
+        Result<gdi::IconImage> image =
+            gdi::IconImage::from_resource(*bytes, gdi::IconImage::Layout::Icon);
+        if (!image || painted.size() != 32 * 32 || image->width() != 32 || image->height() != 32)
+            return fail("the icon cannot be compared");
+        int differing = 0, opaque = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                if (!image->mask_at(x, y)) {
+                    ++opaque;
+                    differing += painted[static_cast<size_t>(y * 32 + x)] != image->colour_at(x, y);
+                }
+        if (opaque == 0 || differing > 0)
+            return fail(std::to_string(differing) + " of the icon's " + std::to_string(opaque) +
+                        " drawn pixels differ from " + a[2]->text + " " + a[3]->text);
+        return {};
+    }
+    if (what == "dialog" || what == "no-dialog") {
+        std::optional<user::automation::DialogView> dialog =
+            user::automation::topmost_dialog(session);
+        if (what == "no-dialog")
+            return dialog ? fail("the dialog " + in_quotes(dialog->caption) + " is open")
+                          : StepOutcome{};
+        if (!dialog)
+            return fail("no dialog is open");
+        if (a[1]->text != "*" && dialog->caption != a[1]->text)
+            return fail("the dialog's caption is " + in_quotes(dialog->caption));
+        for (const std::string& text : dialog->static_texts)
+            if (text == a[2]->text)
+                return {};
+        std::vector<std::string> texts;
+        for (const std::string& text : dialog->static_texts)
+            texts.push_back(in_quotes(text));
+        return fail("no text of the dialog is " + in_quotes(a[2]->text) + "; its texts are " +
+                    join(texts));
+    }
+    if (what == "menu" || what == "hint") {
+        std::vector<user::automation::MenuView> menus = user::automation::open_menus(session);
+        if (menus.empty())
+            return fail("no menu is open");
+        const auto& items = menus.front().items;
+        if (what == "hint") {
+            for (const auto& item : items)
+                if (!item.separator && item.text == a[1]->text)
+                    return item.hint == a[2]->text ? StepOutcome{}
+                                                   : fail("the hint is " + in_quotes(item.hint));
+            return fail("the menu has no item " + in_quotes(a[1]->text));
+        }
+        std::vector<std::string> seen, expected;
+        for (const auto& item : items)
+            seen.push_back(item_word(item));
+        for (size_t i = 1; i < a.size(); ++i)
+            expected.push_back(a[i]->text);
+        if (seen != expected) {
+            std::vector<std::string> quoted;
+            for (const std::string& word : seen)
+                quoted.push_back(in_quotes(word));
+            return fail("the menu reads " + join(quoted));
+        }
+        return {};
+    }
+    if (what == "clipboard") {
+        std::vector<std::string> seen, expected;
+        for (UINT format : user::UserAutomation(session).clipboard_formats())
+            if (const char* name = format_name(format))
+                seen.push_back(name);
+        for (size_t i = 1; i < a.size(); ++i)
+            expected.push_back(a[i]->text);
+        std::sort(seen.begin(), seen.end());
+        std::sort(expected.begin(), expected.end());
+        if (seen != expected)
+            return fail("the clipboard holds " + join(seen));
+        return {};
+    }
+    if (what == "cursor") {
+        std::string cursor = user::UserAutomation(session).cursor_name();
+        if (cursor != a[1]->text)
+            return fail("the cursor is " + (cursor.empty() ? std::string("hidden") : cursor));
+        return {};
+    }
 
     if (what == "profile") {
         std::string seen = m_automation->profile_string(a[1]->text, a[2]->text, a[3]->text);
@@ -345,8 +595,7 @@ StepOutcome StepContext::run_expectation(const ScriptStep& step) {
             return mismatch("the document", a[2]->text, job.document);
         if (auto printer = step.option("printer"); printer && *printer != job.printer)
             return mismatch("the printer", *printer, job.printer);
-        if (auto port = step.option("port");
-            port && spooler::Spooler::port_name(*port) != job.port)
+        if (auto port = step.option("port"); port && spooler::Spooler::port_name(*port) != job.port)
             return mismatch("the port", *port, job.port);
         if (auto pages = step.option("pages"); pages && *pages != std::to_string(job.pages.size()))
             return mismatch("pages", *pages, std::to_string(job.pages.size()));

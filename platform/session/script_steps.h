@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "session/script.h"
@@ -18,7 +19,8 @@ class Automation;
 
 namespace w16::user {
 class InputQueue;
-}
+struct WindowInfo;
+} // namespace w16::user
 
 namespace w16::session {
 
@@ -43,6 +45,8 @@ private:
     void ensure_open();
     StepOutcome run_expectation(const ScriptStep& step);
     StepOutcome run_input(const ScriptStep& step);
+    StepOutcome run_clipboard(const ScriptStep& step);
+    std::optional<user::WindowInfo> minimized_window(const std::string& title);
     StepOutcome settle();
     StepOutcome input(const std::function<void(user::InputQueue&)>& event);
     StepOutcome key_event(uint8_t vk, bool down);
