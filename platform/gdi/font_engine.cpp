@@ -102,6 +102,7 @@ RealizedFont FontEngine::realize(const DeviceContext& dc, const FontObject* font
     p.family = face.family;
     p.bold = face.bold;
     p.italic = !stock && lf.italic != 0;
+    p.escapement = stock ? 0 : ((lf.escapement % 3600) + 3600) % 3600;
     const FaceProportions& fp = proportions(p.family, p.bold);
     double ratio = fp.ascent + fp.descent;
 

@@ -48,8 +48,8 @@ FT_Face open_face(FT_Library library, const std::vector<uint8_t>& bytes) {
 } // namespace
 
 bool FontInstance::Params::operator<(const Params& o) const {
-    return std::tie(family, bold, italic, em_x_64, em_y_64, cell) <
-           std::tie(o.family, o.bold, o.italic, o.em_x_64, o.em_y_64, o.cell);
+    return std::tie(family, bold, italic, em_x_64, em_y_64, cell, escapement) <
+           std::tie(o.family, o.bold, o.italic, o.em_x_64, o.em_y_64, o.cell, o.escapement);
 }
 
 FaceProportions face_proportions(FT_LibraryRec_* library, FaceFamily family, bool bold) {
@@ -84,10 +84,11 @@ std::unique_ptr<FontInstance> FontInstance::open(FT_LibraryRec_* library, const 
     int em_x = std::max(64, params.em_x_64), em_y = std::max(64, params.em_y_64);
     if (FT_Set_Char_Size(face, em_x, em_y, 72, 72))
         return nullptr;
-    if (params.italic) {
-        FT_Matrix slant{0x10000, static_cast<FT_Fixed>(kItalicSlant * 0x10000), 0, 0x10000};
-        FT_Set_Transform(face, &slant, nullptr);
-    }
+    double slant = params.italic ? kItalicSlant : 0;
+    auto fixed = [](double v) { return static_cast<FT_Fixed>(std::lround(v * 0x10000)); };
+    // Advances are measured along the baseline, before any turn.
+    FT_Matrix upright{0x10000, fixed(slant), 0, 0x10000};
+    FT_Set_Transform(face, &upright, nullptr);
 
     double units = face->units_per_EM ? face->units_per_EM : 2048;
     double em_px = em_y / 64.0;
@@ -113,6 +114,13 @@ std::unique_ptr<FontInstance> FontInstance::open(FT_LibraryRec_* library, const 
     else
         f->m_average_width =
             static_cast<int>(std::lround(os2->xAvgCharWidth * (em_x / 64.0) / units));
+
+    if (params.escapement % 3600 != 0) {
+        // The slant, then the turn of the baseline (font space is y-up).
+        double a = params.escapement * M_PI / 1800, c = std::cos(a), s = std::sin(a);
+        FT_Matrix turned{fixed(c), fixed(c * slant - s), fixed(s), fixed(s * slant + c)};
+        FT_Set_Transform(face, &turned, nullptr);
+    }
 
     // Underline and strikeout positions, at least one row thick and inside the cell.
     double thickness = face->underline_thickness * em_px / units;

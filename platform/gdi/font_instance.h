@@ -27,6 +27,8 @@ public:
         int em_y_64 = 0;
         // The character cell's height in rows (ascent plus descent).
         int cell = 0;
+        // The baseline's angle in tenths of a degree, counterclockwise, 0 to 3599.
+        int escapement = 0;
         bool operator<(const Params& o) const;
     };
 

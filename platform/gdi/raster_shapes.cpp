@@ -155,6 +155,11 @@ void SpanSet::subtract(const SpanSet& other) {
     }
 }
 
+void SpanSet::intersect(const SpanSet& other) {
+    for (int y = top(); y < bottom(); ++y)
+        restrict_row(y, other.row(y));
+}
+
 void SpanSet::restrict_row(int y, std::span<const Span> allowed) {
     if (y < m_top || y >= bottom())
         return;

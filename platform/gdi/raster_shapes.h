@@ -40,6 +40,7 @@ public:
     void add(const SpanSet& other);
     void add_rect(const Rect& r);
     void subtract(const SpanSet& other);
+    void intersect(const SpanSet& other);
     // Keeps, in row y, only what lies inside `allowed` (sorted, disjoint spans).
     void restrict_row(int y, std::span<const Span> allowed);
 

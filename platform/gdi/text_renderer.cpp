@@ -1,6 +1,7 @@
 #include "gdi/text_renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "gdi/device_context.h"
@@ -23,6 +24,53 @@ void clip_to(SpanSet& set, const Rect& r) {
             set.restrict_row(y, {});
     }
 }
+
+// Text space to the surface: x along the baseline, y down from it, turned by the escapement
+// (tenths of a degree, counterclockwise on the surface) about the reference point.
+class TextSpace {
+public:
+    TextSpace(int escapement, Point reference, int along, int down)
+        : m_turned(escapement % 3600 != 0) {
+        double a = escapement * M_PI / 1800;
+        m_cos = m_turned ? std::cos(a) : 1;
+        m_sin = m_turned ? std::sin(a) : 0;
+        Point o = vector(along, down);
+        m_origin = {reference.x + o.x, reference.y + o.y};
+    }
+    Point vector(int x, int y) const {
+        if (!m_turned)
+            return {x, y};
+        return {static_cast<int>(std::lround(x * m_cos + y * m_sin)),
+                static_cast<int>(std::lround(-x * m_sin + y * m_cos))};
+    }
+    Point point(int x, int y) const {
+        Point v = vector(x, y);
+        return {m_origin.x + v.x, m_origin.y + v.y};
+    }
+    // The pixels of a text-space box (within `limit`, with a margin).
+    SpanSet rect(int x0, int y0, int x1, int y1, const Rect& limit) const {
+        Rect near{limit.left - 1, limit.top - 1, limit.right + 1, limit.bottom + 1};
+        SpanSet out;
+        if (!m_turned) {
+            out.add_rect(
+                Rect{m_origin.x + x0, m_origin.y + y0, m_origin.x + x1, m_origin.y + y1}.intersect(
+                    near));
+            return out;
+        }
+        std::vector<PointF> corners;
+        for (Point p : {Point{x0, y0}, Point{x1, y0}, Point{x1, y1}, Point{x0, y1}}) {
+            double x = p.x * m_cos + p.y * m_sin, y = -p.x * m_sin + p.y * m_cos;
+            corners.push_back({m_origin.x + x, m_origin.y + y});
+        }
+        return polygon_fill(std::span(&corners, 1), FillRule::Winding, near);
+    }
+
+private:
+    bool m_turned;
+    double m_cos = 1;
+    double m_sin = 0;
+    Point m_origin{0, 0};
+};
 
 } // namespace
 
@@ -80,30 +128,33 @@ bool draw_text(DeviceContext& dc, Point logical, uint16_t options, const Rect* r
     Point at = dc.to_surface(update_cp ? dc.state().current_position : logical);
     TextLayout layout = layout_text(dc, font, text, dx);
 
-    int left = at.x;
+    // Text space runs along the baseline (x) and down from it (y), with the origin where the
+    // string's baseline starts; the escapement turns it counterclockwise on the surface.
+    int along = 0;
     switch (align & kTaCenter) {
     case kTaRight:
-        left = at.x - layout.width;
+        along = -layout.width;
         break;
     case kTaCenter:
-        left = at.x - layout.width / 2;
+        along = -(layout.width / 2);
         break;
     default:
         break;
     }
-    int top = at.y;
+    int down = font.ascent();
     switch (align & kTaBaseline) {
     case kTaBottom:
-        top = at.y - font.height();
+        down = -font.descent();
         break;
     case kTaBaseline:
-        top = at.y - font.ascent();
+        down = 0;
         break;
     default:
         break;
     }
-    int baseline = top + font.ascent();
-    Rect cells{left, top, left + layout.width, top + font.height()};
+    TextSpace space(font.params().escapement, at, along, down);
+    Rect clip = dc.clip().bounds();
+    SpanSet cells = space.rect(0, -font.ascent(), layout.width, font.descent(), clip);
 
     std::optional<Rect> box;
     if (rect)
@@ -112,26 +163,27 @@ bool draw_text(DeviceContext& dc, Point logical, uint16_t options, const Rect* r
     uint32_t bk = dc.map_color(dc.state().bk_color);
     if ((options & kEtoOpaque) && box) {
         SpanSet fill;
-        fill.add_rect(box->intersect(dc.clip().bounds()));
+        fill.add_rect(box->intersect(clip));
         painter.paint(fill, bk);
     }
     bool clipped = (options & kEtoClipped) && box;
     if (dc.state().bk_mode == BkMode::Opaque) {
-        SpanSet fill;
-        fill.add_rect(cells.intersect(dc.clip().bounds()));
+        SpanSet fill = cells;
         if (clipped)
             clip_to(fill, *box);
         painter.paint(fill, bk);
     }
 
-    // The glyphs' pixels, kept within the line's cells from top to bottom.
+    // The glyphs' pixels, kept within the line's cells: a string never draws outside the box
+    // its extent promises, so whoever erases that box erases all of it.
     SpanSet ink;
-    int pen_x = left;
+    int pen = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const FontInstance::Glyph& g = font.glyph(static_cast<uint8_t>(text[i]));
+        Point origin = space.point(pen, 0);
         for (int gy = 0; gy < g.height; ++gy) {
-            int y = baseline - g.top + gy;
-            if (y < cells.top || y >= cells.bottom)
+            int y = origin.y - g.top + gy;
+            if (y < clip.top - 1 || y > clip.bottom)
                 continue;
             int run = -1;
             for (int gx = 0; gx <= g.width; ++gx) {
@@ -139,34 +191,36 @@ bool draw_text(DeviceContext& dc, Point logical, uint16_t options, const Rect* r
                 if (on && run < 0)
                     run = gx;
                 if (!on && run >= 0) {
-                    int x = pen_x + g.left;
+                    int x = origin.x + g.left;
                     ink.add(y, x + run, x + gx);
                     run = -1;
                 }
             }
         }
-        pen_x += layout.advances[i];
+        pen += layout.advances[i];
     }
+    ink.intersect(cells);
     auto line = [&](int y0) {
-        for (int y = y0; y < y0 + font.line_thickness(); ++y)
-            if (y >= cells.top && y < cells.bottom)
-                ink.add(y, cells.left, cells.right);
+        ink.add(space.rect(0, y0, layout.width, y0 + font.line_thickness(), clip));
     };
     if (f.underline)
-        line(baseline + font.underline_offset());
+        line(font.underline_offset());
     if (f.strike_out)
-        line(baseline - font.strikeout_offset());
+        line(-font.strikeout_offset());
+    ink.intersect(cells);
     if (clipped)
         clip_to(ink, *box);
     painter.paint(ink, dc.map_color(dc.state().text_color));
 
     if (update_cp) {
-        int moved = dc.mapping().width_to_logical(layout.width);
+        // The position moves along the baseline by the string's length, the way it points.
+        int moved = (align & kTaCenter) == 0          ? layout.width
+                    : (align & kTaCenter) == kTaRight ? -layout.width
+                                                      : 0;
+        Point d = space.vector(moved, 0);
         Point& cp = dc.state().current_position;
-        if ((align & kTaCenter) == 0)
-            cp.x += moved;
-        else if ((align & kTaCenter) == kTaRight)
-            cp.x -= moved;
+        cp.x += dc.mapping().width_to_logical(d.x);
+        cp.y += dc.mapping().height_to_logical(d.y);
     }
     return true;
 }

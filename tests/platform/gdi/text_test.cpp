@@ -477,6 +477,27 @@ TEST(Text, TextFollowsTheMappingModeAndTheClip) {
     EXPECT_EQ(b.right, 15);
 }
 
+// An escapement turns the whole line: at 90 degrees it runs upwards from the reference point,
+// its cells to the right of it, and the extent stays that of the upright string.
+TEST(Text, AnEscapementTurnsTheLineAboutItsReferencePoint) {
+    GdiSession s;
+    TextCanvas c(s, 80, 200);
+    c.font(CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Helv"));
+    DWORD upright = GetTextExtent(c.m.dc, "Turned", 6);
+    c.font(CreateFont(-20, 0, 900, 900, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Helv"));
+    DWORD turned = GetTextExtent(c.m.dc, "Turned", 6);
+    EXPECT_EQ(turned, upright);
+    TextOut(c.m.dc, 30, 150, "Turned", 6);
+    Box b = box_of(c.m.surface(), px(kWhite), false);
+    EXPECT_NEAR(b.left, 30, 1);
+    EXPECT_NEAR(b.right, 30 + HIWORD(upright), 1);
+    EXPECT_NEAR(b.top, 150 - LOWORD(upright), 1);
+    EXPECT_NEAR(b.bottom, 150, 1);
+    Box ink = box_of(c.m.surface(), px(kRed));
+    ASSERT_FALSE(ink.empty());
+    EXPECT_GT(ink.bottom - ink.top, 2 * (ink.right - ink.left)); // the letters run upwards
+}
+
 TEST(Text, AHugeFontDrawsAtTheLargestSize) {
     GdiSession s;
     TextCanvas c(s, 50, 50);
