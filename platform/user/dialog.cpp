@@ -394,13 +394,6 @@ LRESULT dialog_defaults(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam)
         return 0;
     case WM_GETFONT:
         return data ? data->font : 0;
-    case WM_NCDESTROY:
-        if (data) {
-            if (data->owns_font && data->font)
-                DeleteObject(data->font);
-            state().remove(dialog);
-        }
-        break;
     default:
         break;
     }
@@ -410,6 +403,17 @@ LRESULT dialog_defaults(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam)
 } // namespace
 
 LRESULT default_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCDESTROY) {
+        // The dialog's own state goes last, whatever its procedure answers.
+        if (DLGPROCPTR procedure = procedure_of(dialog))
+            procedure(dialog, message, wparam, lparam);
+        if (DialogData* data = state().find(dialog)) {
+            if (data->owns_font && data->font)
+                DeleteObject(data->font);
+            state().remove(dialog);
+        }
+        return DefWindowProc(dialog, message, wparam, lparam);
+    }
     if (DLGPROCPTR procedure = procedure_of(dialog)) {
         SetWindowLong(dialog, DWL_MSGRESULT, 0);
         BOOL handled = procedure(dialog, message, wparam, lparam);

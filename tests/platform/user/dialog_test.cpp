@@ -176,7 +176,10 @@ TEST(ModelessDialog, IsShownAtOnceAndIsDialogMessageCancelsOnEnterAndEscape) {
     static std::vector<WORD>* s_commands = nullptr;
     s_commands = &commands;
     DialogTemplate d;
-    d.style = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    // The library's abort dialog, in its own font: the font goes with the dialog.
+    d.style = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    d.point_size = 8;
+    d.face = "Helv";
     d.x = 115;
     d.y = 63;
     d.cx = 210;
@@ -214,6 +217,25 @@ TEST(ModelessDialog, IsShownAtOnceAndIsDialogMessageCancelsOnEnterAndEscape) {
     ui.key(VK_ESCAPE);
     EXPECT_EQ(commands, (std::vector<WORD>{IDCANCEL, IDCANCEL}));
     EXPECT_FALSE(IsWindow(dialog));
+}
+
+TEST(DialogUnits, BaseUnitsComeFromTheFont) {
+    UiSession ui;
+    TEXTMETRIC tm{};
+    HDC dc = GetDC(0);
+    GetTextMetrics(dc, &tm);
+    ReleaseDC(0, dc);
+    DWORD units = GetDialogBaseUnits();
+    EXPECT_EQ(HIWORD(units), tm.tmHeight);
+    EXPECT_GT(LOWORD(units), 0);
+    // Without a dialog, MapDialogRect uses the system font's units: 4 across and 8 down make
+    // one base unit each.
+    RECT r{4, 8, 8, 16};
+    MapDialogRect(0, &r);
+    EXPECT_EQ(r.left, static_cast<short>(LOWORD(units)));
+    EXPECT_EQ(r.top, static_cast<short>(HIWORD(units)));
+    EXPECT_EQ(r.right, static_cast<short>(2 * LOWORD(units)));
+    EXPECT_EQ(r.bottom, static_cast<short>(2 * HIWORD(units)));
 }
 
 } // namespace
