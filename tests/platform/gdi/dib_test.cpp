@@ -191,6 +191,34 @@ TEST(GetDIBits, RleEncodingsDecodeToTheUncompressedPicture) {
     }
 }
 
+// A band of scan lines, counted from the bottom: GetDIBits fills only its rows, SetDIBits sets
+// only its rows, and a band past the picture gets what lies inside it.
+TEST(GetDIBits, ScanLineBandsCountFromTheBottomRow) {
+    GdiSession s(DisplayKind::HiColor, 64, 48);
+    MemoryDc mem(s, PixelFormat::Rgb24, 3, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 3; ++x)
+            mem.surface().set(x, y, static_cast<uint32_t>(0x100 * y + x + 1));
+    test::PackedDib band = test::make_dib(3, 6, 24, {});
+    ASSERT_EQ(GetDIBits(mem.dc, mem.bitmap, 2, 3, band.bits(), band.info(), DIB_RGB_COLORS), 3);
+    // The band's first row is scan line 2: surface row 6 - 1 - 2.
+    for (int i = 0; i < 3; ++i)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(dib_value(band, x, i), static_cast<uint32_t>(0x100 * (3 - i) + x + 1));
+    EXPECT_EQ(GetDIBits(mem.dc, mem.bitmap, 4, 9, band.bits(), band.info(), DIB_RGB_COLORS), 2);
+
+    MemoryDc back(s, PixelFormat::Rgb24, 3, 6);
+    back.surface().fill(0xFFFFFF);
+    ASSERT_EQ(GetDIBits(mem.dc, mem.bitmap, 2, 3, band.bits(), band.info(), DIB_RGB_COLORS), 3);
+    ASSERT_EQ(SetDIBits(back.dc, back.bitmap, 2, 3, band.bits(), band.info(), DIB_RGB_COLORS), 3);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(back.surface().get(x, y),
+                      y >= 1 && y <= 3 ? mem.surface().get(x, y) : 0xFFFFFFu)
+                << x << "," << y;
+    EXPECT_EQ(SetDIBits(back.dc, back.bitmap, 6, 1, band.bits(), band.info(), DIB_RGB_COLORS), 0);
+}
+
 // Four columns of rows whose colour names their DIB row (bottom first), on a 24-bit surface.
 test::PackedDib row_coded_dib(int width, int height) {
     test::PackedDib dib = test::make_dib(width, height, 24, {});
