@@ -329,7 +329,8 @@ TEST_F(RcTest, StringTablesAreGroupedInBlocksOfSixteen) {
 
 TEST_F(RcTest, TheHeaderOfIdsAndThePreprocessorAreHonoured) {
     put("ids.h", "#ifndef IDS_H\n#define IDS_H\n#define IDD_MAIN 0x10 /* a dialog */\n"
-                 "#define IDC_OK (IDOK)\n#define STYLE_A WS_CHILD | WS_VISIBLE\n#endif\n");
+                 "#define IDC_OK (IDOK)\n#define STYLE_A WS_CHILD | WS_VISIBLE\n"
+                 "extern char Buffer[128]; /* the program's own */\n#endif\n");
     auto resources = compile("\xEF\xBB\xBF"
                              R"(
         #include "ids.h"
@@ -339,7 +340,7 @@ TEST_F(RcTest, TheHeaderOfIdsAndThePreprocessorAreHonoured) {
         #ifdef IDD_MAIN
         IDD_MAIN DIALOG 0, 0, 1, 1 BEGIN PUSHBUTTON "OK", IDC_OK, 0, 0, 1, 1 END
         #else
-        this is never read
+        this isn't read; "nor is an open text
         #endif
         #if 0
         nor this

@@ -70,6 +70,11 @@ private:
     void process(const std::string& text, const std::string& file, const fs::path& base,
                  int depth) {
         size_t conditions_at_start = m_conditions.size();
+        // Of a C header only the preprocessor's lines count, as the old compilers read them: its
+        // declarations are for the program's code.
+        std::string extension = fs::path(file).extension().string();
+        bool declarations_only = depth > 0 && (extension == ".h" || extension == ".H" ||
+                                               extension == ".c" || extension == ".C");
         size_t pos = 0;
         int line = 1;
         bool line_start = true;
@@ -119,9 +124,17 @@ private:
                 continue;
             }
             line_start = false;
+            if (!active() || declarations_only) {
+                // Lines that are not read (a branch not taken, or the C code of a header) are
+                // passed over to their end without being taken apart.
+                while (pos < text.size() && text[pos] != '\n' &&
+                       !(text[pos] == '/' && pos + 1 < text.size() &&
+                         (text[pos + 1] == '*' || text[pos + 1] == '/')))
+                    ++pos;
+                continue;
+            }
             Token token = lex_one(text, pos, file, line);
-            if (active())
-                emit(token, 0);
+            emit(token, 0);
         }
         if (m_conditions.size() != conditions_at_start)
             fail(file, line, "#if without #endif");

@@ -1,8 +1,10 @@
 // The tokens of an .rc file and the headers it includes, with the preprocessor's part done:
 // #include "header" (relative to the including file), #define of object-like macros (expanded
 // where their name is used), #undef, #ifdef / #ifndef / #if NUMBER / #else / #endif, and // and
-// /* */ comments. #include <...> names the platform's own headers, whose names rescomp knows
-// already (symbols.h), so it is passed over. Texts are turned into code page 1252.
+// /* */ comments. Of an included C header (.h, .c) only the preprocessor's lines are read, so it
+// may hold the program's declarations too. #include <...> names the platform's own headers,
+// whose names rescomp knows already (symbols.h), so it is passed over. Texts are turned into
+// code page 1252.
 #pragma once
 
 #include <cstdint>
