@@ -289,8 +289,11 @@ bool delete_device_context(Session& session, uint16_t handle) {
     DeviceContext* dc = find_device_context(session, handle);
     if (!dc)
         return false;
-    if (DcExtension* extension = dc->extension())
+    if (DcExtension* extension = dc->extension()) {
+        if (!extension->may_delete())
+            return false;
         extension->on_delete(*dc);
+    }
     dc->release_selections();
     return session.handles().erase(handle);
 }

@@ -80,6 +80,9 @@ public:
     // Called by DeleteDC before the context leaves the table, while the session is whole (the
     // destructor may run only at the session's end, when the subsystems are gone).
     virtual void on_delete(DeviceContext&) {}
+    // False while the context is in use below the call that would delete it (a printer context
+    // sending a page, whose abort procedure is running): DeleteDC then fails.
+    virtual bool may_delete() const { return true; }
     // A fault the automation injected for the next drawing call of that name on this device
     // ("StretchDIBits"): the result the call then returns instead of drawing.
     virtual std::optional<int> take_drawing_fault(const char* /*call*/) { return std::nullopt; }

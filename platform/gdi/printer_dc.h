@@ -55,6 +55,7 @@ public:
     PrinterDc(Session& session, std::string driver, std::string device, std::string port,
               const DEVMODE& settings, const W16PRINTERGEOMETRY& geometry);
     void on_delete(DeviceContext& dc) override;
+    bool may_delete() const override { return !m_sending; }
     std::optional<int> take_drawing_fault(const char* call) override;
 
     const W16PRINTERGEOMETRY& geometry() const { return m_geometry; }

@@ -265,12 +265,15 @@ struct AbortLog {
     std::vector<uint32_t> calls; // the clock at each call of the abort procedure
     int cancel_at = -1;          // the call that answers 0
     bool nested = false;         // start a second job from inside the first call
+    BOOL deleted = TRUE;
     short nested_result = 0;
 };
 AbortLog* s_log = nullptr;
 
-BOOL logging_abort_proc(HDC, short) {
+BOOL logging_abort_proc(HDC hdc, short) {
     s_log->calls.push_back(GetTickCount());
+    if (s_log->calls.size() == 1)
+        s_log->deleted = DeleteDC(hdc);
     if (s_log->nested) {
         s_log->nested = false;
         HDC second = CreateDC("DOTMATRX", "Dot Matrix", "LPT3:", nullptr);
@@ -316,6 +319,7 @@ TEST_F(PrintTest, TheAbortProcedureRunsDuringTheTransferAndCanCancel) {
     automation().advance(1000);
     EXPECT_EQ(job(1).state, JobState::Printed);
     EXPECT_EQ(results.newframe, 1);
+    EXPECT_FALSE(log.deleted); // not from inside its own abort procedure
     // Before the transfer, then at 100, 200, 300 and 400 ms of it.
     ASSERT_EQ(log.calls.size(), 5u);
     for (size_t i = 0; i < log.calls.size(); ++i)
