@@ -73,6 +73,8 @@ TEST_F(LoaderTest, TwoInstancesKeepTheirOwnDataBesideTheLibrarysSharedData) {
     // WinExec returned only after the second copy ran, and the first was still running then.
     EXPECT_EQ(trace("FixProg second", "Previous"), static_cast<int>(first));
     EXPECT_EQ(trace("FixProg second", "Show"), 3);
+    EXPECT_EQ(trace("FixProg second", "Usage"), 2); // two copies ran then
+    EXPECT_EQ(trace("FixProg first", "Usage"), 1);  // the second had ended
 
     // Each copy counted its own start; the library counted both calls.
     EXPECT_EQ(trace("FixProg first", "Own"), 1);
