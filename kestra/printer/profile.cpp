@@ -178,10 +178,14 @@ void LookUpConfiguredPort(LPSTR lpszText) {
         lstrcpyn(ConfiguredPort, lpPort, sizeof(ConfiguredPort));
 }
 
-// The title form: the display form with the "on " after the name removed, one blank remaining.
+// The title form: the display form with the "on " before the port removed, one blank remaining.
+// The port never holds " on " but a printer's name may, so the last one is the separator.
 void MakeTitleForm(LPSTR lpszText) {
-    LPSTR lpOn = strstr(lpszText, ON_TEXT);
+    LPSTR lpOn = NULL;
+    LPSTR lpFound;
 
+    for (lpFound = strstr(lpszText, ON_TEXT); lpFound; lpFound = strstr(lpFound + 1, ON_TEXT))
+        lpOn = lpFound;
     if (lpOn)
         memmove(lpOn + 1, lpOn + ON_LENGTH, strlen(lpOn + ON_LENGTH) + 1);
 }
