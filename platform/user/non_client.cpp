@@ -271,8 +271,12 @@ void paint_icon_title(Session& session, HDC hdc, const Window& window, const Rec
     SystemColors& colors = SystemColors::of(session);
     if (active)
         fill_color(hdc, title, colors.get(COLOR_ACTIVECAPTION));
-    paint_text(hdc, title, window.text(), colors.get(active ? COLOR_CAPTIONTEXT : COLOR_WINDOWTEXT),
-               DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
+    Rect text = title.inflated(-2, 0);
+    text.top += 1;
+    HGDIOBJ old_font = SelectObject(hdc, GetStockObject(kIconTitleFont));
+    paint_text(hdc, text, window.text(), colors.get(active ? COLOR_CAPTIONTEXT : COLOR_WINDOWTEXT),
+               DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(hdc, old_font);
 }
 
 } // namespace w16::user

@@ -178,7 +178,7 @@ void Painter::paint_desktop(const ScreenRegion& area) {
             continue;
         Rect title = manager.icon_title_rect(*w);
         if (region.intersects(title))
-            paint_icon_title(m_session, hdc, *w, title, manager.active() == w->hwnd());
+            paint_icon_title(m_session, hdc, *w, title, w->frame_active());
     }
     gdi::delete_device_context(m_session, hdc);
 }

@@ -13,17 +13,19 @@ class Session;
 
 namespace w16::user {
 
-inline constexpr int kBorder = 1;         // SM_CXBORDER
-inline constexpr int kFrame = 4;          // SM_CXFRAME: a sizing frame
-inline constexpr int kDialogFrame = 4;    // SM_CXDLGFRAME
-inline constexpr int kCaption = 20;       // SM_CYCAPTION, its bottom line included
-inline constexpr int kMenuBar = 18;       // SM_CYMENU
-inline constexpr int kCaptionButton = 18; // SM_CXSIZE, SM_CYSIZE
-inline constexpr int kScrollBar = 17;     // SM_CXVSCROLL, SM_CYHSCROLL
-inline constexpr int kIcon = 32;          // SM_CXICON, SM_CYICON
-inline constexpr int kIconSpacingX = 75;  // SM_CXICONSPACING
-inline constexpr int kIconSpacingY = 72;  // SM_CYICONSPACING
-inline constexpr int kIconTitleHeight = 14;
+inline constexpr int kBorder = 1;           // SM_CXBORDER
+inline constexpr int kFrame = 4;            // SM_CXFRAME: a sizing frame
+inline constexpr int kDialogFrame = 4;      // SM_CXDLGFRAME
+inline constexpr int kCaption = 20;         // SM_CYCAPTION, its bottom line included
+inline constexpr int kMenuBar = 18;         // SM_CYMENU
+inline constexpr int kCaptionButton = 18;   // SM_CXSIZE, SM_CYSIZE
+inline constexpr int kScrollBar = 17;       // SM_CXVSCROLL, SM_CYHSCROLL
+inline constexpr int kIcon = 32;            // SM_CXICON, SM_CYICON
+inline constexpr int kIconSpacingX = 75;    // SM_CXICONSPACING
+inline constexpr int kIconSpacingY = 72;    // SM_CYICONSPACING
+inline constexpr int kIconTitleHeight = 16; // one line of an icon title
+// Icon titles are written in the small variable-pitch stock font (ANSI_VAR_FONT).
+inline constexpr short kIconTitleFont = 12;
 inline constexpr int kDoubleClickDistance = 4; // SM_CXDOUBLECLK, SM_CYDOUBLECLK
 
 class SystemColors final : public Component {

@@ -14,6 +14,7 @@
 #include "user/painter.h"
 #include "user/system_metrics.h"
 #include "user/timers.h"
+#include "w16/api_gdi.h"
 
 namespace w16::user {
 
@@ -675,16 +676,30 @@ Rect WindowManager::icon_slot_rect(int slot) const {
     int column = slot % per_row;
     int row = slot / per_row;
     int x = column * kIconSpacingX + (kIconSpacingX - kIcon) / 2;
-    int y = screen.bottom - kIcon - kIconTitleHeight - 8 - row * kIconSpacingY;
+    // Room under the icon for a title of two lines.
+    int y = screen.bottom - kIcon - 2 * kIconTitleHeight - 4 - row * kIconSpacingY;
     return Rect::from_size(x, y, kIcon, kIcon);
 }
 
 Rect WindowManager::icon_title_rect(const Window& window) const {
     const Rect& icon = window.m_window_rect;
-    int text_width = static_cast<int>(window.m_text.size()) * 6 + 4;
-    int width = std::clamp(text_width, kIcon, kIconSpacingX - 2);
     int center = (icon.left + icon.right) / 2;
-    return Rect::from_size(center - width / 2, icon.bottom + 2, width, kIconTitleHeight);
+    if (window.m_text.empty())
+        return Rect::from_size(center, icon.bottom + 2, 0, 0);
+    // Measured in the icon title font; a title wider than the icon's cell wraps onto more lines.
+    int width = static_cast<int>(window.m_text.size()) * 6 + 4;
+    int height = kIconTitleHeight;
+    if (HDC hdc = CreateCompatibleDC(0)) {
+        SelectObject(hdc, GetStockObject(kIconTitleFont));
+        RECT measure{0, 0, static_cast<short>(kIconSpacingX - 6), 0};
+        DrawText(hdc, window.m_text.c_str(), static_cast<short>(window.m_text.size()), &measure,
+                 DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_CENTER);
+        width = measure.right - measure.left + 4;
+        height = std::max<int>(measure.bottom - measure.top, 1) + 2;
+        DeleteDC(hdc);
+    }
+    width = std::clamp(width, 8, kIconSpacingX - 2);
+    return Rect::from_size(center - width / 2, icon.bottom + 2, width, height);
 }
 
 void WindowManager::minimize(Window& window, Activation activation) {

@@ -57,3 +57,37 @@ TEST_F(DrawTextTest, CenteredTextStaysInsideItsRectangle) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+TEST_F(DrawTextTest, WordBrokenTextDrawsEveryLine) {
+    start("app", [&] {
+        HDC hdc = CreateCompatibleDC(0);
+        HBITMAP bitmap = CreateBitmap(60, 80, 1, 1, nullptr);
+        HGDIOBJ old = SelectObject(hdc, bitmap);
+        PatBlt(hdc, 0, 0, 60, 80, 0x00FF0062 /* WHITENESS */);
+        TEXTMETRIC tm;
+        GetTextMetrics(hdc, &tm);
+        RECT r{0, 0, 50, 80};
+        EXPECT_EQ(DrawText(hdc, "Office Laser LPT1:", -1, &r, DT_CENTER | DT_WORDBREAK),
+                  3 * tm.tmHeight);
+        for (int line = 0; line < 3; ++line) {
+            int ink = 0;
+            for (short y = static_cast<short>(line * tm.tmHeight); y < (line + 1) * tm.tmHeight;
+                 ++y)
+                for (short x = 0; x < 60; ++x)
+                    if (GetPixel(hdc, x, y) == RGB(0, 0, 0))
+                        ++ink;
+            EXPECT_GT(ink, 5) << "line " << line;
+        }
+        SelectObject(hdc, old);
+        DeleteObject(bitmap);
+        DeleteDC(hdc);
+        return 0;
+    });
+    run();
+}
+
+} // namespace
+} // namespace w16::user::testing
