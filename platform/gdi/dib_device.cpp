@@ -214,31 +214,31 @@ int get_dib_bits(DeviceContext& dc, BitmapObject& bitmap, DibBand band, void* bi
         uint32_t declared = format.core_header() ? 0 : read32(header + 32);
         if (declared != 0 && declared < entries)
             entries = declared;
-        table.rgb.resize(entries, 0);
-        if (usage == DibUsage::PaletteIndices && table.rgb.empty())
-            table.rgb.push_back(0);
+        if (usage == DibUsage::PaletteIndices) {
+            // Pixels name only entries the logical palette has.
+            if (table.rgb.size() > entries)
+                table.rgb.resize(entries);
+            if (table.rgb.empty())
+                table.rgb.push_back(0);
+        } else {
+            table.rgb.resize(entries, 0);
+        }
     }
     uint8_t* out_table = header + format.header_size();
     for (size_t i = 0; i < entries; ++i) {
-        uint32_t rgb = table.rgb[std::min(i, table.rgb.size() - 1)];
         if (usage == DibUsage::PaletteIndices) {
             out_table[2 * i] = static_cast<uint8_t>(i);
             out_table[2 * i + 1] = static_cast<uint8_t>(i >> 8);
-        } else if (format.core_header()) {
-            uint8_t* e = out_table + 3 * i;
-            e[0] = static_cast<uint8_t>(rgb);
-            e[1] = static_cast<uint8_t>(rgb >> 8);
-            e[2] = static_cast<uint8_t>(rgb >> 16);
-        } else {
-            uint8_t* e = out_table + 4 * i;
-            e[0] = static_cast<uint8_t>(rgb);
-            e[1] = static_cast<uint8_t>(rgb >> 8);
-            e[2] = static_cast<uint8_t>(rgb >> 16);
-            e[3] = 0;
+            continue;
         }
+        uint32_t rgb = table.rgb[i];
+        uint8_t* e = out_table + (format.core_header() ? 3 : 4) * i;
+        e[0] = static_cast<uint8_t>(rgb);
+        e[1] = static_cast<uint8_t>(rgb >> 8);
+        e[2] = static_cast<uint8_t>(rgb >> 16);
+        if (!format.core_header())
+            e[3] = 0;
     }
-    if (usage == DibUsage::PaletteIndices && table.rgb.size() > entries)
-        table.rgb.resize(entries);
 
     const int width = format.width();
     const int height = format.height();

@@ -32,7 +32,8 @@ DibExtractor::DibExtractor(const Surface& surface, std::span<const Rgb> device_c
             uint32_t rgb = rgb_to_888(c);
             if (bits > 8)
                 m_device_map[v] = rgb;
-            else if (v < exact.size() && exact[v] >= 0)
+            else if (v < exact.size() && exact[v] >= 0 &&
+                     static_cast<size_t>(exact[v]) < table.size())
                 m_device_map[v] = static_cast<uint32_t>(exact[v]);
             else
                 m_device_map[v] = from_colour(rgb);

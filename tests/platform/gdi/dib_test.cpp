@@ -507,6 +507,26 @@ TEST(SetDIBits, ColourTablesMapThroughTheSelectedPalette) {
     EXPECT_EQ(table_rgb(out, dib_value(out, 1, 0)), 0xFA7805u);
     EXPECT_EQ(table_rgb(out, dib_value(out, 2, 0)), 0x0AC81Eu);
 
+    // DIB_PAL_COLORS out: indices of the logical palette, never past its three entries; and a
+    // table of fewer entries than the bit count allows is written no further.
+    std::vector<uint8_t> indices_out(40 + 512 + 4, 0xEE);
+    std::memcpy(indices_out.data(), out.bytes.data(), 40);
+    auto* indices_info = reinterpret_cast<BITMAPINFO*>(indices_out.data());
+    uint8_t pixels[4] = {};
+    ASSERT_EQ(GetDIBits(screen, bitmap, 0, 1, pixels, indices_info, DIB_PAL_COLORS), 1);
+    for (int x = 0; x < 3; ++x)
+        EXPECT_LT(pixels[x], 3) << x;
+    EXPECT_EQ(pixels[0], 2);
+    std::vector<uint8_t> short_table(40 + 4 * 20 + 4, 0xEE);
+    std::memcpy(short_table.data(), out.bytes.data(), 40);
+    reinterpret_cast<BITMAPINFOHEADER*>(short_table.data())->biClrUsed = 20;
+    ASSERT_EQ(GetDIBits(screen, bitmap, 0, 1, pixels,
+                        reinterpret_cast<BITMAPINFO*>(short_table.data()), DIB_RGB_COLORS),
+              1);
+    EXPECT_EQ(short_table[40 + 80], 0xEE);
+    for (int x = 0; x < 3; ++x)
+        EXPECT_LT(pixels[x], 20) << x;
+
     EXPECT_TRUE(DeleteObject(bitmap));
     SelectPalette(screen, old, FALSE);
     DeleteDC(screen);
