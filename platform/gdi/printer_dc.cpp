@@ -413,9 +413,12 @@ void PrinterDc::close_job() {
 short PrinterDc::flush_output() {
     if (!running(m_job))
         return refuse();
+    // The page starts again blank; a band being drawn stays the one drawn.
     int band = m_band;
     new_page();
     m_band = band;
+    if (band >= 0)
+        m_dc->set_visible_region(BandedRegion(band_sequence()[static_cast<size_t>(band)]));
     return 1;
 }
 
