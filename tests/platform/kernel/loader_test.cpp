@@ -60,6 +60,7 @@ protected:
 // The whole road of a program: found by name on the search path, its import bound by ordinal to a
 // library found in the System directory, a second copy started from inside the first by WinExec.
 TEST_F(LoaderTest, TwoInstancesKeepTheirOwnDataBesideTheLibrarysSharedData) {
+    ASSERT_EQ(_chdir("C:\\WINDOWS\\SYSTEM"), 0);
     UINT first = start_program(session, "fixprog first");
     ASSERT_GT(first, 31u);
     EXPECT_TRUE(session.scheduler().run_until_idle().idle);
@@ -85,6 +86,9 @@ TEST_F(LoaderTest, TwoInstancesKeepTheirOwnDataBesideTheLibrarysSharedData) {
     EXPECT_EQ(trace("FixProg first", "Heap"), 1);
     EXPECT_EQ(trace("FixProg second", "Peeked"), 11); // the first copy's variable, not its own
     EXPECT_EQ(trace_text("FixProg first", "Path"), "C:\\WINDOWS\\FIXPROG.EXE");
+    // Each copy started in its starter's current directory, not its own.
+    EXPECT_EQ(trace_text("FixProg first", "Directory"), "C:\\WINDOWS\\SYSTEM");
+    EXPECT_EQ(trace_text("FixProg second", "Directory"), "C:\\WINDOWS\\SYSTEM");
 
     // The library's entry ran once, its WEP when the second program let it go; nothing is left.
     EXPECT_EQ(trace("FixLib", "Loads"), 1);
