@@ -1,6 +1,7 @@
 #include "kernel/resource.h"
 
 #include <charconv>
+#include <unordered_map>
 
 #include "kernel/global_heap.h"
 #include "kernel/instance.h"
@@ -89,13 +90,43 @@ std::optional<std::string> load_string(Session& session, uint16_t instance_or_mo
     return std::nullopt;
 }
 
+namespace {
+
+// Which instance each block of LoadResource belongs to, so the calls on a block find it at once.
+struct LoadedResourceBlocks final : Component {
+    explicit LoadedResourceBlocks(Session&) {}
+    std::unordered_map<uint16_t, uint16_t> owners;
+};
+
+} // namespace
+
+uint16_t loaded_resource_owner(Session& session, uint16_t block) {
+    auto* blocks = session.find_component<LoadedResourceBlocks>();
+    if (!blocks)
+        return 0;
+    auto it = blocks->owners.find(block);
+    return it == blocks->owners.end() ? 0 : it->second;
+}
+
+void note_loaded_resource(Session& session, uint16_t block, uint16_t instance) {
+    session.component<LoadedResourceBlocks>().owners[block] = instance;
+}
+
+void forget_loaded_resource(Session& session, uint16_t block) {
+    if (auto* blocks = session.find_component<LoadedResourceBlocks>())
+        blocks->owners.erase(block);
+}
+
 void release_instance_resources(Session& session, Instance& instance) {
     for (uint16_t handle : instance.resource_handles())
         session.handles().erase(handle);
     instance.resource_handles().clear();
-    if (GlobalHeap* heap = session.find_component<GlobalHeap>())
-        for (const Instance::LoadedResource& loaded : instance.loaded_resources())
+    GlobalHeap* heap = session.find_component<GlobalHeap>();
+    for (const Instance::LoadedResource& loaded : instance.loaded_resources()) {
+        forget_loaded_resource(session, loaded.block);
+        if (heap)
             (void)heap->free(loaded.block, LockedBlocks::Free);
+    }
     instance.loaded_resources().clear();
 }
 

@@ -69,6 +69,11 @@ private:
     const W16Resource* m_entry;
 };
 
+// The instance whose resource LoadResource copied into `block`, or 0.
+uint16_t loaded_resource_owner(Session& session, uint16_t block);
+void note_loaded_resource(Session& session, uint16_t block, uint16_t instance);
+void forget_loaded_resource(Session& session, uint16_t block);
+
 // Frees what an instance's resources hold (its FindResource handles and loaded blocks).
 void release_instance_resources(Session& session, class Instance& instance);
 

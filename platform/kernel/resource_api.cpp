@@ -20,14 +20,14 @@ ResourceInfo* info_of(Session& session, HRSRC handle) {
 
 // The instance and load record of a block LoadResource made, or null.
 Instance::LoadedResource* loaded_of(Session& session, HGLOBAL block, Instance** owner) {
-    for (uint16_t handle : session.handles().handles_of(HandleKind::Instance)) {
-        Instance* instance = session.handles().find_as<Instance>(handle);
-        for (Instance::LoadedResource& loaded : instance->loaded_resources())
-            if (loaded.block == block) {
-                *owner = instance;
-                return &loaded;
-            }
-    }
+    Instance* instance = session.handles().find_as<Instance>(loaded_resource_owner(session, block));
+    if (!instance)
+        return nullptr;
+    for (Instance::LoadedResource& loaded : instance->loaded_resources())
+        if (loaded.block == block) {
+            *owner = instance;
+            return &loaded;
+        }
     return nullptr;
 }
 
@@ -81,6 +81,7 @@ HGLOBAL LoadResource(HINSTANCE, HRSRC hResInfo) {
         std::memcpy(lock.data(), entry->data, entry->size);
     }
     instance->loaded_resources().push_back({entry, block.value(), 1});
+    note_loaded_resource(*session, block.value(), instance->handle());
     return block.value();
 }
 
@@ -105,6 +106,7 @@ BOOL FreeResource(HGLOBAL hResData) {
     if (--loaded->loads > 0)
         return FALSE;
     (void)session->component<GlobalHeap>().free(hResData, LockedBlocks::Free);
+    forget_loaded_resource(*session, hResData);
     auto& list = owner->loaded_resources();
     list.erase(std::remove_if(
                    list.begin(), list.end(),
