@@ -54,7 +54,8 @@ Result<DibFormat> DibFormat::parse(const void* info, DibUsage usage) {
         width = static_cast<int16_t>(width);
         height = static_cast<int16_t>(height);
     }
-    if (width <= 0 || height <= 0)
+    // Sizes beyond 2^24 pixels are refused, so that placing a picture never overflows an int.
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
         return bad("size");
     if (planes != 1)
         return bad("planes");

@@ -21,6 +21,7 @@ class DibFormat {
 public:
     // Pictures whose pixels would not fit in 2 GB are refused before any arithmetic overflows.
     static constexpr uint64_t kMaxImageBytes = 0x7FFFFFFF;
+    static constexpr int64_t kMaxSide = int64_t{1} << 24;
 
     // Reads and checks the header at `info`; the colour table follows it in memory.
     static Result<DibFormat> parse(const void* info, DibUsage usage);
