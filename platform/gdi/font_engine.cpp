@@ -82,8 +82,11 @@ RealizedFont FontEngine::realize(const DeviceContext& dc, const FontObject* font
     r.char_set = lf.char_set;
 
     FontInstance::Params p;
-    if (stock && font->stock_index() == static_cast<int>(StockObject::DeviceDefaultFont) &&
-        printer) {
+    // A printer has no system font of its own: its default font is its device face, as a
+    // printer driver's font mapping gave it.
+    bool device_default = font->stock_index() == static_cast<int>(StockObject::DeviceDefaultFont) ||
+                          font->stock_index() == static_cast<int>(StockObject::SystemFont);
+    if (stock && device_default && printer) {
         p.family = FaceFamily::Mono;
         double em_y = kDeviceFacePoints * dpy / 72.0;
         const FaceProportions& fp = proportions(p.family, false);

@@ -5,8 +5,9 @@
 // Sizes: a font a program makes is in the context's logical units (a negative height is the
 // character height, a positive one the cell height, 0 the default cell of 16 rows at 96 dpi);
 // without a width, characters keep the device's aspect. Stock fonts are sized for the display
-// and keep their physical size on other devices. On a printer, DEVICE_DEFAULT_FONT is the
-// printer's own fixed-pitch face: 12 points, 10 characters per inch.
+// and keep their physical size on other devices. On a printer, DEVICE_DEFAULT_FONT and the
+// SYSTEM_FONT every new context holds are the printer's own fixed-pitch face: 12 points, 10
+// characters per inch.
 #pragma once
 
 #include <cstdint>

@@ -210,11 +210,14 @@ TEST(Fonts, PrintersDrawWithAFixedPitchDeviceFaceAtTheirResolution) {
                                               PixelFormat::Mono1, DeviceCaps::Banding::No);
         HDC dc = add_device_context(s.session(), std::make_unique<DeviceContext>(
                                                      s.session(), DcKind::Printer, caps, &page));
+        // The context's default font is the device face already.
+        TEXTMETRIC tm{}, chosen{};
+        ASSERT_TRUE(GetTextMetrics(dc, &chosen));
         HFONT device = font_for_device(s.session(), caps);
         ASSERT_NE(device, 0);
         HGDIOBJ old = SelectObject(dc, device);
-        TEXTMETRIC tm{};
         ASSERT_TRUE(GetTextMetrics(dc, &tm));
+        EXPECT_EQ(std::memcmp(&tm, &chosen, sizeof tm), 0);
         EXPECT_EQ(+tm.tmPitchAndFamily & TMPF_FIXED_PITCH, 0);
         EXPECT_NE(+tm.tmPitchAndFamily & TMPF_DEVICE, 0);
         EXPECT_NEAR(+tm.tmAveCharWidth, k.dpi_x / 10.0, 1.0);
