@@ -360,17 +360,13 @@ int set_dib_bits_to_device(DeviceContext& dc, const DibDeviceRect& rect, DibBand
     // The destination's corner on the surface; the rectangle keeps its size in pixels.
     Point corner = dc.to_surface({rect.x, rect.y});
     Rect dst{corner.x, corner.y, corner.x + rect.cx, corner.y + rect.cy};
-    // Source rows [y_src, y_src + cy) from the bottom: the top one lands on dst.top. Columns
-    // before x_src or past x_src + cx are not drawn.
-    Rect src_cols{corner.x - rect.x_src, dst.top, corner.x - rect.x_src + format.width(),
-                  dst.bottom};
-    dst = dst.intersect(src_cols);
-    int row_at_top = rect.y_src + rect.cy - 1;
-    // Rows below y_src or above y_src + cy - 1 fall outside dst by construction.
-    DibPlacement placement{dst, rect.x_src + (dst.left - corner.x), row_at_top};
+    // DIB column 0 lies x_src pixels left of the corner; only the DIB's columns are drawn.
+    dst = dst.intersect(
+        {corner.x - rect.x_src, dst.top, corner.x - rect.x_src + format.width(), dst.bottom});
     if (dst.empty())
         return lines;
-    placement.row_at_top = row_at_top - (dst.top - corner.y);
+    // Source rows [y_src, y_src + cy) counted from the bottom: the topmost lands on dst.top.
+    DibPlacement placement{dst, rect.x_src + (dst.left - corner.x), rect.y_src + rect.cy - 1};
     DcColourTarget target(&dc, dc.session(), surface->format());
     DibPainter painter(format, *surface, target, dither_for(dc));
     painter.set_dither_origin(dc.origin());
