@@ -151,6 +151,7 @@ ModuleResult<uint16_t> Loader::load_library(std::string_view text) {
     } else {
         if (Module* loaded = find_module(dos_path); loaded && !loaded->is_program()) {
             loaded->add_usage();
+            loaded->add_explicit_load();
             return loaded->instances().front();
         }
         std::string program_directory;
@@ -166,7 +167,11 @@ ModuleResult<uint16_t> Loader::load_library(std::string_view text) {
     }
     if (full.empty())
         return ModuleError::FileNotFound;
-    return load_library_at(full, 0);
+    auto loaded = load_library_at(full, 0);
+    if (loaded)
+        if (Module* module = module_of(loaded.value()))
+            module->add_explicit_load();
+    return loaded;
 }
 
 ModuleResult<uint16_t> Loader::load_library_at(const std::string& full_dos_path, int depth) {
@@ -335,6 +340,10 @@ void Loader::release_imports(Instance& instance) {
 void Loader::free_library(uint16_t handle) {
     Module* module = module_of(handle);
     if (!module || module->is_program() || !module->ready())
+        return;
+    // Only what LoadLibrary took is given back here: a FreeLibrary too many never unmaps code
+    // that importers are bound to.
+    if (!module->drop_explicit_load())
         return;
     drop_library(*module);
 }

@@ -39,7 +39,8 @@ public:
     // directories, the calling program's directory and PATH. Adds one usage and answers the
     // library's instance handle.
     ModuleResult<uint16_t> load_library(std::string_view dos_path);
-    // FreeLibrary: takes one usage back (the instance or the module handle of a library).
+    // FreeLibrary: takes back one usage that LoadLibrary gave (the instance or the module handle
+    // of a library); the usages that importers' bindings hold are theirs alone.
     void free_library(uint16_t handle);
 
     // A new instance of the program at `full_dos_path`, its imports bound and its heap made;

@@ -32,6 +32,16 @@ public:
     void add_usage() { ++m_usage; }
     int drop_usage() { return --m_usage; }
 
+    // The part of a library's usage that LoadLibrary took, which FreeLibrary may give back;
+    // drop_explicit_load is false when there is none left.
+    void add_explicit_load() { ++m_explicit_loads; }
+    bool drop_explicit_load() {
+        if (m_explicit_loads == 0)
+            return false;
+        --m_explicit_loads;
+        return true;
+    }
+
     // Instance handles, oldest first.
     const std::vector<uint16_t>& instances() const { return m_instances; }
     void add_instance(uint16_t instance) { m_instances.push_back(instance); }
@@ -46,6 +56,7 @@ private:
     std::string m_dos_path;
     ModuleKind m_module_kind;
     int m_usage = 0;
+    int m_explicit_loads = 0;
     bool m_ready = false;
     std::vector<uint16_t> m_instances;
 };

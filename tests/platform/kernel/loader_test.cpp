@@ -200,6 +200,9 @@ TEST_F(LoaderTest, ALibraryBindsItsOwnImportsAndExitsBeforeThem) {
     auto call = proc_as<short (*)()>(GetProcAddress(middle, "FIXMIDCALL"));
     ASSERT_NE(call, nullptr);
     EXPECT_EQ(call(), 101);
+    FreeLibrary(lower); // one too many: FIXMID's binding keeps FIXLIB loaded
+    EXPECT_EQ(GetModuleUsage(lower), 1);
+    EXPECT_EQ(call(), 102);
     FreeLibrary(middle);
     EXPECT_EQ(trace_text("FixLib", "ExitOrder"), "FIXMID FIXLIB");
     EXPECT_EQ(GetModuleHandle("FIXLIB"), 0);
