@@ -1162,7 +1162,12 @@ void WindowManager::task_ended(Task& task) {
             destroy_tree(*w, true);
             if (was_active) {
                 m_active = 0;
-                activate(next_to_activate(nullptr));
+                // Activation talks to other tasks' windows; a task ended by the session's end
+                // cannot wait for them, and its cleanup goes on regardless.
+                try {
+                    activate(next_to_activate(nullptr));
+                } catch (const TaskUnwind&) {
+                }
             }
         }
     }

@@ -114,8 +114,12 @@ TEST_F(WindowTest, SysCommandCarriesAMenuIdentifierUnchanged) {
 
 TEST_F(WindowTest, ActivationAndFocusAreOneStateForEveryTask) {
     HWND a = 0, b = 0;
-    HWND seen_by_a = 0, focus_seen_by_a = 0;
+    HWND seen_by_a = 0, focus_seen_by_a = 0, b_focus_seen_by_a = 0;
     bool hide_b = false, b_hidden = false;
+    trace().handlers[WM_USER + 7] = [&](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        b_focus_seen_by_a = GetFocus();
+        return 0;
+    };
     start("A", [&] {
         a = make_window("A", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100);
         pump([&] { return b_hidden; });
@@ -127,6 +131,7 @@ TEST_F(WindowTest, ActivationAndFocusAreOneStateForEveryTask) {
         b = make_window("B", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 200, 100);
         EXPECT_EQ(GetActiveWindow(), b);
         EXPECT_EQ(GetFocus(), b);
+        PostMessage(a, WM_USER + 7, 0, 0);
         pump([&] { return hide_b; });
         ShowWindow(b, SW_HIDE);
         b_hidden = true;
@@ -139,6 +144,7 @@ TEST_F(WindowTest, ActivationAndFocusAreOneStateForEveryTask) {
     hide_b = true;
     PostAppMessage(GetWindowTask(b), WM_NULL, 0, 0);
     run();
+    EXPECT_EQ(b_focus_seen_by_a, b) << "A's task sees B's window as the focus";
     EXPECT_EQ(seen_by_a, a);
     EXPECT_EQ(focus_seen_by_a, a);
     // A's activation was announced to A in its own task.
