@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kernel/drive_map.h"
+#include "kernel/file_call_record.h"
 #include "kernel/file_system.h"
 #include "kernel/file_table.h"
 #include "kernel/scheduler.h"
@@ -84,6 +85,12 @@ UINT copy_directory(const char* text, LPSTR buffer, UINT size) {
         return static_cast<UINT>(length + 1);
     std::memcpy(buffer, text, length + 1);
     return length;
+}
+
+void record_call(FileCall call, HFILE file, UINT count) {
+    Session* session = Session::current();
+    if (FileCallRecord* record = session ? session->find_component<FileCallRecord>() : nullptr)
+        record->record(call, file, count);
 }
 
 } // namespace
@@ -200,11 +207,13 @@ W16_API LONG _hwrite(HFILE hFile, const void* lpBuffer, LONG lBytes) {
 }
 
 W16_API UINT _lread(HFILE hFile, void* lpBuffer, UINT uBytes) {
+    record_call(FileCall::Read, hFile, uBytes);
     LONG got = _hread(hFile, lpBuffer, uBytes);
     return got < 0 ? HFILE_ERROR : static_cast<UINT>(got);
 }
 
 W16_API UINT _lwrite(HFILE hFile, const void* lpBuffer, UINT uBytes) {
+    record_call(FileCall::Write, hFile, uBytes);
     LONG put = _hwrite(hFile, lpBuffer, uBytes);
     return put < 0 ? HFILE_ERROR : static_cast<UINT>(put);
 }

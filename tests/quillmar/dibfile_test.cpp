@@ -1,0 +1,365 @@
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "bmp_builder.h"
+#include "kernel/file_call_record.h"
+#include "kernel/file_fault.h"
+#include "kernel/file_table.h"
+#include "quillmar_fixture.h"
+#include "user/ui_automation.h"
+
+namespace w16::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DibFiles : public QuillmarTest {
+protected:
+    // Loads `contents` as C:\IN.BMP in a task and hands the loaded block to `check`.
+    void load(const std::string& contents,
+              const std::function<void(const Quillmar&, HANDLE, BITMAPINFOHEADER*)>& check) {
+        ASSERT_TRUE(automation.write_file("C:\\IN.BMP", contents).ok());
+        in_task([&](const Quillmar& q) {
+            HANDLE dib = q._LOADDIB(const_cast<LPSTR>("C:\\IN.BMP"));
+            auto* header = dib ? static_cast<BITMAPINFOHEADER*>(GlobalLock(dib)) : nullptr;
+            check(q, dib, header);
+            if (dib) {
+                GlobalUnlock(dib);
+                q._DESTROYDIB(dib);
+            }
+        });
+        EXPECT_EQ(heap().live_count(), 0u);
+    }
+
+    FileCallRecord& record() { return automation.session().component<FileCallRecord>(); }
+};
+
+// Every kind of damage, and what the loader refuses by design, gives 0 with no message and
+// nothing left behind.
+TEST_F(DibFiles, RefusedFilesLoadAsZeroSilently) {
+    struct Case {
+        const char* what;
+        BmpSpec spec;
+    };
+    auto with = [](auto change) {
+        BmpSpec spec;
+        spec.bits = 8;
+        spec.width = 5;
+        spec.height = 4;
+        change(spec);
+        return spec;
+    };
+    std::vector<Case> cases = {
+        {"BA", with([](BmpSpec& s) { s.type = 0x4142; })},
+        {"core header", with([](BmpSpec& s) { s.header_size = 12; })},
+        {"64-byte header", with([](BmpSpec& s) { s.header_size = 64; })},
+        {"108-byte header", with([](BmpSpec& s) { s.header_size = 108; })},
+        {"16 bits", with([](BmpSpec& s) { s.bits = 16; })},
+        {"32 bits", with([](BmpSpec& s) { s.bits = 32; })},
+        {"2 bits", with([](BmpSpec& s) { s.bits = 2; })},
+        {"300 colours", with([](BmpSpec& s) { s.clr_used = 300; })},
+        {"17 colours at 4 bits", with([](BmpSpec& s) {
+             s.bits = 4;
+             s.clr_used = 17;
+         })},
+        {"RLE8 at 4 bits", with([](BmpSpec& s) {
+             s.bits = 4;
+             s.compression = 1;
+             s.size_image = 8;
+         })},
+        {"RLE4 at 8 bits", with([](BmpSpec& s) {
+             s.compression = 2;
+             s.size_image = 8;
+         })},
+        {"bit fields", with([](BmpSpec& s) { s.compression = 3; })},
+        {"width 0", with([](BmpSpec& s) { s.width = 0; })},
+        {"height 0", with([](BmpSpec& s) { s.height = 0; })},
+        {"negative width", with([](BmpSpec& s) { s.width = -5; })},
+        {"top-down", with([](BmpSpec& s) { s.height = -4; })},
+        {"huge", with([](BmpSpec& s) {
+             s.width = 0x7FFFFFFF;
+             s.height = 0x7FFFFFFF;
+         })},
+        {"2 planes", with([](BmpSpec& s) { s.planes = 2; })},
+        {"size image past the file", with([](BmpSpec& s) { s.size_image = 100000; })},
+        {"size image short of its rows", with([](BmpSpec& s) { s.size_image = 10; })},
+        {"offset past the end", with([](BmpSpec& s) { s.off_bits = 5000; })},
+        {"ends in the pixels", with([](BmpSpec& s) { s.truncate = 14 + 40 + 1024 + 10; })},
+    };
+    std::vector<std::string> shorts = {"", "BM", std::string("BM") + std::string(51, '\0')};
+    for (size_t i = 0; i < cases.size() + shorts.size(); ++i) {
+        std::string file = i < cases.size() ? bmp_file(cases[i].spec) : shorts[i - cases.size()];
+        ASSERT_TRUE(automation.write_file("C:\\F" + std::to_string(i) + ".BMP", file).ok());
+    }
+    in_task([&](const Quillmar& q) {
+        for (size_t i = 0; i < cases.size() + shorts.size(); ++i) {
+            std::string name = "C:\\F" + std::to_string(i) + ".BMP";
+            EXPECT_EQ(q._LOADDIB(name.data()), 0)
+                << (i < cases.size() ? cases[i].what : "short file");
+        }
+    });
+    // No "File Not Found!" or other box was shown: the task ran to its end without waiting.
+    EXPECT_FALSE(user::automation::topmost_dialog(automation.session()));
+    EXPECT_EQ(heap().live_count(), 0u);
+    EXPECT_EQ(automation.session().component<FileTable>().open_count(), 0u);
+}
+
+TEST_F(DibFiles, LoadCompletesTheHeaderInMemory) {
+    BmpSpec eight;
+    eight.bits = 8;
+    eight.width = 4;
+    eight.height = 2;
+    load(bmp_file(eight), [](const Quillmar&, HANDLE dib, BITMAPINFOHEADER* h) {
+        ASSERT_NE(dib, 0);
+        EXPECT_EQ(h->biClrUsed, 256u);
+        EXPECT_EQ(h->biSizeImage, 8u);
+    });
+    BmpSpec rgb; // 3 x 2 at 24 bits, biSizeImage 0
+    load(bmp_file(rgb), [&](const Quillmar& q, HANDLE dib, BITMAPINFOHEADER* h) {
+        ASSERT_NE(dib, 0);
+        EXPECT_EQ(h->biSizeImage, 24u);
+        EXPECT_EQ(requested_size(dib), 64u);
+        EXPECT_EQ(q._FINDDIBBITS(reinterpret_cast<LPSTR>(h)), reinterpret_cast<LPSTR>(h) + 40);
+    });
+}
+
+// Pixels come from bfOffBits when it is set, else from directly after the colour table.
+TEST_F(DibFiles, PixelsAreReadFromTheFileOffset) {
+    BmpSpec spec;
+    spec.bits = 8;
+    spec.width = 4;
+    spec.height = 2;
+    spec.pixels = {1, 2, 3, 4, 5, 6, 7, 8};
+    auto pixels_are = [](std::vector<uint8_t> want) {
+        return [want](const Quillmar& q, HANDLE dib, BITMAPINFOHEADER* h) {
+            ASSERT_NE(dib, 0);
+            auto* bits = reinterpret_cast<uint8_t*>(q._FINDDIBBITS(reinterpret_cast<LPSTR>(h)));
+            EXPECT_EQ(std::vector<uint8_t>(bits, bits + 8), want);
+        };
+    };
+    spec.off_bits = 0;
+    load(bmp_file(spec), pixels_are(spec.pixels));
+    spec.off_bits = 1078 + 16;
+    spec.gap = 16;
+    load(bmp_file(spec), pixels_are(spec.pixels));
+    spec.off_bits = 0; // the gap is read as pixels
+    load(bmp_file(spec), pixels_are({0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A}));
+}
+
+TEST_F(DibFiles, LargePartsMoveInChunksOf32767) {
+    BmpSpec spec; // 70000 pixel bytes
+    spec.bits = 8;
+    spec.width = 100;
+    spec.height = 700;
+    std::string file = bmp_file(spec);
+    record().set_enabled(true);
+    load(file, [](const Quillmar&, HANDLE dib, BITMAPINFOHEADER*) { EXPECT_NE(dib, 0); });
+    EXPECT_EQ(record().counts(FileCall::Read),
+              (std::vector<uint32_t>{14, 40, 1024, 32767, 32767, 4466}));
+    record().clear();
+    spec.truncate = static_cast<int64_t>(file.size()) - 1;
+    load(bmp_file(spec), [](const Quillmar&, HANDLE dib, BITMAPINFOHEADER*) { EXPECT_EQ(dib, 0); });
+
+    // Writes of 65534 and 65535 DIB bytes: RLE8 DIBs, whose pixel size is their own.
+    for (uint32_t total : {65534u, 65535u}) {
+        record().clear();
+        in_task([&](const Quillmar& q) {
+            HANDLE dib = GlobalAlloc(GHND, total);
+            auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+            *h = {40, 10, 10, 1, 8, BI_RLE8, total - 40 - 1024, 0, 0, 0, 0};
+            GlobalUnlock(dib);
+            EXPECT_EQ(q._SAVEDIB(dib, const_cast<LPSTR>("C:\\OUT.BMP")), 0);
+            GlobalFree(dib);
+        });
+        std::vector<uint32_t> want = {14, 32767, 32767};
+        if (total == 65535)
+            want.push_back(1);
+        EXPECT_EQ(record().counts(FileCall::Write), want);
+        EXPECT_EQ(automation.read_file("C:\\OUT.BMP")->size(), total + 14);
+    }
+}
+
+std::string host_file(const std::string& contents, const char* name) {
+    fs::path path = fs::temp_directory_path() / name;
+    std::ofstream(path, std::ios::binary) << contents;
+    return path.string();
+}
+
+// A 10 x 10 4-bit DIB written, checked field by field, read back and given to another reader.
+TEST_F(DibFiles, SaveWritesAFileThatReadsBack) {
+    std::string saved_block;
+    in_task([&](const Quillmar& q) {
+        HANDLE dib = q._CREATEDIB(10, 10, 4);
+        auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+        auto* table = reinterpret_cast<RGBQUAD*>(h + 1);
+        for (int i = 0; i < 16; ++i)
+            table[i] = {BYTE(i * 16), BYTE(255 - i * 16), BYTE(i * 8), 0};
+        auto* bits = reinterpret_cast<uint8_t*>(q._FINDDIBBITS(reinterpret_cast<LPSTR>(h)));
+        for (int i = 0; i < 80; ++i)
+            bits[i] = static_cast<uint8_t>(i * 37);
+        GlobalUnlock(dib);
+        EXPECT_EQ(q._SAVEDIB(dib, const_cast<LPSTR>("C:\\TEN.BMP")), 0);
+        h = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+        EXPECT_EQ(h->biSizeImage, 80u); // the caller's DIB is completed too
+        saved_block.assign(reinterpret_cast<char*>(h), 184);
+        GlobalUnlock(dib);
+
+        HANDLE back = q._LOADDIB(const_cast<LPSTR>("C:\\TEN.BMP"));
+        ASSERT_NE(back, 0);
+        auto* b = static_cast<char*>(GlobalLock(back));
+        std::string loaded(b, 184);
+        GlobalUnlock(back);
+        // The loader completes biClrUsed; every other byte is the saved DIB's.
+        reinterpret_cast<BITMAPINFOHEADER*>(loaded.data())->biClrUsed = 0;
+        EXPECT_EQ(loaded, saved_block);
+        q._DESTROYDIB(back);
+        q._DESTROYDIB(dib);
+    });
+    std::string file = *automation.read_file("C:\\TEN.BMP");
+    ASSERT_EQ(file.size(), 198u);
+    EXPECT_EQ(file.substr(0, 2), "BM");
+    EXPECT_EQ(get32(file, 2), 198u);
+    EXPECT_EQ(get32(file, 6), 0u);
+    EXPECT_EQ(get32(file, 10), 118u);
+    EXPECT_EQ(file.substr(14), saved_block);
+    EXPECT_EQ(heap().live_count(), 0u);
+
+    if (std::system("command -v identify-im6.q16 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "identify-im6.q16 is not installed: the file was not shown to it";
+    std::string path = host_file(file, "quillmar_ten.bmp");
+    std::string command = "identify-im6.q16 -format '%w %h %z %k' " + path + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    char line[256] = {};
+    ASSERT_NE(fgets(line, sizeof line, pipe), nullptr);
+    pclose(pipe);
+    fs::remove(path);
+    EXPECT_EQ(std::string(line).substr(0, 6), "10 10 ") << line;
+}
+
+TEST_F(DibFiles, SaveRefusalsAndFailures) {
+    ASSERT_TRUE(automation.write_file("C:\\KEEP.BMP", "kept").ok());
+    in_task([&](const Quillmar& q) {
+        EXPECT_EQ(q._SAVEDIB(0, const_cast<LPSTR>("C:\\KEEP.BMP")), 20);
+
+        HANDLE core = GlobalAlloc(GHND, 12 + 6 + 4);
+        auto* c = static_cast<BITMAPCOREHEADER*>(GlobalLock(core));
+        *c = {12, 1, 1, 1, 1};
+        GlobalUnlock(core);
+        EXPECT_EQ(q._SAVEDIB(core, const_cast<LPSTR>("C:\\CORE.BMP")), 0);
+        GlobalFree(core);
+
+        // A header that claims more pixels than its block holds.
+        HANDLE dib = q._CREATEDIB(4, 4, 8);
+        auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+        h->biHeight = 4000;
+        GlobalUnlock(dib);
+        EXPECT_EQ(q._SAVEDIB(dib, const_cast<LPSTR>("C:\\BIG.BMP")), 4);
+        h = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+        h->biHeight = 4;
+        GlobalUnlock(dib);
+
+        EXPECT_EQ(q._SAVEDIB(dib, const_cast<LPSTR>("C:\\NODIR\\X.BMP")), 4);
+        automation.session().component<FileFaults>().fail_writes_after(100);
+        EXPECT_EQ(q._SAVEDIB(dib, const_cast<LPSTR>("C:\\CUT.BMP")), 4);
+        automation.session().component<FileFaults>().clear();
+        q._DESTROYDIB(dib);
+    });
+    EXPECT_EQ(*automation.read_file("C:\\KEEP.BMP"), "kept");
+    EXPECT_EQ(*automation.read_file("C:\\CORE.BMP"), "");
+    EXPECT_EQ(*automation.read_file("C:\\BIG.BMP"), "");
+    EXPECT_EQ(automation.session().component<FileTable>().open_count(), 0u);
+    EXPECT_EQ(heap().live_count(), 0u);
+}
+
+TEST_F(DibFiles, AMissingFileShowsFileNotFoundOnce) {
+    HANDLE result = 1;
+    start_task([&](const Quillmar& q) { result = q._LOADDIB(const_cast<LPSTR>("C:\\NONE.BMP")); });
+    auto box = user::automation::topmost_dialog(automation.session());
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->message_box);
+    EXPECT_EQ(box->caption, "Error");
+    EXPECT_EQ(box->static_texts, std::vector<std::string>{"File Not Found!"});
+    EXPECT_EQ(box->message_box_style, static_cast<UINT>(MB_OK | MB_ICONSTOP));
+    ASSERT_TRUE(user::automation::press_button(automation.session(), "OK").ok());
+    finish();
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(user::automation::topmost_dialog(automation.session()));
+}
+
+// Each allocation of a load failing in turn: 0 and nothing left, or the whole picture.
+TEST_F(DibFiles, LoadUnderAllocationFaults) {
+    BmpSpec spec;
+    spec.bits = 8;
+    spec.width = 40;
+    spec.height = 30;
+    ASSERT_TRUE(automation.write_file("C:\\IN.BMP", bmp_file(spec)).ok());
+    in_task([&](const Quillmar& q) {
+        size_t base = heap().live_count();
+        int failed = 0;
+        for (uint32_t n = 1; n <= 4; ++n) {
+            heap().fail_nth_allocation(n);
+            HANDLE dib = q._LOADDIB(const_cast<LPSTR>("C:\\IN.BMP"));
+            heap().fail_nth_allocation(0);
+            if (dib) {
+                EXPECT_EQ(requested_size(dib), 40u + 1024 + 1200) << n;
+                q._DESTROYDIB(dib);
+            } else {
+                ++failed;
+            }
+            EXPECT_EQ(heap().live_count(), base) << n;
+            EXPECT_EQ(heap().locked_count(), 0u) << n;
+        }
+        EXPECT_EQ(failed, 2); // the first block and its resize
+    });
+}
+
+const fs::path kSuite = fs::path(W16_CORPORA_DIR) / "bmp" / "bmpsuite-2.8";
+
+std::string read_host(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every file of the suite goes through the loader under the sanitizers; core headers give 0.
+TEST_F(DibFiles, EveryBmpSuiteFileLoadsOrIsRefused) {
+    if (!fs::exists(kSuite / "g" / "pal1.bmp"))
+        GTEST_SKIP() << "the BMP Suite is not at " << kSuite;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : fs::recursive_directory_iterator(kSuite))
+        if (entry.path().extension() == ".bmp")
+            files.push_back({fs::relative(entry.path(), kSuite).string(), read_host(entry.path())});
+    std::sort(files.begin(), files.end());
+    ASSERT_GT(files.size(), 50u);
+    for (size_t i = 0; i < files.size(); ++i)
+        ASSERT_TRUE(
+            automation.write_file("C:\\S" + std::to_string(i) + ".BMP", files[i].second).ok());
+    size_t loaded = 0;
+    in_task([&](const Quillmar& q) {
+        for (size_t i = 0; i < files.size(); ++i) {
+            std::string name = "C:\\S" + std::to_string(i) + ".BMP";
+            HANDLE dib = q._LOADDIB(name.data());
+            const std::string& bytes = files[i].second;
+            bool core = bytes.size() >= 18 && get32(bytes, 14) == 12;
+            if (core) {
+                EXPECT_EQ(dib, 0) << files[i].first;
+            }
+            if (dib) {
+                ++loaded;
+                auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+                EXPECT_EQ(h->biSize, 40u);
+                EXPECT_GE(requested_size(dib),
+                          40u + q._PALETTESIZE(reinterpret_cast<LPSTR>(h)) + h->biSizeImage);
+                GlobalUnlock(dib);
+                q._DESTROYDIB(dib);
+            }
+        }
+    });
+    EXPECT_GT(loaded, 20u);
+    EXPECT_EQ(heap().live_count(), 0u);
+}
+
+} // namespace
+} // namespace w16::testing
