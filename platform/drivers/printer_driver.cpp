@@ -207,9 +207,9 @@ BOOL write_profile(const DEVMODE* dm, LPCSTR device, LPCSTR port, LPCSTR profile
     char value[16];
     profile_section(device, port, section, sizeof section);
     BOOL ok = TRUE;
+    // Every key is written, those of things the printer cannot change too, so the section
+    // always tells the whole setting.
     for (const ProfileKey& k : kProfileKeys) {
-        if (!(supported_fields() & k.field) && k.field != DM_COLOR && k.field != DM_DUPLEX)
-            continue;
         wsprintf(value, "%d", dm->*k.member);
         BOOL written = profile ? WritePrivateProfileString(section, k.key, value, profile)
                                : WriteProfileString(section, k.key, value);

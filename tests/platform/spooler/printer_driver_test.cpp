@@ -175,6 +175,22 @@ TEST_F(PrinterDriver, RefusesUnknownDriversPortsAndBrokenRecordsAndClampsValues)
     ASSERT_EQ(driver(&out, "Office Laser", "LPT1:", &odd, DM_MODIFY | DM_COPY), IDOK);
     EXPECT_EQ(out.dmOrientation, DMORIENT_LANDSCAPE);
     EXPECT_EQ(out.dmCopies, 1);
+
+    // A section edited by hand goes through the same checks.
+    ASSERT_TRUE(automation()
+                    .write_profile_string("WIN.INI", "Office Laser,LPT1:", "Orientation", "9")
+                    .ok());
+    ASSERT_TRUE(
+        automation().write_profile_string("WIN.INI", "Office Laser,LPT1:", "Copies", "0").ok());
+    ASSERT_TRUE(
+        automation().write_profile_string("WIN.INI", "Office Laser,LPT1:", "PaperSize", "x").ok());
+    ASSERT_EQ(driver(&out, "Office Laser", "LPT1:", nullptr, DM_COPY), IDOK);
+    EXPECT_EQ(out.dmOrientation, DMORIENT_PORTRAIT);
+    EXPECT_EQ(out.dmCopies, 1);
+    EXPECT_EQ(out.dmPaperSize, DMPAPER_LETTER);
+    HDC dc = laser();
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 2400);
+    DeleteDC(dc);
     EXPECT_EQ(automation().live_handles(HandleKind::DeviceContext), 0u);
 }
 
