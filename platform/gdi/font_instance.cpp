@@ -98,6 +98,7 @@ std::unique_ptr<FontInstance> FontInstance::open(FT_LibraryRec_* library, const 
     f->m_ascent = static_cast<int>(
         std::lround(cell * static_cast<double>(v.ascent) / std::max(1, v.ascent + v.descent)));
     f->m_internal_leading = std::max(0, cell - static_cast<int>(std::lround(em_px)));
+    f->m_overhang = static_cast<int>(std::lround(f->m_ascent * slant));
     f->m_external_leading = static_cast<int>(std::lround(v.line_gap * em_px / units));
 
     // Advances of every byte; the widest and the face's average.

@@ -62,6 +62,9 @@ public:
     int average_width() const { return m_average_width; }
     int max_width() const { return m_max_width; }
     bool fixed_pitch() const { return m_fixed_pitch; }
+    // What a slanted (italic) face's top reaches past the last advance: every string's extent
+    // includes it once.
+    int overhang() const { return m_overhang; }
 
     int advance(uint8_t ch) const { return m_advances[ch]; }
     const Glyph& glyph(uint8_t ch);
@@ -85,6 +88,7 @@ private:
     int m_average_width = 0;
     int m_max_width = 0;
     bool m_fixed_pitch = false;
+    int m_overhang = 0;
     int m_underline_offset = 1;
     int m_strikeout_offset = 1;
     int m_line_thickness = 1;

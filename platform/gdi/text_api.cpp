@@ -114,7 +114,7 @@ BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* lptm) {
         static_cast<BYTE>((f.pitch_and_family & 0xF0) | (fi.fixed_pitch() ? 0 : TMPF_FIXED_PITCH) |
                           (f.device_face ? TMPF_DEVICE : 0));
     tm.tmCharSet = f.char_set;
-    tm.tmOverhang = 0;
+    tm.tmOverhang = w(fi.overhang());
     tm.tmDigitizedAspectX = to_short(f.digitized_x);
     tm.tmDigitizedAspectY = to_short(f.digitized_y);
     *lptm = tm;

@@ -88,7 +88,7 @@ TextLayout layout_text(const DeviceContext& dc, FontInstance& font, std::string_
             out.advances.push_back(next - device);
             device = next;
         }
-        out.width = device;
+        out.width = device + font.overhang();
         return out;
     }
     int extra = m.width_to_device(dc.state().text_char_extra);
@@ -105,6 +105,7 @@ TextLayout layout_text(const DeviceContext& dc, FontInstance& font, std::string_
         out.advances.push_back(a);
         out.width += a;
     }
+    out.width += font.overhang();
     return out;
 }
 

@@ -24,7 +24,7 @@ inline constexpr uint16_t kEtoOpaque = 2, kEtoClipped = 4;
 
 struct TextLayout {
     std::vector<int> advances; // device pixels per character
-    int width = 0;             // device pixels
+    int width = 0;             // device pixels: the advances and the font's overhang
 };
 
 // `dx`, when given, holds one logical advance per character.

@@ -455,6 +455,28 @@ TEST(Text, UnderlineAndStrikeoutDrawLinesAcrossTheText) {
     EXPECT_LT(strike.bottom, 5 + c.metrics().tmAscent);
 }
 
+// A slanted face's top reaches past its last advance: the extent takes in that overhang, so
+// the whole of the last letter lies inside the box.
+TEST(Text, AnItalicStringsExtentTakesInItsOverhang) {
+    GdiSession s;
+    TextCanvas c(s, 120, 40);
+    c.font(CreateFont(-24, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Helv"));
+    DWORD upright = GetTextExtent(c.m.dc, "Wall", 4);
+    EXPECT_EQ(+c.metrics().tmOverhang, 0);
+    c.font(CreateFont(-24, 0, 0, 0, FW_NORMAL, 1, 0, 0, 0, 0, 0, 0, 0, "Helv"));
+    TEXTMETRIC tm = c.metrics();
+    EXPECT_EQ(tm.tmItalic, 1);
+    EXPECT_GT(+tm.tmOverhang, 2);
+    DWORD italic = GetTextExtent(c.m.dc, "Wall", 4);
+    EXPECT_EQ(LOWORD(italic), LOWORD(upright) + tm.tmOverhang);
+    // The "l" at the end leans right; drawn transparent, its top reaches into the overhang.
+    SetBkMode(c.m.dc, TRANSPARENT);
+    TextOut(c.m.dc, 4, 4, "Wall", 4);
+    Box ink = box_of(c.m.surface(), px(kRed));
+    EXPECT_GT(ink.right, 4 + LOWORD(upright));
+    EXPECT_LE(ink.right, 4 + LOWORD(italic));
+}
+
 TEST(Text, TextFollowsTheMappingModeAndTheClip) {
     GdiSession s;
     TextCanvas c(s, 200, 60);
