@@ -1,0 +1,185 @@
+#include "kestra_fixture.h"
+
+#include <filesystem>
+
+namespace w16::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST_F(KestraTest, ASecondStartOpensNothing) {
+    boot();
+    ASSERT_NE(kestra_window(), 0);
+    start_kestra();
+    int kestras = 0;
+    for (const user::WindowInfo& w : user.windows())
+        kestras += w.class_name == "Kestra";
+    EXPECT_EQ(kestras, 1);
+    EXPECT_FALSE(dialog());
+}
+
+// The configuration file is tested first: with both files missing, and the library still found
+// in the System directory, only the first message shows.
+TEST_F(KestraTest, WithBothFilesMissingOnlyTheConfigurationFileIsReported) {
+    fs::path kestra_dir = drive_c() / "WINDOWS" / "KESTRA";
+    fs::copy_file(kestra_dir / "QUILLMAR.DLL", drive_c() / "WINDOWS" / "SYSTEM" / "QUILLMAR.DLL");
+    fs::remove(kestra_dir / "QUILLMAR.DLL");
+    fs::remove(kestra_dir / "QUILLMAR.INI");
+    boot();
+    auto shown = dialog();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->caption, "Kestra");
+    EXPECT_NE(std::find(shown->static_texts.begin(), shown->static_texts.end(),
+                        "Quillmar.ini not found with Kestra.exe"),
+              shown->static_texts.end());
+    ASSERT_TRUE(user::automation::press_button(session(), "OK").ok());
+    settle();
+    EXPECT_FALSE(dialog());
+    EXPECT_EQ(kestra_window(), 0);
+}
+
+TEST_F(KestraTest, TheLibraryMustLieBesideTheProgram) {
+    fs::path kestra_dir = drive_c() / "WINDOWS" / "KESTRA";
+    fs::copy_file(kestra_dir / "QUILLMAR.DLL", drive_c() / "WINDOWS" / "SYSTEM" / "QUILLMAR.DLL");
+    fs::remove(kestra_dir / "QUILLMAR.DLL");
+    boot();
+    auto shown = dialog();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->caption, "Kestra");
+    EXPECT_NE(std::find(shown->static_texts.begin(), shown->static_texts.end(),
+                        "Quillmar.dll not found with Kestra.exe"),
+              shown->static_texts.end());
+}
+
+TEST_F(KestraTest, ThePrinterPopUpsListEveryPrinterAndPortWithTheirIdentifiers) {
+    boot();
+    open_kestra_menu();
+    choose("Printer Control Stuff");
+    // The pointer may rest on the last item, which opens the printers at once.
+    if (innermost_menu().empty() || innermost_menu()[0].text != "Office Laser on LPT1:")
+        choose("Change Default Printer...");
+    auto items = innermost_menu();
+    ASSERT_GE(items.size(), 3u);
+    EXPECT_EQ(items[0].text, "Office Laser on LPT1:");
+    EXPECT_EQ(items[0].id, 1120);
+    EXPECT_TRUE(items[0].grayed);
+    EXPECT_EQ(items[1].text, "Office Laser on LPT2:");
+    EXPECT_EQ(items[1].id, 1121);
+    EXPECT_FALSE(items[1].grayed);
+    EXPECT_EQ(items[2].text, "Fax Modem on COM2:");
+    EXPECT_EQ(items[2].id, 1122);
+    EXPECT_FALSE(items[2].grayed);
+
+    user.key_press(VK_ESCAPE);
+    settle();
+    choose("Identify Fax Driver...");
+    auto faxes = innermost_menu();
+    ASSERT_GE(faxes.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(faxes[i].text, items[i].text);
+        EXPECT_EQ(faxes[i].id, 1170 + i);
+        EXPECT_FALSE(faxes[i].grayed);
+    }
+}
+
+bool any_open_item(Session& session, const std::string& text) {
+    for (const auto& menu : user::automation::open_menus(session))
+        for (const auto& item : menu.items)
+            if (item.text == text)
+                return true;
+    return false;
+}
+
+TEST_F(KestraTest, TheRerouteItemOffersFileOrTheConfiguredPort) {
+    boot();
+    open_kestra_menu();
+    choose("Printer Control Stuff");
+    EXPECT_TRUE(any_open_item(session(), "Reroute Printer Output to FILE:"));
+    for (int i = 0; i < 3; ++i)
+        user.key_press(VK_ESCAPE);
+    settle();
+    ASSERT_TRUE(user::automation::open_menus(session()).empty());
+
+    // While the default printer prints to FILE:, the item offers its configured port back.
+    ASSERT_TRUE(
+        automation
+            ->write_profile_string("WIN.INI", "windows", "device", "Office Laser,OFFLASER,FILE:")
+            .ok());
+    open_kestra_menu();
+    choose("Printer Control Stuff");
+    EXPECT_TRUE(any_open_item(session(), "Reroute Printer Output to LPT1:"));
+}
+
+TEST_F(KestraTest, UnassignedCommandsDoNothing) {
+    boot();
+    size_t windows_before = user.windows().size();
+    command(1043);
+    command(1071);
+    EXPECT_FALSE(dialog());
+    EXPECT_EQ(user.windows().size(), windows_before);
+    EXPECT_TRUE(jobs().empty());
+}
+
+// The caption follows a change of the default printer that another program broadcasts.
+TEST_F(KestraTest, TheCaptionFollowsTheDefaultPrinter) {
+    boot();
+    struct Case {
+        const char* device;
+        const char* caption;
+    } cases[] = {
+        {"Fax Modem,FAXMODEM,COM2:", "Fax Modem COM2:"},
+        {"", "No Printer"},
+        {"Office Laser,,LPT1:", "No Printer"},
+        {"Office Laser, OFFLASER, LPT1:", "Office Laser  LPT1:"},
+        {"Copy on Demand,CPY,LPT1:", "Copy on Demand LPT1:"},
+        {"Office Laser,OFFLASER,LPT1:", "Office Laser LPT1:"},
+    };
+    for (const Case& c : cases) {
+        start_inline_task(session(), "OTHER", [&](uint16_t) {
+            WriteProfileString("windows", "device", c.device);
+            PostMessage(HWND_BROADCAST, WM_WININICHANGE, 0, (LPARAM) "windows");
+            return 0;
+        });
+        settle();
+        HWND kestra = kestra_window();
+        ASSERT_NE(kestra, 0);
+        char title[128] = {};
+        GetWindowText(kestra, title, sizeof title);
+        EXPECT_STREQ(title, c.caption) << c.device;
+    }
+}
+
+int s_profile_broadcasts = 0;
+
+LRESULT CALLBACK listener_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_DEVMODECHANGE || message == WM_WININICHANGE)
+        ++s_profile_broadcasts;
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+TEST_F(KestraTest, LandscapeOnALandscapePrinterStillRewritesAndBroadcasts) {
+    boot();
+    command(1033);
+    EXPECT_EQ(automation->profile_string("WIN.INI", "Office Laser,LPT1:", "Orientation"), "2");
+    // Another program listens for the printer broadcasts.
+    s_profile_broadcasts = 0;
+    start_inline_task(session(), "LISTENER", [&](uint16_t instance) {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = listener_procedure;
+        wc.hInstance = instance;
+        wc.lpszClassName = "Listener";
+        RegisterClass(&wc);
+        CreateWindow("Listener", "Listener", WS_OVERLAPPED, 0, 0, 50, 50, 0, 0, instance, nullptr);
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0))
+            DispatchMessage(&msg);
+        return 0;
+    });
+    settle();
+    command(1033);
+    EXPECT_EQ(automation->profile_string("WIN.INI", "Office Laser,LPT1:", "Orientation"), "2");
+    EXPECT_EQ(s_profile_broadcasts, 2);
+}
+
+} // namespace
+} // namespace w16::testing
