@@ -55,13 +55,15 @@ Loader& Loader::of(Session& session) {
 
 uint16_t Loader::add_handle(std::unique_ptr<HandleObject> object) {
     // Results of 31 and below are error codes, so module and instance handles never take them.
+    // The values below 32 are few, so after that many the table has no other value to give.
     HandleTable& handles = m_session.handles();
-    for (;;) {
+    for (int tries = 0; tries < 32; ++tries) {
         uint16_t handle = handles.add(std::move(object));
         if (handle == 0 || handle > 31)
             return handle;
         object = handles.take(handle);
     }
+    return 0;
 }
 
 void Loader::tell_user(std::string text) {
