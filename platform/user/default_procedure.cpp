@@ -26,6 +26,10 @@ void track_menu_bar_by_mouse(uint16_t window, int x, int y) __attribute__((weak)
 
 namespace {
 
+Point point_of(LPARAM lparam) {
+    return {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+}
+
 void open_system_menu(Window& window, MenuOpenedBy by) {
     MenuRequests::of(window.session()).record(window.hwnd(), MenuRequest::SystemMenu);
     if (&track_system_menu)
@@ -56,10 +60,14 @@ LRESULT syscommand(Window& window, WPARAM command, LPARAM lparam) {
         send_message(window, WM_CLOSE, 0, 0);
         return 0;
     case SC_MOVE:
-        run_move_size_loop(window, MoveSize::Move, static_cast<int>(command & 0x000F));
+        run_move_size_loop(window, MoveSize::Move, static_cast<int>(command & 0x000F),
+                           point_of(lparam));
         return 0;
-    case SC_SIZE:
-        run_move_size_loop(window, MoveSize::Size, static_cast<int>(command & 0x000F));
+    case SC_SIZE: {
+        // The low four bits name the edge pressed (1 for HTLEFT ...), 0 from the keyboard.
+        int edge = static_cast<int>(command & 0x000F);
+        run_move_size_loop(window, MoveSize::Size, edge ? edge + HTLEFT - 1 : 0, point_of(lparam));
+    }
         return 0;
     case SC_KEYMENU: {
         char key = static_cast<char>(LOWORD(lparam));
@@ -143,7 +151,7 @@ void icon_press(Window& window, LPARAM lparam) {
     if (!w)
         return;
     if (dragged) {
-        run_move_size_loop(*w, MoveSize::Move, HTCAPTION);
+        run_move_size_loop(*w, MoveSize::Move, HTCAPTION, start);
         return;
     }
     // The second press of a double click is already queued: let it restore the window.

@@ -27,7 +27,7 @@ Rect sized(const Rect& start, int hit, int dx, int dy) {
 
 } // namespace
 
-void run_move_size_loop(Window& window, MoveSize mode, int hit) {
+void run_move_size_loop(Window& window, MoveSize mode, int hit, Point start_point) {
     Session& session = window.session();
     WindowManager& manager = WindowManager::of(session);
     InputQueue& input = InputQueue::of(session);
@@ -38,7 +38,7 @@ void run_move_size_loop(Window& window, MoveSize mode, int hit) {
         return;
     bool by_mouse = input.key_down(VK_LBUTTON);
     Rect start = window.window_rect();
-    Point anchor = input.cursor_pos();
+    Point anchor = by_mouse ? start_point : input.cursor_pos();
     Rect target = start;
     int kx = 0, ky = 0;
     bool done = false, cancelled = false;

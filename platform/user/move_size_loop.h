@@ -9,7 +9,8 @@ namespace w16::user {
 enum class MoveSize { Move, Size };
 
 // `hit` is the part that was pressed (HTCAPTION, HTLEFT..HTBOTTOMRIGHT) or 0 from the keyboard.
-void run_move_size_loop(Window& window, MoveSize mode, int hit);
+// `start` is the screen point the button went down at (a mouse drag).
+void run_move_size_loop(Window& window, MoveSize mode, int hit, Point start);
 // Holds the capture until the button goes up; true when it went up over the same button.
 bool track_caption_button(Window& window, int hit);
 

@@ -270,3 +270,82 @@ TEST_F(WindowTest, AltF4ClosesTheActiveWindow) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+TEST_F(WindowTest, DraggingTheCaptionMovesTheWindowAndTheArrowKeysToo) {
+    HWND w = 0;
+    start("app", [&] {
+        w = make_window("Moved", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 200, 150);
+        pump();
+        return 0;
+    });
+    run();
+    InputQueue& input = InputQueue::of(session());
+    input.push_mouse_move({180, 108});
+    input.push_mouse_button(MouseButton::Left, true, {180, 108});
+    for (int i = 1; i <= 4; ++i)
+        input.push_mouse_move({180 + 25 * i, 108 + 10 * i});
+    input.push_mouse_button(MouseButton::Left, false, {280, 148});
+    run();
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, 200);
+    EXPECT_EQ(r.top, 140);
+    EXPECT_EQ(r.right - r.left, 200);
+    EXPECT_EQ(count_of(w, WM_MOVE), 2); // once at creation, once for the move
+    EXPECT_EQ(GetCapture(), 0);
+    // From the keyboard: SC_MOVE, two steps right, Enter.
+    PostMessage(w, WM_SYSCOMMAND, SC_MOVE, 0);
+    run();
+    for (uint8_t vk : {uint8_t(VK_RIGHT), uint8_t(VK_RIGHT), uint8_t(VK_RETURN)}) {
+        input.push_key(vk, true);
+        input.push_key(vk, false);
+    }
+    run();
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, 216);
+    EXPECT_EQ(r.top, 140);
+}
+
+TEST_F(WindowTest, TheClipboardViewerHearsOfEveryChange) {
+    HWND viewer = 0;
+    start("viewer", [&] {
+        viewer = make_window("Viewer", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100);
+        EXPECT_EQ(SetClipboardViewer(viewer), 0);
+        pump();
+        return 0;
+    });
+    start("writer", [&] {
+        HWND w = make_window("Writer", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100);
+        OpenClipboard(w);
+        EmptyClipboard();
+        SetClipboardData(CF_TEXT, GlobalAlloc(0x0002, 4));
+        CloseClipboard();
+        return 0;
+    });
+    run();
+    EXPECT_EQ(count_of(viewer, WM_DRAWCLIPBOARD), 2); // on joining, and for the change
+    EXPECT_EQ(GetClipboardViewer(), viewer);
+}
+
+TEST_F(WindowTest, ScrollWindowMovesThePictureAndInvalidatesTheStripLeftBehind) {
+    HWND w = 0;
+    RECT update{};
+    start("app", [&] {
+        w = make_window("S", WS_POPUP | WS_VISIBLE, 100, 100, 200, 100);
+        UpdateWindow(w);
+        ScrollWindow(w, 0, -10, nullptr, nullptr);
+        GetUpdateRect(w, &update, FALSE);
+        return 0;
+    });
+    run();
+    EXPECT_EQ(update.left, 0);
+    EXPECT_EQ(update.top, 90);
+    EXPECT_EQ(update.right, 200);
+    EXPECT_EQ(update.bottom, 100);
+}
+
+} // namespace
+} // namespace w16::user::testing
