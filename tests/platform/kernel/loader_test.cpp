@@ -334,6 +334,34 @@ TEST_F(LoaderTest, StaleModuleCopiesOfEndedProcessesAreDeleted) {
     EXPECT_TRUE(std::filesystem::exists(live));
 }
 
+// Handles that name nothing, or something of another kind, are refused with each call's failure
+// value.
+TEST_F(LoaderTest, TheModuleAndResourceCallsRefuseWrongHandles) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 16); // a live handle of another kind
+    char text[16] = "x";
+    BYTE data[4];
+    for (HANDLE wrong : {HANDLE(0), HANDLE(0x7777), block}) {
+        EXPECT_EQ(GetModuleUsage(wrong), 0);
+        EXPECT_EQ(GetModuleFileName(wrong, text, sizeof text), 0);
+        EXPECT_EQ(GetProcAddress(wrong, MAKEINTRESOURCE(1)), nullptr);
+        EXPECT_EQ(FindResource(wrong, "PORT", RT_ICON), 0);
+        EXPECT_EQ(LoadResource(wrong, wrong), 0);
+        EXPECT_EQ(SizeofResource(wrong, wrong), 0u);
+        EXPECT_EQ(LoadString(wrong, 1, text, sizeof text), 0);
+        EXPECT_EQ(GetInstanceData(wrong, data, sizeof data), 0);
+        FreeLibrary(wrong);
+    }
+    EXPECT_EQ(LockResource(block), nullptr); // a global block LoadResource did not make
+    EXPECT_TRUE(FreeResource(block));
+    EXPECT_NE(GlobalLock(block), nullptr); // and it was left alone
+    EXPECT_EQ(LoadLibrary(nullptr), 2);
+    EXPECT_EQ(WinExec(nullptr, 1), 2u);
+    EXPECT_EQ(GetModuleHandle(nullptr), 0);
+    EXPECT_EQ(GetProcAddress(0x7777, nullptr), nullptr);
+    GlobalUnlock(block);
+    GlobalFree(block);
+}
+
 TEST_F(LoaderTest, AnInlineTaskHasAnInstanceWithALocalHeap) {
     HINSTANCE seen = 0;
     HLOCAL block = 0;
