@@ -34,6 +34,39 @@ const uint8_t* dashes_of(PenStyle style) {
     }
 }
 
+// Gathers a line's pixels into runs along the rows before they reach the set, so a long
+// shallow line costs a span per row rather than one per pixel.
+class RunCollector {
+public:
+    explicit RunCollector(SpanSet& set) : m_set(set) {}
+    ~RunCollector() { flush(); }
+    void add(int x, int y) {
+        if (m_open && y == m_y && x == m_x1) {
+            ++m_x1;
+            return;
+        }
+        if (m_open && y == m_y && x == m_x0 - 1) {
+            --m_x0;
+            return;
+        }
+        flush();
+        m_open = true;
+        m_y = y;
+        m_x0 = x;
+        m_x1 = x + 1;
+    }
+    void flush() {
+        if (m_open)
+            m_set.add(m_y, m_x0, m_x1);
+        m_open = false;
+    }
+
+private:
+    SpanSet& m_set;
+    bool m_open = false;
+    int m_y = 0, m_x0 = 0, m_x1 = 0;
+};
+
 } // namespace
 
 DrawPen::DrawPen(const DeviceContext& dc, const PenObject* pen) {
@@ -75,15 +108,18 @@ Stroke DrawPen::stroke_path(std::span<const Point> points, int& style_offset,
     if (m_null || points.empty())
         return out;
     if (m_width == 1) {
+        RunCollector on(out.on), off(out.off);
         for (size_t i = 0; i + 1 < points.size(); ++i) {
             int phase = style_offset;
             for_each_line_pixel(points[i], points[i + 1], limit, [&](int x, int y, int step) {
-                (dash_on(phase + step) ? out.on : out.off).add(y, x, x + 1);
+                (dash_on(phase + step) ? on : off).add(x, y);
             });
             // Kept within one period, so that the phase never overflows.
             int period = m_period > 0 ? m_period : 1;
             style_offset = (phase + line_steps(points[i], points[i + 1]) % period) % period;
         }
+        on.flush();
+        off.flush();
         return out;
     }
     if (points.size() == 1) {
