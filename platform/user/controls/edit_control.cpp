@@ -31,7 +31,8 @@ bool is_word_char(char c) {
 } // namespace
 
 EditControl::EditControl(HWND window, DWORD style, HINSTANCE instance)
-    : m_window(window), m_style(style), m_instance(instance) {}
+    : m_window(window), m_style(style), m_instance(instance),
+      m_password((style & ES_PASSWORD) && !(style & ES_MULTILINE) ? '*' : 0) {}
 
 EditControl::~EditControl() = default;
 

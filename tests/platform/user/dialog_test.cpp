@@ -240,3 +240,69 @@ TEST(DialogUnits, BaseUnitsComeFromTheFont) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+TEST(DialogItems, NumbersTextsAndRadioButtonsThroughTheirIds) {
+    UiSession ui;
+    DialogTemplate d;
+    d.style = WS_POPUP | WS_VISIBLE | WS_CAPTION;
+    d.cx = 100;
+    d.cy = 60;
+    d.items = {item("EDIT", 10, "", WS_BORDER | ES_AUTOHSCROLL, 2, 2, 90, 12),
+               item("BUTTON", 21, "A", BS_RADIOBUTTON | WS_GROUP, 2, 20, 30, 10),
+               item("BUTTON", 22, "B", BS_RADIOBUTTON, 2, 30, 30, 10),
+               item("BUTTON", 23, "C", BS_RADIOBUTTON, 2, 40, 30, 10)};
+    HWND dialog = 0;
+    ui.start([&] {
+        dialog = create_dialog(d, {kInstance, 0, nullptr, 0, false, {}});
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0))
+            DispatchMessage(&msg);
+    });
+    ASSERT_TRUE(IsWindow(dialog));
+    struct Case {
+        const char* text;
+        BOOL is_signed;
+        BOOL translated;
+        UINT value;
+    };
+    const Case cases[] = {
+        {"42", FALSE, TRUE, 42},   {"  7 ", TRUE, TRUE, 7},        {"-12", TRUE, TRUE, 0xFFF4},
+        {"-12", FALSE, FALSE, 0},  {"65535", FALSE, TRUE, 65535},  {"65536", FALSE, FALSE, 0},
+        {"32768", TRUE, FALSE, 0}, {"-32768", TRUE, TRUE, 0x8000}, {"12a", FALSE, FALSE, 0},
+        {"", FALSE, FALSE, 0},
+    };
+    for (const Case& c : cases) {
+        SetDlgItemText(dialog, 10, c.text);
+        BOOL translated = 2;
+        UINT value = GetDlgItemInt(dialog, 10, &translated, c.is_signed);
+        EXPECT_EQ(translated, c.translated) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+    SetDlgItemInt(dialog, 10, static_cast<UINT>(-5), TRUE);
+    char text[16];
+    GetDlgItemText(dialog, 10, text, sizeof text);
+    EXPECT_STREQ(text, "-5");
+    SetDlgItemInt(dialog, 10, 65000, FALSE);
+    GetDlgItemText(dialog, 10, text, sizeof text);
+    EXPECT_STREQ(text, "65000");
+    // A buffer too small gets the start of the text, terminated.
+    EXPECT_EQ(GetDlgItemText(dialog, 10, text, 3), 2);
+    EXPECT_STREQ(text, "65");
+
+    CheckRadioButton(dialog, 21, 23, 22);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 21), 0u);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 22), 1u);
+    CheckDlgButton(dialog, 23, 1);
+    CheckRadioButton(dialog, 21, 23, 21);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 21), 1u);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 23), 0u);
+    EXPECT_EQ(GetDlgItem(dialog, 99), 0);
+    EXPECT_EQ(GetDlgCtrlID(GetDlgItem(dialog, 22)), 22);
+    PostMessage(dialog, WM_QUIT, 0, 0);
+}
+
+} // namespace
+} // namespace w16::user::testing
