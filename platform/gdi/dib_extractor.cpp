@@ -101,7 +101,11 @@ void DibExtractor::pack_row(int y, int count, uint8_t* row, size_t row_size) {
     if (m_bits == 24 && m_surface.format() == PixelFormat::Index8 && count <= m_surface.width()) {
         const uint8_t* src = m_surface.row(y);
         uint8_t* out = row;
-        for (int i = 0; i < count; ++i, out += 3) {
+        // Four bytes a pixel, the fourth overwritten by the next; the last pixel stores three.
+        int i = 0;
+        for (; i + 1 < count; ++i, out += 3)
+            std::memcpy(out, &m_device_map[src[i]], 4);
+        if (i < count) {
             uint32_t rgb = m_device_map[src[i]];
             out[0] = static_cast<uint8_t>(rgb);
             out[1] = static_cast<uint8_t>(rgb >> 8);

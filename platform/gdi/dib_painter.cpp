@@ -47,6 +47,8 @@ DibPainter::DibPainter(const DibFormat& format, Surface& surface, const DibColou
     }
     m_direct_rgb24 = format.bit_count() == 24 && m_surface.format() == PixelFormat::Rgb24 &&
                      m_dither == DibDither::None;
+    for (size_t i = 0; i < 256; ++i)
+        m_entry_byte[i] = static_cast<uint8_t>(m_entry_device[i]);
     if (format.bit_count() == 8 && m_surface.format() == PixelFormat::Index8 &&
         m_dither == DibDither::None) {
         m_direct_index8 = true;
@@ -103,14 +105,29 @@ void DibPainter::convert_segment(const uint8_t* row, int col, int count, int sx,
             return;
         }
         if (m_surface.format() == PixelFormat::Index8) {
+            // Eight lookups make one 64-bit store.
             uint8_t* dst = m_surface.row(sy) + sx;
-            for (int i = 0; i < count; ++i)
-                dst[i] = static_cast<uint8_t>(m_entry_device[src[i]]);
+            const uint8_t* map = m_entry_byte.data();
+            int i = 0;
+            for (; i + 8 <= count; i += 8) {
+                uint64_t v = uint64_t{map[src[i]]} | uint64_t{map[src[i + 1]]} << 8 |
+                             uint64_t{map[src[i + 2]]} << 16 | uint64_t{map[src[i + 3]]} << 24 |
+                             uint64_t{map[src[i + 4]]} << 32 | uint64_t{map[src[i + 5]]} << 40 |
+                             uint64_t{map[src[i + 6]]} << 48 | uint64_t{map[src[i + 7]]} << 56;
+                std::memcpy(dst + i, &v, 8);
+            }
+            for (; i < count; ++i)
+                dst[i] = map[src[i]];
             return;
         }
         if (m_surface.format() == PixelFormat::Rgb24) {
+            // Each pixel stores four bytes, the fourth overwritten by the next pixel; the last
+            // one stores exactly three.
             uint8_t* dst = m_surface.row(sy) + 3 * static_cast<size_t>(sx);
-            for (int i = 0; i < count; ++i, dst += 3) {
+            int i = 0;
+            for (; i + 1 < count; ++i, dst += 3)
+                std::memcpy(dst, &m_entry_device[src[i]], 4);
+            if (i < count) {
                 uint32_t v = m_entry_device[src[i]];
                 dst[0] = static_cast<uint8_t>(v);
                 dst[1] = static_cast<uint8_t>(v >> 8);

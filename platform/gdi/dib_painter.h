@@ -83,6 +83,7 @@ private:
     DibDither m_dither;
     std::array<uint32_t, 256> m_entry_device{};
     std::array<uint32_t, 256> m_entry_rgb{};
+    std::array<uint8_t, 256> m_entry_byte{};
     bool m_direct_rgb24 = false;
     // An 8-bit picture whose table names the surface's own indices: rows copy unchanged.
     bool m_direct_index8 = false;

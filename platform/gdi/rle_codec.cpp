@@ -1,6 +1,8 @@
 #include "gdi/rle_codec.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace w16::gdi {
 
@@ -126,49 +128,79 @@ namespace {
 // Length of the run at `i` that one encoded code can carry: equal pixels for RLE8, pixels
 // alternating between two values for RLE4.
 int run_at(RleDepth depth, const uint8_t* v, int i, int n) {
-    int limit = std::min(n - i, kMaxRun);
+    const int limit = std::min(n - i, kMaxRun);
+    const uint8_t a = v[i];
     int k = 1;
-    if (depth == RleDepth::Rle8) {
-        while (k < limit && v[i + k] == v[i])
+    if (depth == RleDepth::Rle4) {
+        if (limit < 2)
+            return limit;
+        // The run alternates a and b; from an even offset on, eight bytes at a time.
+        const uint8_t b = v[i + 1];
+        k = 2;
+        const uint64_t pattern = (uint64_t{a} | uint64_t{b} << 8) * 0x0001000100010001ull;
+        while (std::endian::native == std::endian::little && k + 8 <= limit) {
+            uint64_t word;
+            std::memcpy(&word, v + i + k, 8);
+            if (uint64_t diff = word ^ pattern)
+                return k + std::countr_zero(diff) / 8;
+            k += 8;
+        }
+        while (k < limit && v[i + k] == (k & 1 ? b : a))
             ++k;
-    } else {
-        while (k < limit && v[i + k] == v[i + (k & 1)])
-            ++k;
+        return k;
     }
+    const uint64_t pattern = uint64_t{a} * 0x0101010101010101ull;
+    while (std::endian::native == std::endian::little && k + 8 <= limit) {
+        uint64_t word;
+        std::memcpy(&word, v + i + k, 8);
+        if (uint64_t diff = word ^ pattern)
+            return k + std::countr_zero(diff) / 8;
+        k += 8;
+    }
+    while (k < limit && v[i + k] == a)
+        ++k;
     return k;
 }
 
-void put_encoded(RleDepth depth, const uint8_t* v, int i, int count, std::vector<uint8_t>& out) {
-    out.push_back(static_cast<uint8_t>(count));
+// Codes are written through a raw pointer into room made beforehand: a row never needs more
+// than two bytes a pixel (single-pixel codes) and the room is trimmed afterwards.
+uint8_t* put_encoded(RleDepth depth, const uint8_t* v, int i, int count, uint8_t* out) {
+    *out++ = static_cast<uint8_t>(count);
     if (depth == RleDepth::Rle8) {
-        out.push_back(v[i]);
+        *out++ = v[i];
     } else {
         uint8_t lo = count > 1 ? v[i + 1] : 0;
-        out.push_back(static_cast<uint8_t>(((v[i] & 0x0F) << 4) | (lo & 0x0F)));
+        *out++ = static_cast<uint8_t>(((v[i] & 0x0F) << 4) | (lo & 0x0F));
     }
+    return out;
 }
 
-void put_absolute(RleDepth depth, const uint8_t* v, int i, int count, std::vector<uint8_t>& out) {
-    out.push_back(0);
-    out.push_back(static_cast<uint8_t>(count));
+uint8_t* put_absolute(RleDepth depth, const uint8_t* v, int i, int count, uint8_t* out) {
+    *out++ = 0;
+    *out++ = static_cast<uint8_t>(count);
     size_t bytes;
     if (depth == RleDepth::Rle8) {
-        out.insert(out.end(), v + i, v + i + count);
+        std::memcpy(out, v + i, static_cast<size_t>(count));
+        out += count;
         bytes = static_cast<size_t>(count);
     } else {
         for (int k = 0; k < count; k += 2) {
             uint8_t lo = k + 1 < count ? v[i + k + 1] & 0x0F : 0;
-            out.push_back(static_cast<uint8_t>(((v[i + k] & 0x0F) << 4) | lo));
+            *out++ = static_cast<uint8_t>(((v[i + k] & 0x0F) << 4) | lo);
         }
         bytes = (static_cast<size_t>(count) + 1) / 2;
     }
     if (bytes & 1)
-        out.push_back(0);
+        *out++ = 0;
+    return out;
 }
 
 } // namespace
 
-void rle_encode_row(RleDepth depth, const uint8_t* v, int n, std::vector<uint8_t>& out) {
+void rle_encode_row(RleDepth depth, const uint8_t* v, int n, std::vector<uint8_t>& codes) {
+    const size_t start_size = codes.size();
+    codes.resize(start_size + 2 * static_cast<size_t>(std::max(n, 0)) + 8);
+    uint8_t* out = codes.data() + start_size;
     // A run worth its own code: for RLE8 three equal pixels (two fit a literal as well), for
     // RLE4 four pixels of a two-value pattern.
     const int worth = depth == RleDepth::Rle8 ? 3 : 4;
@@ -176,7 +208,7 @@ void rle_encode_row(RleDepth depth, const uint8_t* v, int n, std::vector<uint8_t
     while (i < n) {
         int r = run_at(depth, v, i, n);
         if (r >= worth || r == n - i) {
-            put_encoded(depth, v, i, r, out);
+            out = put_encoded(depth, v, i, r, out);
             i += r;
             continue;
         }
@@ -191,17 +223,18 @@ void rle_encode_row(RleDepth depth, const uint8_t* v, int n, std::vector<uint8_t
         }
         int length = j - start;
         if (length >= 3) {
-            put_absolute(depth, v, start, length, out);
+            out = put_absolute(depth, v, start, length, out);
         } else {
             // One or two pixels: encoded codes carry them.
             for (int k = start; k < j;) {
-                int r = run_at(depth, v, k, j);
-                put_encoded(depth, v, k, r, out);
-                k += r;
+                int rk = run_at(depth, v, k, j);
+                out = put_encoded(depth, v, k, rk, out);
+                k += rk;
             }
         }
         i = j;
     }
+    codes.resize(static_cast<size_t>(out - codes.data()));
 }
 
 void rle_encode(RleDepth depth, const uint8_t* indices, size_t stride, int width, int height,
