@@ -1,5 +1,7 @@
 #include "user_fixture.h"
 
+#include <fstream>
+
 #include "gdi/display.h"
 #include "user/window_manager.h"
 
@@ -211,6 +213,33 @@ TEST_F(PaintingTest, InvalidateValidateAndGetUpdateRectAgree) {
         return 0;
     });
     run();
+}
+
+} // namespace
+} // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+TEST_F(PaintingTest, TheDesktopTakesItsColourFromTheProfile) {
+    std::filesystem::create_directories(folder() / "C" / "WINDOWS");
+    {
+        std::ofstream ini(folder() / "C" / "WINDOWS" / "WIN.INI");
+        ini << "[colors]\r\nBackground=255 0 0\r\nActiveTitle=0 128 0\r\nWindow=bad\r\n";
+    }
+    COLORREF background = 0, title = 0, window = 0;
+    start("app", [&] {
+        background = GetSysColor(COLOR_BACKGROUND);
+        title = GetSysColor(COLOR_ACTIVECAPTION);
+        window = GetSysColor(COLOR_WINDOW);
+        make_window("W", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
+        return 0;
+    });
+    run();
+    EXPECT_EQ(background, RGB(255, 0, 0));
+    EXPECT_EQ(title, RGB(0, 128, 0));
+    EXPECT_EQ(window, RGB(255, 255, 255)) << "a value that is no colour keeps the default";
+    EXPECT_EQ(screen_rgb(300, 300), 0xFF0000u);
 }
 
 } // namespace

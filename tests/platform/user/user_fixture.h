@@ -71,6 +71,7 @@ protected:
     }
 
     Session& session() { return *m_session; }
+    const std::filesystem::path& folder() const { return m_dir; }
     Scheduler& scheduler() { return m_session->scheduler(); }
     void run() { ASSERT_TRUE(scheduler().run_until_idle().idle); }
     Task& start(std::string name, std::function<int()> body) {
