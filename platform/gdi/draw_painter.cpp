@@ -25,23 +25,6 @@ uint32_t value_mask(PixelFormat format) {
     return 0;
 }
 
-// The clip's rectangles grouped in bands of equal top and bottom, for a walk down the rows.
-struct ClipBand {
-    int top;
-    int bottom;
-    std::vector<Span> spans;
-};
-
-std::vector<ClipBand> bands_of(const BandedRegion& region) {
-    std::vector<ClipBand> bands;
-    for (const Rect& r : region.rects()) {
-        if (bands.empty() || bands.back().top != r.top || bands.back().bottom != r.bottom)
-            bands.push_back({r.top, r.bottom, {}});
-        bands.back().spans.push_back({r.left, r.right});
-    }
-    return bands;
-}
-
 } // namespace
 
 uint32_t apply_rop2(int rop2, uint32_t pen, uint32_t dst) {
@@ -70,6 +53,39 @@ DrawPainter::Column DrawPainter::column_for(uint32_t pen) const {
     return {(when_d1 ^ when_d0) & m_mask, when_d0, true};
 }
 
+// The clip's rectangles grouped in bands of equal top and bottom, for a walk down the rows.
+const std::vector<DrawPainter::ClipBand>& DrawPainter::bands() {
+    if (m_bands_made)
+        return m_bands;
+    m_bands_made = true;
+    for (const Rect& r : m_dc.clip().rects()) {
+        if (m_bands.empty() || m_bands.back().top != r.top || m_bands.back().bottom != r.bottom)
+            m_bands.push_back({r.top, r.bottom, {}});
+        m_bands.back().spans.push_back({r.left, r.right});
+    }
+    return m_bands;
+}
+
+void DrawPainter::paint_run(int y, int x0, int x1, uint32_t pixel) {
+    if (!m_dc.surface() || m_rop2 == kR2Nop || x1 <= x0)
+        return;
+    const std::vector<ClipBand>& all = bands();
+    auto band = std::upper_bound(all.begin(), all.end(), y,
+                                 [](int row, const ClipBand& b) { return row < b.bottom; });
+    if (band == all.end() || band->top > y)
+        return;
+    if (!m_run_ops_made || m_run_pixel != pixel) {
+        m_run_ops.columns.fill(column_for(pixel & m_mask));
+        m_run_pixel = pixel;
+        m_run_ops_made = true;
+    }
+    for (Span c : band->spans) {
+        int a = std::max(x0, c.x0), b = std::min(x1, c.x1);
+        if (a < b)
+            paint_span(y, a, b, m_run_ops);
+    }
+}
+
 void DrawPainter::paint(const SpanSet& spans, uint32_t pixel) {
     paint_with(spans, nullptr, pixel, false);
 }
@@ -85,7 +101,7 @@ void DrawPainter::paint_with(const SpanSet& spans, const RealizedBrush* brush, u
     Surface* surface = m_dc.surface();
     if (!surface || surface->empty() || spans.empty() || m_rop2 == kR2Nop)
         return;
-    std::vector<ClipBand> bands = bands_of(m_dc.clip());
+    const std::vector<ClipBand>& bands = this->bands();
     if (bands.empty())
         return;
     RowOps ops;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "gdi/raster.h"
 #include "gdi/raster_shapes.h"
@@ -31,6 +32,9 @@ public:
     // A hatched brush with `skip_gaps` leaves the gaps between its lines as they are
     // (TRANSPARENT background mode).
     void paint(const SpanSet& spans, const RealizedBrush& brush, bool skip_gaps);
+    // One run of pixels of a row in one pixel value, for callers that never touch a pixel
+    // twice (one-pixel lines).
+    void paint_run(int y, int x0, int x1, uint32_t pixel);
 
 private:
     struct Column {
@@ -48,9 +52,21 @@ private:
                     bool skip_gaps);
     void paint_span(int y, int x0, int x1, const RowOps& ops);
 
+    struct ClipBand {
+        int top;
+        int bottom;
+        std::vector<Span> spans;
+    };
+    const std::vector<ClipBand>& bands();
+
     DeviceContext& m_dc;
     int m_rop2;
     uint32_t m_mask;
+    std::vector<ClipBand> m_bands;
+    bool m_bands_made = false;
+    RowOps m_run_ops;
+    uint32_t m_run_pixel = 0;
+    bool m_run_ops_made = false;
 };
 
 } // namespace w16::gdi

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gdi/device_context.h"
+#include "gdi/draw_painter.h"
 #include "gdi/gdi_object.h"
 
 namespace w16::gdi {
@@ -36,9 +37,9 @@ const uint8_t* dashes_of(PenStyle style) {
 
 // Gathers a line's pixels into runs along the rows before they reach the set, so a long
 // shallow line costs a span per row rather than one per pixel.
-class RunCollector {
+template <class Sink> class RunCollector {
 public:
-    explicit RunCollector(SpanSet& set) : m_set(set) {}
+    explicit RunCollector(Sink sink) : m_sink(sink) {}
     ~RunCollector() { flush(); }
     void add(int x, int y) {
         if (m_open && y == m_y && x == m_x1) {
@@ -57,12 +58,12 @@ public:
     }
     void flush() {
         if (m_open)
-            m_set.add(m_y, m_x0, m_x1);
+            m_sink(m_y, m_x0, m_x1);
         m_open = false;
     }
 
 private:
-    SpanSet& m_set;
+    Sink m_sink;
     bool m_open = false;
     int m_y = 0, m_x0 = 0, m_x1 = 0;
 };
@@ -108,7 +109,10 @@ Stroke DrawPen::stroke_path(std::span<const Point> points, int& style_offset,
     if (m_null || points.empty())
         return out;
     if (m_width == 1) {
-        RunCollector on(out.on), off(out.off);
+        auto into = [](SpanSet& set) {
+            return [&set](int y, int x0, int x1) { set.add(y, x0, x1); };
+        };
+        RunCollector on(into(out.on)), off(into(out.off));
         for (size_t i = 0; i + 1 < points.size(); ++i) {
             int phase = style_offset;
             for_each_line_pixel(points[i], points[i + 1], limit, [&](int x, int y, int step) {
@@ -129,6 +133,35 @@ Stroke DrawPen::stroke_path(std::span<const Point> points, int& style_offset,
     for (size_t i = 0; i + 1 < points.size(); ++i)
         out.on.add(wide_segment(points[i], points[i + 1], m_width, limit));
     return out;
+}
+
+bool DrawPen::draw_thin_path(DrawPainter& painter, std::span<const Point> points, int& style_offset,
+                             const Rect& limit, const uint32_t* gap_pixel) const {
+    if (m_width != 1)
+        return false;
+    if (m_null)
+        return true;
+    uint32_t pen = m_pixel, gap = gap_pixel ? *gap_pixel : 0;
+    RunCollector on([&](int y, int x0, int x1) { painter.paint_run(y, x0, x1, pen); });
+    RunCollector off([&](int y, int x0, int x1) {
+        if (gap_pixel)
+            painter.paint_run(y, x0, x1, gap);
+    });
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        int phase = style_offset;
+        for_each_line_pixel(points[i], points[i + 1], limit, [&](int x, int y, int step) {
+            if (dash_on(phase + step)) {
+                off.flush();
+                on.add(x, y);
+            } else {
+                on.flush();
+                off.add(x, y);
+            }
+        });
+        int period = m_period > 0 ? m_period : 1;
+        style_offset = (phase + line_steps(points[i], points[i + 1]) % period) % period;
+    }
+    return true;
 }
 
 Stroke DrawPen::stroke_outline(const SpanSet& outline, PointF centre, double start_angle) const {

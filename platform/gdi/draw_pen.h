@@ -12,6 +12,7 @@
 namespace w16::gdi {
 
 class DeviceContext;
+class DrawPainter;
 class PenObject;
 
 struct Stroke {
@@ -34,6 +35,11 @@ public:
     // what lies within `limit` is made.
     Stroke stroke_path(std::span<const Point> points, int& style_offset,
                        const Rect& limit = kNoLimit) const;
+    // The same path drawn straight onto the painter when the pen is one pixel wide (no pixel
+    // is visited twice, so nothing needs gathering first); `gap_pixel` fills the gaps of a
+    // dashed pen when given. Returns false for a wider pen, which strokes instead.
+    bool draw_thin_path(DrawPainter& painter, std::span<const Point> points, int& style_offset,
+                        const Rect& limit, const uint32_t* gap_pixel) const;
     // An outline given as its pixels, ordered by angle around `centre` from `start_angle`
     // counterclockwise, so dashes follow a curve.
     Stroke stroke_outline(const SpanSet& outline, PointF centre, double start_angle) const;

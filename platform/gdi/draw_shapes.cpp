@@ -79,6 +79,18 @@ std::vector<Point> to_surface(const DeviceContext& dc, std::span<const Point> lo
     return out;
 }
 
+// An open path with the selected pen: one-pixel pens straight onto the surface, wider ones
+// gathered first so that their overlaps are drawn once.
+void draw_path(DeviceContext& dc, std::span<const Point> path) {
+    DrawPen pen(dc, dc.pen());
+    int phase = 0;
+    DrawPainter painter(dc, dc.state().rop2);
+    uint32_t gap = dc.map_color(dc.state().bk_color);
+    if (pen.draw_thin_path(painter, path, phase, work_area(dc), opaque(dc) ? &gap : nullptr))
+        return;
+    paint_parts(dc, nullptr, pen.stroke_path(path, phase, work_area(dc)), pen);
+}
+
 // An elliptic shape (ellipse or rounded rectangle) through `make`, which gives the filled area
 // of a box: the outline is its boundary for one-pixel pens, a ring for wider ones.
 template <class Make> bool draw_rounded(DeviceContext& dc, const Rect& box, Make make) {
@@ -118,20 +130,16 @@ Point move_to(DeviceContext& dc, Point logical) {
 bool line_to(DeviceContext& dc, Point logical) {
     Point from = dc.state().current_position;
     dc.state().current_position = logical;
-    DrawPen pen(dc, dc.pen());
     Point path[2] = {dc.to_surface(from), dc.to_surface(logical)};
-    int phase = 0;
-    paint_parts(dc, nullptr, pen.stroke_path(path, phase, work_area(dc)), pen);
+    draw_path(dc, path);
     return true;
 }
 
 bool polyline(DeviceContext& dc, std::span<const Point> logical) {
     if (logical.size() < 2)
         return logical.size() == 1;
-    DrawPen pen(dc, dc.pen());
     std::vector<Point> path = to_surface(dc, logical);
-    int phase = 0;
-    paint_parts(dc, nullptr, pen.stroke_path(path, phase, work_area(dc)), pen);
+    draw_path(dc, path);
     return true;
 }
 
