@@ -2,6 +2,7 @@
 
 #include "control_test_session.h"
 #include "user/controls/listbox.h"
+#include "user/dialog.h"
 
 namespace w16::user::testing {
 namespace {
@@ -100,6 +101,76 @@ TEST(ComboBox, DropDownListChoosesWithTheMouse) {
     EXPECT_STREQ(text, "Landscape");
     PostMessage(GetParent(combo), WM_CLOSE, 0, 0);
     ui.idle();
+}
+
+} // namespace
+} // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+std::vector<std::string>* s_notes = nullptr;
+
+BOOL notes_proc(HWND, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_COMMAND && HIWORD(lparam) == 1) // LBN_SELCHANGE and CBN_SELCHANGE
+        s_notes->push_back(std::to_string(wparam));
+    return message == WM_COMMAND;
+}
+
+TEST(ListAutomation, SelectChoosesInListsAndDropDownCombosWithTheMouse) {
+    UiSession ui;
+    std::vector<std::string> notes;
+    s_notes = &notes;
+    DialogItemTemplate list;
+    list.class_name = "LISTBOX";
+    list.id = 1120;
+    list.style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | WS_TABSTOP;
+    list.x = 4;
+    list.y = 4;
+    list.cx = 80;
+    list.cy = 40;
+    DialogItemTemplate combo = list;
+    combo.class_name = "COMBOBOX";
+    combo.id = 1136;
+    combo.style = WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_TABSTOP;
+    combo.y = 50;
+    combo.cy = 60;
+    DialogTemplate d;
+    d.style = WS_POPUP | WS_VISIBLE | WS_CAPTION;
+    d.caption = "Open";
+    d.cx = 120;
+    d.cy = 120;
+    d.items = {list, combo};
+    HWND dialog = 0;
+    ui.start([&] {
+        dialog = create_dialog(d, {kInstance, 0, notes_proc, 0, false, {}});
+        HWND l = GetDlgItem(dialog, 1120), c = GetDlgItem(dialog, 1136);
+        for (int i = 0; i < 20; ++i) {
+            std::string name = "FILE" + std::to_string(i) + ".TXT";
+            SendMessage(l, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+        }
+        for (const char* type : {"Text Files (*.TXT)", "All Files (*.*)"})
+            SendMessage(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(type));
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0)) {
+            if (!IsDialogMessage(dialog, &msg))
+                DispatchMessage(&msg);
+        }
+    });
+    // An item scrolled out of sight is brought into view first.
+    ASSERT_TRUE(automation::select_list_item(ui.session(), 1120, "FILE17.TXT").ok());
+    char text[32];
+    LRESULT chosen = SendDlgItemMessage(dialog, 1120, LB_GETCURSEL, 0, 0);
+    SendDlgItemMessage(dialog, 1120, LB_GETTEXT, static_cast<WPARAM>(chosen),
+                       reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, "FILE17.TXT");
+    ASSERT_TRUE(automation::select_list_item(ui.session(), 1136, "All Files (*.*)").ok());
+    EXPECT_EQ(SendDlgItemMessage(dialog, 1136, CB_GETCURSEL, 0, 0), 1);
+    EXPECT_FALSE(SendDlgItemMessage(dialog, 1136, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_FALSE(automation::select_list_item(ui.session(), 1120, "NOFILE").ok());
+    EXPECT_EQ(notes, (std::vector<std::string>{"1120", "1136"}));
+    PostMessage(dialog, WM_QUIT, 0, 0);
+    s_notes = nullptr;
 }
 
 } // namespace
