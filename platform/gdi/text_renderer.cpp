@@ -37,6 +37,11 @@ public:
         Point o = vector(along, down);
         m_origin = {reference.x + o.x, reference.y + o.y};
     }
+    bool turned() const { return m_turned; }
+    // A text-space box on the surface, when the text is upright.
+    Rect box(int x0, int y0, int x1, int y1) const {
+        return {m_origin.x + x0, m_origin.y + y0, m_origin.x + x1, m_origin.y + y1};
+    }
     Point vector(int x, int y) const {
         if (!m_turned)
             return {x, y};
@@ -176,8 +181,25 @@ bool draw_text(DeviceContext& dc, Point logical, uint16_t options, const Rect* r
     }
 
     // The glyphs' pixels, kept within the line's cells: a string never draws outside the box
-    // its extent promises, so whoever erases that box erases all of it.
+    // its extent promises, so whoever erases that box erases all of it. Upright text goes
+    // straight to the surface, run by run, within the cells' rectangle; turned text is
+    // gathered and cut to its turned cells.
+    uint32_t ink_pixel = dc.map_color(dc.state().text_color);
+    std::optional<Rect> upright;
+    if (!space.turned()) {
+        Rect r = space.box(0, -font.ascent(), layout.width, font.descent());
+        upright = clipped ? r.intersect(*box) : r;
+    }
     SpanSet ink;
+    auto put = [&](int y, int x0, int x1) {
+        if (!upright) {
+            ink.add(y, x0, x1);
+            return;
+        }
+        if (y >= upright->top && y < upright->bottom)
+            painter.paint_run(y, std::max(x0, upright->left), std::min(x1, upright->right),
+                              ink_pixel);
+    };
     int pen = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const FontInstance::Glyph& g = font.glyph(static_cast<uint8_t>(text[i]));
@@ -193,25 +215,29 @@ bool draw_text(DeviceContext& dc, Point logical, uint16_t options, const Rect* r
                     run = gx;
                 if (!on && run >= 0) {
                     int x = origin.x + g.left;
-                    ink.add(y, x + run, x + gx);
+                    put(y, x + run, x + gx);
                     run = -1;
                 }
             }
         }
         pen += layout.advances[i];
     }
-    ink.intersect(cells);
     auto line = [&](int y0) {
-        ink.add(space.rect(0, y0, layout.width, y0 + font.line_thickness(), clip));
+        SpanSet rows = space.rect(0, y0, layout.width, y0 + font.line_thickness(), clip);
+        for (int y = rows.top(); y < rows.bottom(); ++y)
+            for (Span sp : rows.row(y))
+                put(y, sp.x0, sp.x1);
     };
     if (f.underline)
         line(font.underline_offset());
     if (f.strike_out)
         line(-font.strikeout_offset());
-    ink.intersect(cells);
-    if (clipped)
-        clip_to(ink, *box);
-    painter.paint(ink, dc.map_color(dc.state().text_color));
+    if (!upright) {
+        ink.intersect(cells);
+        if (clipped)
+            clip_to(ink, *box);
+        painter.paint(ink, ink_pixel);
+    }
 
     if (update_cp) {
         // The position moves along the baseline by the string's length, the way it points.
