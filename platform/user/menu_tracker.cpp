@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kernel/session.h"
+#include "w16/api_kernel.h"
 #include "user/menu_bar.h"
 #include "user/menu_state.h"
 #include "user/menu_window.h"
@@ -18,7 +19,7 @@ Rect MenuLevel::item_rect(size_t index) const {
 }
 
 MenuTracker::MenuTracker(MenuState& state, HWND owner, TrackOptions options)
-    : m_state(state), m_owner(owner), m_options(options) {
+    : m_state(state), m_owner(owner), m_options(options), m_opened_at(GetTickCount()) {
     m_state.set_active_tracker(this);
 }
 
@@ -415,11 +416,29 @@ bool MenuTracker::handle_char(char c) {
     return true;
 }
 
+// An icon's system menu opens at the first click; the second click of a double click lands on
+// the icon while the menu is open (the menu holds the mouse, so it arrives as a plain press) and
+// restores the window, as the menu's default item would.
+bool MenuTracker::is_second_click_on_icon(UINT message, Point screen, DWORD time) const {
+    if (message != WM_LBUTTONDOWN && message != WM_LBUTTONDBLCLK && message != WM_NCLBUTTONDOWN &&
+        message != WM_NCLBUTTONDBLCLK)
+        return false;
+    Window* owner = find_window(m_owner);
+    if (!m_system_tree || !owner || !owner->is_minimized() || hit_test(screen))
+        return false;
+    return owner->window_rect().contains(screen) && time - m_opened_at <= GetDoubleClickTime();
+}
+
 bool MenuTracker::handle_message(const MSG& msg) {
     UINT message = msg.message;
     if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) {
         POINT p{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
         ClientToScreen(msg.hwnd, &p);
+        if (is_second_click_on_icon(message, {p.x, p.y}, msg.time)) {
+            m_chosen = SC_RESTORE;
+            m_done = true;
+            return true;
+        }
         return handle_mouse(message, {p.x, p.y});
     }
     if (message >= WM_NCMOUSEMOVE && message <= WM_NCMBUTTONDBLCLK) {

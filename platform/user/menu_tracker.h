@@ -51,6 +51,7 @@ private:
     void loop();
     bool handle_message(const MSG& msg);
     bool handle_mouse(UINT message, Point screen);
+    bool is_second_click_on_icon(UINT message, Point screen, DWORD time) const;
     bool handle_key(UINT vkey);
     bool handle_char(char c);
 
@@ -77,6 +78,7 @@ private:
     std::optional<uint16_t> m_chosen;
     LPARAM m_chosen_lparam = 0;
     bool m_capture_taken = false;
+    DWORD m_opened_at = 0;
 };
 
 } // namespace w16::user

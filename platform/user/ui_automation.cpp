@@ -131,6 +131,17 @@ Result<void> choose_menu_item(Session& session, const std::string& path) {
             return Error{ErrorCode::AccessDenied, "the item is grayed"};
         if (i + 1 < steps.size() && !target->popup)
             return Error{ErrorCode::InvalidArgument, "the item opens no pop-up"};
+        // Resting on a pop-up's item opens it, and the pop-up may then cover the point where the
+        // pointer rests (a wide cascade pushed back against the screen's edge): a press there
+        // would land in the new pop-up. So a pop-up that opened under the pointer is not pressed.
+        if (target->popup) {
+            uint16_t popup = target->id;
+            InputQueue::of(session).push_mouse_move(center(target->rect));
+            session.scheduler().run_until_idle();
+            std::vector<MenuView> now = open_menus(session);
+            if (!now.empty() && now.front().menu == popup)
+                continue;
+        }
         click_at(session, center(target->rect));
     }
     return {};
