@@ -441,13 +441,15 @@ void InputQueue::push_key(uint8_t vk, bool down, bool repeat) {
     else
         m_async[vk] &= 0x7F;
     m_events.push_back(event);
+    ++m_generation;
 }
 
 Point InputQueue::clamp(Point pos) const {
-    Rect screen = WindowManager::of(m_session).screen_rect();
-    Rect limit = m_clip ? m_clip->intersected(screen) : screen;
-    if (limit.empty())
-        limit = screen;
+    // Positions come as the host or the automation gives them (a drag may leave the screen);
+    // only ClipCursor holds the pointer in.
+    if (!m_clip || m_clip->empty())
+        return pos;
+    Rect limit = *m_clip;
     pos.x = std::clamp(pos.x, limit.left, limit.right - 1);
     pos.y = std::clamp(pos.y, limit.top, limit.bottom - 1);
     return pos;
@@ -460,6 +462,7 @@ void InputQueue::push_mouse_move(Point pos) {
     event.pos = m_cursor;
     event.time = m_session.scheduler().now();
     m_events.push_back(event);
+    ++m_generation;
 }
 
 void InputQueue::push_mouse_button(MouseButton button, bool down, Point pos) {
@@ -481,6 +484,7 @@ void InputQueue::push_mouse_button(MouseButton button, bool down, Point pos) {
             m_async[vk] &= 0x7F;
     }
     m_events.push_back(event);
+    ++m_generation;
 }
 
 void InputQueue::set_cursor_pos(Point pos) {

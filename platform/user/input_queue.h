@@ -62,6 +62,8 @@ public:
     UINT double_click_time() const { return m_double_click_time; }
     void set_double_click_time(UINT ms) { m_double_click_time = ms ? ms : 500; }
     const std::deque<InputEvent>& events() const { return m_events; }
+    // Counts every event put in: WaitMessage wakes only for what came after the last look.
+    uint64_t generation() const { return m_generation; }
     bool swap_buttons(bool swap);
     WORD mouse_key_flags() const;
 
@@ -76,6 +78,7 @@ private:
 
     Session& m_session;
     std::deque<InputEvent> m_events;
+    uint64_t m_generation = 0;
     std::array<uint8_t, 256> m_keys{};  // bit 0x80 down, bit 1 toggled (the synchronous state)
     std::array<uint8_t, 256> m_async{}; // as the events went in
     Point m_cursor{};

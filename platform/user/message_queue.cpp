@@ -161,6 +161,7 @@ bool Messenger::post_to_task(Task& task, HWND hwnd, UINT message, WPARAM wparam,
     if (queue.posted.size() >= 65536)
         return false;
     queue.posted.push_back(msg);
+    ++queue.posted_generation;
     if (message >= WM_DDE_FIRST && message <= WM_DDE_LAST)
         hand_over_dde_blocks(m_session, message, lparam, &task);
     return true;
@@ -231,6 +232,8 @@ bool Messenger::get(MSG& msg, HWND filter, UINT first, UINT last, Remove remove,
         process_incoming(*self);
         if (stop && stop())
             return false;
+        TaskQueue::Seen snapshot{queue.posted_generation, input.generation(), painter.generation(),
+                                 scheduler.now()};
         if (take_posted(queue, msg, filter, first, last, remove)) {
             finish(queue, msg);
             return true;
@@ -276,6 +279,8 @@ bool Messenger::get(MSG& msg, HWND filter, UINT first, UINT last, Remove remove,
                 scheduler.yield();
                 continue;
             }
+            // Nothing for this look: what is queued now is no news to WaitMessage any more.
+            queue.seen = snapshot;
             return false;
         }
         auto wake = [&] {
@@ -292,7 +297,7 @@ bool Messenger::get(MSG& msg, HWND filter, UINT first, UINT last, Remove remove,
                 return true;
             return in_range(WM_TIMER, first, last) && timers.due(*self);
         };
-        scheduler.block(wake, timers.next_due(*self));
+        scheduler.block(wake, timers.next_due(*self, scheduler.now()));
     }
 }
 
@@ -304,16 +309,26 @@ void Messenger::wait_message() {
     InputQueue& input = InputQueue::of(m_session);
     Painter& painter = Painter::of(m_session);
     TimerTable& timers = TimerTable::of(m_session);
+    // Only news wakes it: what the last look at the queue left there does not, so a loop that
+    // takes only some messages (a mouse drag) waits instead of spinning over the rest.
+    auto news = [&] {
+        if (queue.quit)
+            return true;
+        if (queue.posted_generation != queue.seen.posted && !queue.posted.empty())
+            return true;
+        if (input.generation() != queue.seen.input && input.head_task() == self)
+            return true;
+        if (painter.generation() != queue.seen.paint && painter.paint_candidate(*self, 0))
+            return true;
+        return timers.due_since(*self, queue.seen.time);
+    };
     for (;;) {
-        process_incoming(*self);
-        auto ready = [&] {
-            return !queue.posted.empty() || queue.quit || input.head_task() == self ||
-                   painter.paint_candidate(*self, 0) || timers.due(*self);
-        };
-        if (ready())
+        if (process_incoming(*self))
             return;
-        m_session.scheduler().block([&] { return ready() || !queue.incoming.empty(); },
-                                    timers.next_due(*self));
+        if (news())
+            return;
+        m_session.scheduler().block([&] { return news() || !queue.incoming.empty(); },
+                                    timers.next_due(*self, m_session.scheduler().now()));
     }
 }
 

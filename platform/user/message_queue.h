@@ -42,6 +42,14 @@ public:
     DWORD message_pos = 0;
     LONG message_time = 0;
     bool idle_sent = false;
+    // What the last GetMessage or PeekMessage had seen, so that WaitMessage waits for news.
+    uint64_t posted_generation = 0;
+    struct Seen {
+        uint64_t posted = 0;
+        uint64_t input = 0;
+        uint64_t paint = 0;
+        uint32_t time = 0;
+    } seen;
 
 private:
     Task& m_task;

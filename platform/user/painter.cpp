@@ -122,6 +122,7 @@ void Painter::invalidate(Window& window, const ScreenRegion& area, Erase erase, 
             if (child->style() & WS_VISIBLE)
                 client.subtract(child->window_rect());
     if (!client.empty()) {
+        ++m_generation;
         window.m_update.add(client);
         if (erase == Erase::Yes)
             window.m_erase_pending = true;
@@ -129,8 +130,10 @@ void Painter::invalidate(Window& window, const ScreenRegion& area, Erase erase, 
     if (frame && window.window_rect() != window.client_rect()) {
         ScreenRegion outside = visible;
         outside.subtract(window.client_rect());
-        if (!outside.empty())
+        if (!outside.empty()) {
             window.m_frame_pending = true;
+            ++m_generation;
+        }
     }
     for (Window* child : window.children())
         invalidate(*child, area, erase, frame);

@@ -48,6 +48,8 @@ public:
     // The next window of `task` that needs WM_PAINT and passes the filter, parents before
     // children; null when none.
     Window* paint_candidate(const Task& task, HWND filter) const;
+    // Counts every invalidation: WaitMessage wakes only for what came after the last look.
+    uint64_t generation() const { return m_generation; }
 
     // Window, client and paint contexts. GetDC/GetWindowDC contexts are released by
     // release_dc; CS_OWNDC windows keep one context for their life.
@@ -83,6 +85,7 @@ private:
 
     Session& m_session;
     std::vector<LiveDc> m_dcs;
+    uint64_t m_generation = 0;
 };
 
 } // namespace w16::user

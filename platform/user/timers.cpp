@@ -108,6 +108,21 @@ std::optional<uint32_t> TimerTable::next_due(const Task& task) const {
     return best;
 }
 
+std::optional<uint32_t> TimerTable::next_due(const Task& task, uint32_t after) const {
+    std::optional<uint32_t> best;
+    for (const Timer& timer : m_timers)
+        if (timer.task == &task && timer.due > after && (!best || timer.due < *best))
+            best = timer.due;
+    return best;
+}
+
+bool TimerTable::due_since(const Task& task, uint32_t after) const {
+    uint32_t t = now();
+    return std::any_of(m_timers.begin(), m_timers.end(), [&](const Timer& timer) {
+        return timer.task == &task && timer.due <= t && timer.due > after;
+    });
+}
+
 std::optional<uint32_t> TimerTable::next_due_after(uint32_t after) const {
     std::optional<uint32_t> best;
     for (const Timer& timer : m_timers)

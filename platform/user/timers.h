@@ -27,6 +27,10 @@ public:
     bool take(Task& task, MSG& msg, HWND filter, bool remove);
     bool due(const Task& task) const;
     std::optional<uint32_t> next_due(const Task& task) const;
+    // The earliest due time of the task's timers that lies after `after`.
+    std::optional<uint32_t> next_due(const Task& task, uint32_t after) const;
+    // Whether one of the task's timers fell due after `after`.
+    bool due_since(const Task& task, uint32_t after) const;
     std::optional<uint32_t> next_due_after(uint32_t after) const;
 
     void window_gone(HWND hwnd);
