@@ -149,6 +149,12 @@ short PrintDibBand(HDC hDC, LPRECT lpRectOut, LPRECT lpRectClip, BOOL fDoText, B
     nYOriginDIB = ToShort((rect.top - lpRectOut->top) / yScale + 0.5);
     nXRightDIB = ToShort(RECTWIDTH(&rect) / xScale + nXOriginDIB + 0.5);
     nYBottomDIB = ToShort(RECTHEIGHT(&rect) / yScale + nYOriginDIB + 0.5);
+    // Each edge is rounded on its own, which can carry a band's source a row or a column past
+    // the picture: the band would then show a strip from outside it. The source stays inside.
+    if (nXRightDIB > lpbi->biWidth)
+        nXRightDIB = (short)lpbi->biWidth;
+    if (nYBottomDIB > lpbi->biHeight)
+        nYBottomDIB = (short)lpbi->biHeight;
 
     if (!StretchDIBits(hDC, rect.left, rect.top, RECTWIDTH(&rect), RECTHEIGHT(&rect), nXOriginDIB,
                        (short)(lpbi->biHeight - nYBottomDIB), (short)(nXRightDIB - nXOriginDIB),
