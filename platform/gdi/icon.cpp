@@ -199,15 +199,34 @@ void IconImage::composite_rgb(uint32_t* pixels, size_t stride, int frame_width, 
     }
 }
 
-uint16_t create_icon_from_resource(Session& session, std::span<const uint8_t> bytes,
-                                   IconKind kind) {
+uint16_t create_icon_from_resource(Session& session, std::span<const uint8_t> bytes, IconKind kind,
+                                   uint16_t owner) {
     Result<IconImage> image = IconImage::from_resource(
         bytes, kind == IconKind::Cursor ? IconImage::Layout::Cursor : IconImage::Layout::Icon);
     if (!image)
         return 0;
     if (kind == IconKind::Cursor)
-        return session.handles().add(std::make_unique<CursorObject>(std::move(*image)));
-    return session.handles().add(std::make_unique<IconObject>(std::move(*image)));
+        return session.handles().add(
+            std::make_unique<CursorObject>(std::move(*image), false, owner));
+    return session.handles().add(std::make_unique<IconObject>(std::move(*image), false, owner));
+}
+
+size_t destroy_icons_of(Session& session, uint16_t owner) {
+    if (owner == 0)
+        return 0;
+    size_t removed = 0;
+    for (uint16_t handle : session.handles().handles_of(HandleKind::Icon)) {
+        auto* icon = session.handles().find_as<IconObject>(handle);
+        if (icon && !icon->shared() && icon->owner() == owner && session.handles().erase(handle))
+            ++removed;
+    }
+    for (uint16_t handle : session.handles().handles_of(HandleKind::Cursor)) {
+        auto* cursor = session.handles().find_as<CursorObject>(handle);
+        if (cursor && !cursor->shared() && cursor->owner() == owner &&
+            session.handles().erase(handle))
+            ++removed;
+    }
+    return removed;
 }
 
 const IconImage* find_icon_image(Session& session, uint16_t handle) {

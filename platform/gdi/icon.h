@@ -4,7 +4,7 @@
 // RGB; drawing maps them to the destination's device values once per draw.
 //
 // USER makes icon and cursor objects from resources (LoadIcon, LoadCursor) through
-// create_icon_from_resource and asks for the system's own through system_icon/system_cursor.
+// create_icon_from_resource and asks for the system's own through IconLibrary (icon_library.h).
 // The host draws the current cursor over the picture it presents with composite_rgb, never into
 // the screen surface, so captures never contain it.
 #pragma once
@@ -66,36 +66,46 @@ class IconObject final : public HandleObject {
 public:
     static constexpr HandleKind kKind = HandleKind::Icon;
     HandleKind kind() const override { return kKind; }
-    explicit IconObject(IconImage image, bool shared = false)
-        : m_image(std::move(image)), m_shared(shared) {}
+    explicit IconObject(IconImage image, bool shared = false, uint16_t owner = 0)
+        : m_image(std::move(image)), m_shared(shared), m_owner(owner) {}
     const IconImage& image() const { return m_image; }
     // The system's icons live as long as the session; DestroyIcon leaves them.
     bool shared() const { return m_shared; }
+    // The instance or module whose resource or CreateIcon call made it (0: none).
+    uint16_t owner() const { return m_owner; }
 
 private:
     IconImage m_image;
     bool m_shared;
+    uint16_t m_owner;
 };
 
 class CursorObject final : public HandleObject {
 public:
     static constexpr HandleKind kKind = HandleKind::Cursor;
     HandleKind kind() const override { return kKind; }
-    explicit CursorObject(IconImage image, bool shared = false)
-        : m_image(std::move(image)), m_shared(shared) {}
+    explicit CursorObject(IconImage image, bool shared = false, uint16_t owner = 0)
+        : m_image(std::move(image)), m_shared(shared), m_owner(owner) {}
     const IconImage& image() const { return m_image; }
     bool shared() const { return m_shared; }
+    uint16_t owner() const { return m_owner; }
 
 private:
     IconImage m_image;
     bool m_shared;
+    uint16_t m_owner;
 };
 
 enum class IconKind { Icon, Cursor };
 
-// A new icon or cursor object from resource bytes (RT_ICON or RT_CURSOR layout); 0 when the
-// bytes are no such image or the table is full.
-uint16_t create_icon_from_resource(Session& session, std::span<const uint8_t> bytes, IconKind kind);
+// A new icon or cursor object from resource bytes (RT_ICON or RT_CURSOR layout), owned by
+// `owner` (the module or instance the resource belongs to); 0 when the bytes are no such image
+// or the table is full.
+uint16_t create_icon_from_resource(Session& session, std::span<const uint8_t> bytes, IconKind kind,
+                                   uint16_t owner = 0);
+// Removes every icon and cursor `owner` made (when its module or instance goes away); returns
+// how many. The system's shared ones are never removed.
+size_t destroy_icons_of(Session& session, uint16_t owner);
 // The image behind an icon or cursor handle, null for any other handle.
 const IconImage* find_icon_image(Session& session, uint16_t handle);
 // Removes an icon or cursor a program made; false for a handle of another kind. The system's

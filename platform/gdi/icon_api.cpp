@@ -9,8 +9,8 @@
 using namespace w16;
 using namespace w16::gdi;
 
-W16_API HICON CreateIcon(HINSTANCE, short width, short height, BYTE planes, BYTE bits_pixel,
-                         LPCVOID and_bits, LPCVOID xor_bits) {
+W16_API HICON CreateIcon(HINSTANCE instance, short width, short height, BYTE planes,
+                         BYTE bits_pixel, LPCVOID and_bits, LPCVOID xor_bits) {
     Session* session = Session::current();
     if (!session)
         return 0;
@@ -18,11 +18,11 @@ W16_API HICON CreateIcon(HINSTANCE, short width, short height, BYTE planes, BYTE
                                                           bits_pixel, and_bits, xor_bits, {0, 0});
     if (!image)
         return 0;
-    return session->handles().add(std::make_unique<IconObject>(std::move(*image)));
+    return session->handles().add(std::make_unique<IconObject>(std::move(*image), false, instance));
 }
 
-W16_API HCURSOR CreateCursor(HINSTANCE, short x_hot, short y_hot, short width, short height,
-                             LPCVOID and_bits, LPCVOID xor_bits) {
+W16_API HCURSOR CreateCursor(HINSTANCE instance, short x_hot, short y_hot, short width,
+                             short height, LPCVOID and_bits, LPCVOID xor_bits) {
     Session* session = Session::current();
     if (!session)
         return 0;
@@ -30,7 +30,8 @@ W16_API HCURSOR CreateCursor(HINSTANCE, short x_hot, short y_hot, short width, s
                                                           xor_bits, {x_hot, y_hot});
     if (!image)
         return 0;
-    return session->handles().add(std::make_unique<CursorObject>(std::move(*image)));
+    return session->handles().add(
+        std::make_unique<CursorObject>(std::move(*image), false, instance));
 }
 
 W16_API BOOL DestroyIcon(HICON icon) {

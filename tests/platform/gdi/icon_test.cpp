@@ -176,6 +176,25 @@ TEST(Icon, CreateIconTakesDeviceBitsOfMonochromeAndColourFormats) {
     EXPECT_TRUE(DestroyCursor(cursor));
 }
 
+TEST(Icon, IconsGoWithTheModuleOrInstanceThatMadeThem) {
+    GdiSession s(DisplayKind::Svga, 64, 48);
+    std::vector<uint8_t> bytes = four_by_four_icon();
+    std::vector<uint8_t> cursor_bytes = four_by_four_icon(true);
+    uint16_t a = create_icon_from_resource(s.session(), bytes, IconKind::Icon, 0x1234);
+    uint16_t b = create_icon_from_resource(s.session(), cursor_bytes, IconKind::Cursor, 0x1234);
+    uint16_t other = create_icon_from_resource(s.session(), bytes, IconKind::Icon, 0x2222);
+    const uint8_t and_bits[] = {0xFF, 0xFF}, xor_bits[] = {0, 0};
+    HICON made = CreateIcon(0x1234, 16, 1, 1, 1, and_bits, xor_bits);
+    uint16_t system = s.session().component<IconLibrary>().icon(32512);
+    ASSERT_TRUE(a && b && other && made && system);
+    EXPECT_EQ(destroy_icons_of(s.session(), 0x1234), 3u);
+    EXPECT_EQ(find_icon_image(s.session(), a), nullptr);
+    EXPECT_EQ(find_icon_image(s.session(), made), nullptr);
+    EXPECT_NE(find_icon_image(s.session(), other), nullptr);
+    EXPECT_NE(find_icon_image(s.session(), system), nullptr);
+    EXPECT_TRUE(DestroyIcon(other));
+}
+
 // The system's pictures: one shared object per id for the session, 32 x 32, hot spots inside,
 // drawn (not blank), and kept when a program destroys them.
 TEST(IconLibrary, EverySystemIconAndCursorExistsOncePerSession) {
