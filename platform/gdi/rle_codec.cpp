@@ -66,7 +66,7 @@ RleDecodeStatus rle_decode(RleDepth depth, std::span<const uint8_t> data, int wi
                     run[i] = i & 1 ? lo : hi;
             }
             writer.emit(y, x, run, count);
-            x += count;
+            x = std::min(x + count, width); // past the row nothing more is drawn
             continue;
         }
         if (value == 0) { // end of line
@@ -85,7 +85,7 @@ RleDecodeStatus rle_decode(RleDepth depth, std::span<const uint8_t> data, int wi
                 status.truncated = true;
                 break;
             }
-            x += p[0];
+            x = std::min(x + p[0], width);
             y += p[1];
             p += 2;
             left -= 2;
@@ -110,7 +110,7 @@ RleDecodeStatus rle_decode(RleDepth depth, std::span<const uint8_t> data, int wi
                 run[i] = i & 1 ? p[i >> 1] & 0x0F : p[i >> 1] >> 4;
         }
         writer.emit(y, x, run, pixels);
-        x += pixels;
+        x = std::min(x + pixels, width);
         if (available < bytes || left < padded) {
             status.truncated = true;
             break;
