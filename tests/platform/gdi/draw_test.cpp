@@ -215,6 +215,57 @@ TEST(Rectangles, AnisotropicMappingScalesTheBoxOnEachAxis) {
     EXPECT_EQ(c.at(3, 2), px(kWhite));
 }
 
+TEST(Rectangles, ADashedFrameRunsRoundTheBoxWithItsGapsInTheBackground) {
+    GdiSession s;
+    Canvas c(s, 40, 20);
+    c.pen(PS_DASH, 1, kRed);
+    SetBkColor(c.m.dc, kBlue);
+    SelectObject(c.m.dc, GetStockObject(NULL_BRUSH));
+    Rectangle(c.m.dc, 2, 2, 38, 18);
+    size_t perimeter = 2 * 36 + 2 * 16 - 4;
+    EXPECT_EQ(c.count(px(kRed)) + c.count(px(kBlue)), perimeter);
+    EXPECT_GT(c.count(px(kBlue)), 0u);
+    for (int x = 2; x < 20; ++x) // the first dash along the top
+        EXPECT_EQ(c.at(x, 2), px(kRed)) << x;
+    EXPECT_EQ(c.at(20, 2), px(kBlue));
+    EXPECT_EQ(c.at(10, 10), px(kWhite));
+}
+
+// The same shapes on the screen of every display driver: the pen's colour as the screen shows
+// it, and an inverted shape inverted again leaves the screen as it was.
+TEST(Rectangles, EveryDisplayFormatTakesTheSameShapes) {
+    for (DisplayKind kind : {DisplayKind::Vga, DisplayKind::Svga, DisplayKind::HiColor}) {
+        SCOPED_TRACE(display_kind_name(kind));
+        GdiSession s(kind, 64, 48);
+        Surface& screen = s.display().surface();
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                screen.set(x, y, static_cast<uint32_t>((x * 7 + y * 3) & 0x0F));
+        Surface before = screen;
+        HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+        HGDIOBJ old_pen = SelectObject(dc, CreatePen(PS_SOLID, 1, kRed));
+        HGDIOBJ old_brush = SelectObject(dc, CreateSolidBrush(kBlue));
+        Rectangle(dc, 3, 3, 30, 20);
+        EXPECT_EQ(GetPixel(dc, 3, 3), kRed);
+        EXPECT_EQ(GetPixel(dc, 29, 19), kRed);
+        EXPECT_EQ(GetPixel(dc, 10, 10), kBlue);
+        EXPECT_EQ(screen.get(30, 10), before.get(30, 10)); // right of the exclusive edge
+        screen = before;
+        SetROP2(dc, R2_NOT);
+        for (int i = 0; i < 2; ++i) {
+            Ellipse(dc, 1, 1, 63, 47);
+            MoveTo(dc, 0, 47);
+            LineTo(dc, 64, 0);
+        }
+        EXPECT_EQ(std::memcmp(before.data(), screen.data(), before.size_bytes()), 0);
+        Ellipse(dc, 1, 1, 63, 47);
+        EXPECT_NE(std::memcmp(before.data(), screen.data(), before.size_bytes()), 0);
+        DeleteObject(SelectObject(dc, old_pen));
+        DeleteObject(SelectObject(dc, old_brush));
+        DeleteDC(dc);
+    }
+}
+
 TEST(Ellipses, FillTheirBoxSymmetricallyAndTouchEveryEdge) {
     GdiSession s;
     for (RECT box : {RECT{2, 3, 19, 12}, RECT{0, 0, 20, 20}, RECT{4, 4, 6, 15}}) {
