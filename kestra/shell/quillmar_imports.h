@@ -5,24 +5,18 @@
 
 #include "../../quillmar/quillmar.h"
 
-// The ordinals Kestra imports: 2, 3, 5, 6, 7, 8, 10, 12, 15, 17, 18, 20, 23, 24, 25, 26, 29, 30.
+// The ordinals Kestra's code calls; each binds when the program is loaded.
 #define KESTRA_IMPORTS(X)                                                                          \
     X(2, _BITMAPTODIB)                                                                             \
-    X(3, _CHANGEBITMAPFORMAT)                                                                      \
     X(5, _COPYSCREENTOBITMAP)                                                                      \
-    X(6, _COPYSCREENTODIB)                                                                         \
-    X(7, _COPYWINDOWTOBITMAP)                                                                      \
-    X(8, _COPYWINDOWTODIB)                                                                         \
     X(10, _DESTROYDIB)                                                                             \
     X(12, _DIBHEIGHT)                                                                              \
     X(15, _DIBWIDTH)                                                                               \
     X(17, _GETSYSTEMPALETTE)                                                                       \
-    X(18, _LOADDIB)                                                                                \
     X(20, _PAINTDIB)                                                                               \
     X(23, _PRINTDIB)                                                                               \
     X(24, _PRINTSCREEN)                                                                            \
     X(25, _PRINTWINDOW)                                                                            \
-    X(26, _SAVEDIB)                                                                                \
     X(29, KILLHK)                                                                                  \
     X(30, CREATEHK)
 

@@ -1,6 +1,7 @@
 #include "kestra_fixture.h"
 
 #include "../../quillmar/quillmar.h"
+#include "user/procedure_tokens.h"
 
 namespace w16::testing {
 namespace {
@@ -34,7 +35,8 @@ TEST_F(HotkeyTest, AKeyRegisteredFirstByAnotherProgramStaysItsOwn) {
         wc.hInstance = instance;
         wc.lpszClassName = "Rival";
         RegisterClass(&wc);
-        HWND window = CreateWindow("Rival", "Rival", WS_OVERLAPPED, 0, 0, 50, 50, 0, 0, instance, nullptr);
+        HWND window =
+            CreateWindow("Rival", "Rival", WS_OVERLAPPED, 0, 0, 50, 50, 0, 0, instance, nullptr);
         EXPECT_EQ(create('H', 3, window, 1234), window);
         MSG msg;
         while (GetMessage(&msg, 0, 0, 0))
@@ -109,6 +111,51 @@ TEST_F(HotkeyTest, CloseEndsTheProgramAndLeavesNothingBehind) {
     EXPECT_EQ(session().component<GlobalHeap>().live_count(), blocks);
     EXPECT_EQ(session().handles().count(HandleKind::Menu), menus);
     EXPECT_EQ(session().component<GlobalHeap>().locked_count(), 0u);
+}
+
+} // namespace
+} // namespace w16::testing
+
+namespace w16::testing {
+namespace {
+
+// What Notepad's edit control receives, counted by a window procedure put in front of its own.
+WNDPROCPTR s_edit_procedure = nullptr;
+int s_s_downs = 0;
+int s_s_ups = 0;
+int s_chars = 0;
+
+LRESULT CALLBACK counting_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_KEYDOWN && wparam == 'S')
+        ++s_s_downs;
+    if (message == WM_KEYUP && wparam == 'S')
+        ++s_s_ups;
+    if (message == WM_CHAR)
+        ++s_chars;
+    return CallWindowProc(s_edit_procedure, hwnd, message, wparam, lparam);
+}
+
+TEST_F(HotkeyTest, NotepadNeverSeesTheHotkeysKeyDownButGetsItsKeyUp) {
+    boot();
+    HWND focus = GetFocus();
+    ASSERT_NE(focus, 0);
+    char class_name[32] = {};
+    GetClassName(focus, class_name, sizeof class_name);
+    ASSERT_EQ(lstrcmpi(class_name, "Edit"), 0);
+    // The window's procedure field holds a token, as a program's subclassing would pass it on.
+    LONG original = GetWindowLong(focus, GWL_WNDPROC);
+    s_edit_procedure = reinterpret_cast<WNDPROCPTR>(static_cast<uintptr_t>(original));
+    SetWindowLong(focus, GWL_WNDPROC,
+                  static_cast<LONG>(
+                      user::ProcedureTokens::token(reinterpret_cast<void*>(counting_procedure))));
+    s_s_downs = s_s_ups = s_chars = 0;
+    user.chord({VK_CONTROL, VK_SHIFT, 'S'});
+    settle();
+    EXPECT_EQ(jobs().size(), 1u);
+    EXPECT_EQ(s_s_downs, 0);
+    EXPECT_EQ(s_s_ups, 1);
+    EXPECT_EQ(s_chars, 0);
+    SetWindowLong(focus, GWL_WNDPROC, original);
 }
 
 } // namespace

@@ -110,6 +110,29 @@ TEST_F(KestraTest, TheRerouteItemOffersFileOrTheConfiguredPort) {
     EXPECT_TRUE(any_open_item(session(), "Reroute Printer Output to LPT1:"));
 }
 
+// Every printer command passes the gate first: without a default printer its message, a stop
+// icon and the caption "Kestra", and nothing else.
+TEST_F(KestraTest, PrinterCommandsWithoutADefaultPrinterShowTheGatesMessage) {
+    ASSERT_TRUE(automation->write_profile_string("WIN.INI", "windows", "device", "").ok());
+    boot();
+    for (WORD id : {1025, 1027, 1035, 1036, 1038, 1041, 1045}) {
+        command(id);
+        auto shown = dialog();
+        ASSERT_TRUE(shown) << id;
+        EXPECT_EQ(shown->caption, "Kestra");
+        EXPECT_TRUE(shown->message_box);
+        EXPECT_EQ(shown->message_box_style & 0xF0, static_cast<UINT>(MB_ICONSTOP));
+        EXPECT_NE(std::find(shown->static_texts.begin(), shown->static_texts.end(),
+                            "This option requires a default printer."),
+                  shown->static_texts.end());
+        EXPECT_EQ(user.cursor_name(), "arrow");
+        ASSERT_TRUE(user::automation::press_button(session(), "OK").ok());
+        settle();
+        EXPECT_EQ(window("No Printer")->state, user::WindowState::Minimized);
+    }
+    EXPECT_TRUE(jobs().empty());
+}
+
 TEST_F(KestraTest, UnassignedCommandsDoNothing) {
     boot();
     size_t windows_before = user.windows().size();
