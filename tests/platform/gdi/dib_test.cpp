@@ -256,6 +256,21 @@ TEST(SetDIBitsToDevice, SourceFromTheBottomLeftAndTheScanBand) {
     EXPECT_EQ(mem.surface().get(5, 6), 0u * 16 + 4);
 }
 
+// Painting the top 20 rows of a 50-row picture pixel for pixel passes source y 30.
+TEST(SetDIBitsToDevice, SourceYThirtyOfFiftyRowsDrawsTheTopTwenty) {
+    GdiSession s(DisplayKind::HiColor, 64, 48);
+    MemoryDc mem(s, PixelFormat::Rgb24, 4, 24);
+    mem.surface().fill(0xABCDEF);
+    test::PackedDib dib = row_coded_dib(4, 50);
+    ASSERT_EQ(SetDIBitsToDevice(mem.dc, 0, 0, 4, 20, 0, 30, 0, 50, dib.bits(), dib.info(),
+                                DIB_RGB_COLORS),
+              50);
+    for (int y = 0; y < 24; ++y)
+        EXPECT_EQ(mem.surface().get(0, y),
+                  y < 20 ? static_cast<uint32_t>((49 - y) * 16 + 1) : 0xABCDEFu)
+            << y;
+}
+
 TEST(StretchDIBits, ColorOnColorDoublesExactlyAndCountsTheSourceFromTheBottom) {
     GdiSession s(DisplayKind::HiColor, 64, 48);
     MemoryDc mem(s, PixelFormat::Rgb24, 16, 8);
