@@ -8,22 +8,6 @@ static HANDLE AboutDib;
 static RECT AboutSourceRect;
 static RECT AboutDestRect;
 
-void RegisterAboutClass(HINSTANCE hInstance) {
-    WNDCLASS wc;
-
-    wc.style = CS_VREDRAW | CS_HREDRAW | CS_PARENTDC;
-    wc.lpfnWndProc = ABOUTPROC;
-    wc.cbClsExtra = 0;
-    wc.cbWndExtra = 0;
-    wc.hInstance = hInstance;
-    wc.hIcon = NULL;
-    wc.hCursor = LoadCursor(NULL, IDC_ARROW);
-    wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-    wc.lpszMenuName = NULL;
-    wc.lpszClassName = "AboutClass";
-    RegisterClass(&wc);
-}
-
 // One About window at a time: the palette and the picture exist once, so a second command
 // brings the open window to the front instead of making one that would share them.
 LRESULT OpenAboutWindow(HWND hWnd) {

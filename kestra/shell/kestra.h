@@ -78,6 +78,8 @@ extern char SavedPrinterText[PATH_SIZE];
 extern WORD RerouteToFile;
 
 LPSTR MakeProgramPath(LPCSTR lpszName);
+void RegisterProgramClass(HINSTANCE hInstance, UINT uStyle, WNDPROCPTR lpfnProc,
+                          LPCSTR lpszClassName);
 LRESULT WNDPROC(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 void SetPrinterTitle(HWND hWnd);
 void PrepareMenuPopup(HMENU hMenu);
@@ -105,7 +107,6 @@ void ReleaseHotkeys(void);
 
 // The About window (about.cpp).
 LRESULT ABOUTPROC(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
-void RegisterAboutClass(HINSTANCE hInstance);
 LRESULT OpenAboutWindow(HWND hWnd);
 
 // Captures to the printer and the capture steps (capture.cpp), rectangle selection (select.cpp).

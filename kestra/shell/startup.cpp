@@ -31,11 +31,13 @@ static void FillProgramDirectory(HINSTANCE hInstance) {
         *lpSlash = '\0';
 }
 
-static void RegisterMainClass(HINSTANCE hInstance) {
+// Both of the program's classes: no icon, no extra bytes, the arrow and a white background.
+void RegisterProgramClass(HINSTANCE hInstance, UINT uStyle, WNDPROCPTR lpfnProc,
+                          LPCSTR lpszClassName) {
     WNDCLASS wc;
 
-    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
-    wc.lpfnWndProc = WNDPROC;
+    wc.style = uStyle;
+    wc.lpfnWndProc = lpfnProc;
     wc.cbClsExtra = 0;
     wc.cbWndExtra = 0;
     wc.hInstance = hInstance;
@@ -43,7 +45,7 @@ static void RegisterMainClass(HINSTANCE hInstance) {
     wc.hCursor = LoadCursor(NULL, IDC_ARROW);
     wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
     wc.lpszMenuName = NULL;
-    wc.lpszClassName = "Kestra";
+    wc.lpszClassName = lpszClassName;
     RegisterClass(&wc);
 }
 
@@ -72,8 +74,8 @@ short WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, sho
         return 0;
     }
 
-    RegisterMainClass(hInstance);
-    RegisterAboutClass(hInstance);
+    RegisterProgramClass(hInstance, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS, WNDPROC, "Kestra");
+    RegisterProgramClass(hInstance, CS_VREDRAW | CS_HREDRAW | CS_PARENTDC, ABOUTPROC, "AboutClass");
     ProgramInstance = hInstance;
     hWnd = CreateWindow("Kestra", "Kestra", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, NULL, NULL, hInstance, NULL);
