@@ -287,11 +287,18 @@ TEST(Text, TheSizeLabelFillsAMonochromeBitmapOfItsOwnExtent) {
     SetBkColor(mem, RGB(0, 0, 0));
     HBITMAP bitmap = CreateBitmap(cx, cy, 1, 1, nullptr);
     ASSERT_NE(bitmap, 0);
-    // Start from all ones, so that the cells' fill shows.
+    // Drawn over all zeros and over all ones the bitmap comes out the same: the opaque cells
+    // cover every pixel.
     BitmapObject* bm = s.session().handles().find_as<BitmapObject>(bitmap);
-    bm->surface().fill(1);
     HGDIOBJ old = SelectObject(mem, bitmap);
+    bm->surface().fill(0);
     EXPECT_TRUE(ExtTextOut(mem, 0, 0, 0, nullptr, label, std::strlen(label), nullptr));
+    Surface over_zeros = bm->surface();
+    bm->surface().fill(1);
+    EXPECT_TRUE(ExtTextOut(mem, 0, 0, 0, nullptr, label, std::strlen(label), nullptr));
+    for (int y = 0; y < cy; ++y)
+        for (int x = 0; x < cx; ++x)
+            ASSERT_EQ(over_zeros.get(x, y), bm->surface().get(x, y)) << x << "," << y;
     Box ink = box_of(bm->surface(), 1);
     ASSERT_FALSE(ink.empty());
     EXPECT_LE(ink.left, 2);
