@@ -87,6 +87,44 @@ TEST_F(CaptureTest, ARectangleDraggedBackwardsIsNormalisedLabelledAndLeavesTheSc
     EXPECT_GE(ink.bottom, 440);
 }
 
+// A rectangle smaller than its label: the label spills over the frame, and where the two overlap
+// the pixels are inverted twice; every toggle still takes back exactly what it drew.
+TEST_F(CaptureTest, ASmallRectangleWhoseLabelCoversItsFrameLeavesTheScreenClean) {
+    boot();
+    command(1035);
+    std::vector<uint8_t> before = screen();
+    user.mouse_down(user::MouseButton::Left, {200, 200});
+    user.mouse_move({212, 204});
+    user.mouse_move({214, 206});
+    settle();
+    EXPECT_NE(screen(), before);
+    user.mouse_up(user::MouseButton::Left, {214, 206});
+    settle();
+    EXPECT_EQ(screen(), before);
+    ASSERT_EQ(jobs().size(), 1u);
+}
+
+// The screen is captured after the icon hid and the desktop repainted: the page shows the
+// desktop where the icon was, not the icon's white body.
+TEST_F(CaptureTest, ThePrintedScreenDoesNotShowTheIcon) {
+    boot();
+    auto icon = window(kKestraTitle);
+    ASSERT_TRUE(icon);
+    command(1036);
+    advance(100);
+    ASSERT_EQ(jobs().size(), 1u);
+    const gdi::Surface& page = jobs()[0]->pages.at(0).surface;
+    // The bird's body (icon pixels 8..23 across, 14..23 down) is seven eighths white; at display
+    // size each screen pixel is 300/96 printer pixels.
+    int white = 0, all = 0;
+    for (int y = (icon->rect.top + 14) * 300 / 96; y < (icon->rect.top + 24) * 300 / 96; ++y)
+        for (int x = (icon->rect.left + 8) * 300 / 96; x < (icon->rect.left + 24) * 300 / 96; ++x) {
+            ++all;
+            white += page.get(x, y) == 1;
+        }
+    EXPECT_LT(white, all * 7 / 10) << white << " of " << all;
+}
+
 TEST_F(CaptureTest, AClickWithoutADragPrintsNothingAndTheIconComesBack) {
     boot();
     command(1035);
