@@ -544,6 +544,59 @@ void EditControl::scroll_to_caret() {
 void EditControl::refresh() {
     InvalidateRect(m_window, nullptr, TRUE);
     update_caret();
+    update_scroll_bars();
+}
+
+void EditControl::update_scroll_bars() {
+    DWORD style = static_cast<DWORD>(GetWindowLong(m_window, GWL_STYLE));
+    if (style & WS_VSCROLL) {
+        short last = static_cast<short>(std::max(0, line_count() - 1));
+        short first = static_cast<short>(m_first_line);
+        if (last != m_shown_vscroll.maximum || first != m_shown_vscroll.position) {
+            m_shown_vscroll = {0, last, first, true};
+            SetScrollRange(m_window, SB_VERT, 0, last, FALSE);
+            SetScrollPos(m_window, SB_VERT, first, TRUE);
+        }
+    }
+    if (style & WS_HSCROLL) {
+        short offset = static_cast<short>(std::min(m_x_offset, 0x7FFF));
+        if (offset != m_shown_hscroll.position) {
+            m_shown_hscroll = {0, 0x7FFF, offset, true};
+            SetScrollRange(m_window, SB_HORZ, 0, 0x7FFF, FALSE);
+            SetScrollPos(m_window, SB_HORZ, offset, TRUE);
+        }
+    }
+}
+
+void EditControl::on_scroll(bool vertical, WORD code, short thumb) {
+    int page_lines = visible_lines();
+    int page_pixels = std::max(8, (m_format.right - m_format.left) / 2);
+    int lines = 0, pixels = 0;
+    switch (code) {
+    case SB_LINEUP:
+        lines = -1, pixels = -8;
+        break;
+    case SB_LINEDOWN:
+        lines = 1, pixels = 8;
+        break;
+    case SB_PAGEUP:
+        lines = -page_lines, pixels = -page_pixels;
+        break;
+    case SB_PAGEDOWN:
+        lines = page_lines, pixels = page_pixels;
+        break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        lines = thumb - m_first_line;
+        pixels = thumb - m_x_offset;
+        break;
+    default:
+        return;
+    }
+    if (vertical)
+        scroll_lines(lines, 0);
+    else
+        scroll_lines(0, pixels);
 }
 
 void EditControl::set_focus(bool focused) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "user/controls/edit_lines.h"
+#include "user/controls/scroll_bar.h"
 #include "w16/api_dialogs.h"
 
 namespace w16::user {
@@ -88,6 +89,8 @@ public:
     void reset_format_rect();
     int first_visible_line() const { return m_first_line; }
     void scroll_lines(int lines, int pixels);
+    // WM_VSCROLL and WM_HSCROLL from the control's own scroll bars.
+    void on_scroll(bool vertical, WORD code, short thumb);
     void paint(HDC dc);
     void set_focus(bool focused);
     void update_caret();
@@ -105,6 +108,7 @@ private:
     void scroll_to_caret();
     int visible_lines();
     void refresh();
+    void update_scroll_bars();
 
     HWND m_window;
     DWORD m_style;
@@ -130,6 +134,8 @@ private:
         uint32_t caret;
     };
     std::optional<Undo> m_undo;
+    ScrollState m_shown_vscroll{0, -1, -1, true};
+    ScrollState m_shown_hscroll{0, -1, -1, true};
 };
 
 } // namespace w16::user

@@ -122,6 +122,10 @@ LRESULT edit_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         edit->on_double_click(p);
         return 0;
     }
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+        edit->on_scroll(message == WM_VSCROLL, wparam, static_cast<short>(LOWORD(lparam)));
+        return 0;
     case WM_CUT:
         edit->cut();
         return 0;

@@ -43,29 +43,7 @@ void paint(HWND control, HDC dc) {
     ScrollState* s = scroll_state(control, SB_CTL);
     RECT client{};
     GetClientRect(control, &client);
-    fill_rect_sys(dc, client, COLOR_SCROLLBAR);
-    frame_rect(dc, client, GetSysColor(COLOR_WINDOWFRAME));
-    bool vert = vertical(control);
-    int length = vert ? client.bottom : client.right;
-    int breadth = vert ? client.right : client.bottom;
-    RECT first = vert ? RECT{0, 0, client.right, static_cast<short>(breadth)}
-                      : RECT{0, 0, static_cast<short>(breadth), client.bottom};
-    RECT last = vert ? RECT{0, static_cast<short>(length - breadth), client.right, client.bottom}
-                     : RECT{static_cast<short>(length - breadth), 0, client.right, client.bottom};
-    for (const RECT& arrow : {first, last}) {
-        fill_rect_sys(dc, arrow, COLOR_BTNFACE);
-        frame_rect(dc, arrow, GetSysColor(COLOR_WINDOWFRAME));
-    }
-    if (!s || s->maximum <= s->minimum)
-        return;
-    int shaft = std::max(0, length - 3 * breadth);
-    int offset = breadth + shaft * (s->position - s->minimum) / (s->maximum - s->minimum);
-    RECT thumb = vert ? RECT{0, static_cast<short>(offset), client.right,
-                             static_cast<short>(offset + breadth)}
-                      : RECT{static_cast<short>(offset), 0, static_cast<short>(offset + breadth),
-                             client.bottom};
-    fill_rect_sys(dc, thumb, COLOR_BTNFACE);
-    draw_3d_edge(dc, thumb, false, 1);
+    paint_scroll_bar(dc, Rect::from_api(client), vertical(control), s ? *s : ScrollState{});
 }
 
 } // namespace
@@ -84,6 +62,66 @@ ScrollState* scroll_state(HWND window, int bar) {
         return nullptr;
     }
     return &bars().states[{window, bar}];
+}
+
+void paint_scroll_bar(HDC dc, const Rect& bar, bool vert, const ScrollState& state) {
+    RECT all = bar.to_api();
+    fill_rect_sys(dc, all, COLOR_SCROLLBAR);
+    frame_rect(dc, all, GetSysColor(COLOR_WINDOWFRAME));
+    int length = vert ? bar.height() : bar.width();
+    int breadth = vert ? bar.width() : bar.height();
+    Rect first = vert ? Rect{bar.left, bar.top, bar.right, bar.top + breadth}
+                      : Rect{bar.left, bar.top, bar.left + breadth, bar.bottom};
+    Rect last = vert ? Rect{bar.left, bar.bottom - breadth, bar.right, bar.bottom}
+                     : Rect{bar.right - breadth, bar.top, bar.right, bar.bottom};
+    COLORREF ink = GetSysColor(COLOR_BTNTEXT);
+    for (int end = 0; end < 2; ++end) {
+        Rect arrow = end ? last : first;
+        fill_rect_sys(dc, arrow.to_api(), COLOR_BTNFACE);
+        frame_rect(dc, arrow.to_api(), GetSysColor(COLOR_WINDOWFRAME));
+        // A small triangle pointing away from the shaft.
+        int cx = (arrow.left + arrow.right) / 2, cy = (arrow.top + arrow.bottom) / 2;
+        for (int i = 0; i < 4; ++i) {
+            int d = end ? 3 - i : i;
+            Rect line = vert ? Rect{cx - d, cy - 2 + i, cx + d + 1, cy - 1 + i}
+                             : Rect{cx - 2 + i, cy - d, cx - 1 + i, cy + d + 1};
+            fill_rect(dc, line.to_api(), ink);
+        }
+    }
+    if (state.maximum <= state.minimum || length < 3 * breadth)
+        return;
+    int shaft = length - 3 * breadth;
+    int offset =
+        breadth + shaft * (state.position - state.minimum) / (state.maximum - state.minimum);
+    Rect thumb = vert ? Rect{bar.left, bar.top + offset, bar.right, bar.top + offset + breadth}
+                      : Rect{bar.left + offset, bar.top, bar.left + offset + breadth, bar.bottom};
+    fill_rect_sys(dc, thumb.to_api(), COLOR_BTNFACE);
+    draw_3d_edge(dc, thumb.to_api(), false, 1);
+}
+
+WORD scroll_code_at(const Rect& bar, bool vert, const ScrollState& state, Point p) {
+    int at = vert ? p.y - bar.top : p.x - bar.left;
+    int length = vert ? bar.height() : bar.width();
+    int breadth = vert ? bar.width() : bar.height();
+    if (at < breadth)
+        return SB_LINEUP;
+    if (at >= length - breadth)
+        return SB_LINEDOWN;
+    int shaft = std::max(1, length - 3 * breadth);
+    int thumb = breadth + shaft * (state.position - state.minimum) /
+                              std::max(1, state.maximum - state.minimum);
+    return at < thumb ? SB_PAGEUP : SB_PAGEDOWN;
+}
+
+void click_window_scroll_bar(HWND window, int bar, const Rect& rect, Point screen) {
+    ScrollState* s = scroll_state(window, bar);
+    if (!s)
+        return;
+    bool vert = bar == SB_VERT;
+    WORD code = scroll_code_at(rect, vert, *s, screen);
+    UINT message = vert ? WM_VSCROLL : WM_HSCROLL;
+    SendMessage(window, message, code, MAKELPARAM(s->position, 0));
+    SendMessage(window, message, SB_ENDSCROLL, MAKELPARAM(s->position, 0));
 }
 
 LRESULT scrollbar_proc(HWND control, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -106,21 +144,8 @@ LRESULT scrollbar_proc(HWND control, UINT message, WPARAM wparam, LPARAM lparam)
             return 0;
         RECT client{};
         GetClientRect(control, &client);
-        bool vert = vertical(control);
-        int at = vert ? static_cast<short>(HIWORD(lparam)) : static_cast<short>(LOWORD(lparam));
-        int length = vert ? client.bottom : client.right;
-        int breadth = vert ? client.right : client.bottom;
-        WORD code = SB_PAGEDOWN;
-        if (at < breadth)
-            code = SB_LINEUP;
-        else if (at >= length - breadth)
-            code = SB_LINEDOWN;
-        else {
-            int shaft = std::max(1, length - 3 * breadth);
-            int thumb =
-                breadth + shaft * (s->position - s->minimum) / std::max(1, s->maximum - s->minimum);
-            code = at < thumb ? SB_PAGEUP : SB_PAGEDOWN;
-        }
+        Point p{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+        WORD code = scroll_code_at(Rect::from_api(client), vertical(control), *s, p);
         send_scroll(control, code, s->position);
         send_scroll(control, SB_ENDSCROLL, s->position);
         return 0;

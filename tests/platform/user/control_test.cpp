@@ -102,3 +102,79 @@ TEST(Buttons, ClicksCheckTheAutomaticKindsAndTellTheParent) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+std::vector<std::string>* s_scrolls = nullptr;
+
+LRESULT scroll_parent_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if ((message == WM_VSCROLL || message == WM_HSCROLL) && s_scrolls)
+        s_scrolls->push_back(std::string(message == WM_VSCROLL ? "V" : "H") +
+                             std::to_string(wparam));
+    if (message == WM_DESTROY)
+        PostQuitMessage(0);
+    return DefWindowProc(window, message, wparam, lparam);
+}
+
+TEST(ScrollBars, ControlsAndWindowBarsKeepRangeAndPositionAndTellTheirWindow) {
+    UiSession ui;
+    std::vector<std::string> scrolls;
+    s_scrolls = &scrolls;
+    HWND parent = 0, bar = 0, edit = 0;
+    ui.start([&] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = scroll_parent_proc;
+        wc.hInstance = kInstance;
+        wc.lpszClassName = "ScrollParent";
+        RegisterClass(&wc);
+        parent = CreateWindow("ScrollParent", "Scroll", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
+                              400, 300, 0, 0, kInstance, nullptr);
+        bar = CreateWindow("SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 10, 10, 17, 150,
+                           parent, 5, kInstance, nullptr);
+        edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE, 60, 10,
+                            200, 60, parent, 6, kInstance, nullptr);
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    });
+    SetScrollRange(bar, SB_CTL, 0, 10, TRUE);
+    EXPECT_EQ(SetScrollPos(bar, SB_CTL, 4, TRUE), 0);
+    EXPECT_EQ(SetScrollPos(bar, SB_CTL, 40, TRUE), 4); // held to the range
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 10);
+    short low = -1, high = -1;
+    GetScrollRange(bar, SB_CTL, &low, &high);
+    EXPECT_EQ(low, 0);
+    EXPECT_EQ(high, 10);
+    // A window without WS_HSCROLL has no horizontal bar to set.
+    EXPECT_EQ(SetScrollPos(parent, SB_HORZ, 3, FALSE), 0);
+    EXPECT_EQ(GetScrollPos(parent, SB_HORZ), 0);
+    RECT r{};
+    GetWindowRect(bar, &r);
+    ui.click(r.left + 8, r.bottom - 4); // the lower arrow
+    ui.click(r.left + 8, r.top + 4);    // the upper arrow
+    EXPECT_EQ(scrolls, (std::vector<std::string>{"V1", "V8", "V0", "V8"}));
+
+    // An edit control's own bar follows its first visible line.
+    std::string text;
+    for (int i = 0; i < 12; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    SetWindowText(edit, text.c_str());
+    short first = 0, last = 0;
+    GetScrollRange(edit, SB_VERT, &first, &last);
+    EXPECT_EQ(last, 12);
+    SendMessage(edit, WM_VSCROLL, SB_LINEDOWN, 0);
+    SendMessage(edit, WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 2);
+    EXPECT_EQ(GetScrollPos(edit, SB_VERT), 2);
+    SendMessage(edit, WM_VSCROLL, SB_THUMBPOSITION, MAKELPARAM(7, 0));
+    EXPECT_EQ(GetScrollPos(edit, SB_VERT), 7);
+    PostMessage(parent, WM_CLOSE, 0, 0);
+    ui.idle();
+    s_scrolls = nullptr;
+}
+
+} // namespace
+} // namespace w16::user::testing
