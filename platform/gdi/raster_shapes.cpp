@@ -250,7 +250,7 @@ SpanSet ellipse_fill(PointF centre, double rx, double ry, const Rect& limit) {
 }
 
 SpanSet ellipse_fill(const Rect& box, const Rect& limit) {
-    Rect b = box.normalized();
+    const Rect& b = box;
     if (b.empty())
         return {};
     return ellipse_fill({(b.left + b.right) / 2.0, (b.top + b.bottom) / 2.0}, b.width() / 2.0,
@@ -258,7 +258,7 @@ SpanSet ellipse_fill(const Rect& box, const Rect& limit) {
 }
 
 SpanSet round_rect_fill(const Rect& box, int corner_w, int corner_h, const Rect& limit) {
-    Rect b = box.normalized();
+    const Rect& b = box;
     SpanSet out;
     if (b.empty())
         return out;

@@ -70,9 +70,10 @@ SpanSet polygon_fill(std::span<const std::vector<PointF>> polygons, FillRule rul
 // The pixels of an axis-aligned ellipse through centre and radii (continuous coordinates). Every
 // row the ellipse crosses keeps at least its middle pixel, so thin ellipses stay unbroken.
 SpanSet ellipse_fill(PointF centre, double rx, double ry, const Rect& limit = kNoLimit);
-// The ellipse inscribed in a box of pixel edges.
+// The ellipse inscribed in a box of pixel edges; nothing for an empty (or inverted) box.
 SpanSet ellipse_fill(const Rect& box, const Rect& limit = kNoLimit);
-// A rectangle whose corners are quarters of an ellipse `corner_w` x `corner_h` wide.
+// A rectangle whose corners are quarters of an ellipse `corner_w` x `corner_h` wide; nothing
+// for an empty box.
 SpanSet round_rect_fill(const Rect& box, int corner_w, int corner_h, const Rect& limit = kNoLimit);
 // The outer pixels of a filled area: those with a neighbour (of eight) outside it. One pixel
 // wide, connected, and inside the area.

@@ -298,6 +298,19 @@ TEST(Ellipses, FillTheirBoxSymmetricallyAndTouchEveryEdge) {
     }
 }
 
+TEST(Ellipses, APenWiderThanTheBoxLeavesNoRoomForTheBrush) {
+    GdiSession s;
+    Canvas c(s, 40, 40);
+    c.brush(CreateSolidBrush(kRed));
+    c.pen(PS_INSIDEFRAME, 30, kBlue);
+    Ellipse(c.m.dc, 10, 10, 22, 22);
+    RoundRect(c.m.dc, 24, 24, 36, 36, 6, 6);
+    EXPECT_EQ(c.count(px(kRed)), 0u);
+    EXPECT_EQ(c.at(16, 16), px(kBlue));
+    EXPECT_EQ(c.at(30, 30), px(kBlue));
+    EXPECT_EQ(c.at(9, 16), px(kWhite));
+}
+
 TEST(Ellipses, AnXorEllipseDrawnTwiceLeavesNoTrace) {
     GdiSession s;
     Canvas c(s, 40, 30);
