@@ -8,6 +8,7 @@ namespace {
 struct HookLog {
     std::vector<std::pair<WPARAM, DWORD>> seen; // key, keystroke data
     std::vector<short> shift_state;             // GetKeyState(VK_SHIFT) in the hook
+    std::vector<short> codes;
     HHOOK next = 0;
     UINT swallow = 0; // a key whose key-down the hook takes
     size_t queue_length_at_hook = 0;
@@ -17,6 +18,7 @@ HookLog* g_hook = nullptr;
 LRESULT keyboard_hook(short code, WPARAM vk, LPARAM data) {
     g_hook->seen.push_back({vk, static_cast<DWORD>(data)});
     g_hook->shift_state.push_back(GetKeyState(VK_SHIFT));
+    g_hook->codes.push_back(code);
     if (code >= 0 && vk == g_hook->swallow && !(data & 0x80000000))
         return 1;
     return DefHookProc(code, vk, data, &g_hook->next);
@@ -225,6 +227,36 @@ TEST_F(InputTest, PrintScreenPutsTheWholeScreenOnTheClipboardAsABitmap) {
     EXPECT_EQ(info.bmWidth, 200);
     EXPECT_EQ(info.bmHeight, 100);
     CloseClipboard();
+}
+
+} // namespace
+} // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+TEST_F(InputTest, APeekThatLeavesTheKeyQueuedCallsTheHookWithNoRemove) {
+    HWND w = 0;
+    bool go = false;
+    start("app", [&] {
+        w = make_window("W", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100);
+        m_hook.next = SetWindowsHook(WH_KEYBOARD, keyboard_hook);
+        pump([&] { return go; });
+        MSG msg;
+        EXPECT_TRUE(PeekMessage(&msg, 0, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE | PM_NOYIELD));
+        EXPECT_TRUE(PeekMessage(&msg, 0, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE | PM_NOYIELD));
+        EXPECT_EQ(msg.wParam, WPARAM(VK_CAPITAL));
+        EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, 1) << "Caps Lock toggles on its key-down";
+        UnhookWindowsHook(WH_KEYBOARD, keyboard_hook);
+        pump();
+        return 0;
+    });
+    run();
+    go = true;
+    InputQueue::of(session()).push_key(VK_CAPITAL, true);
+    PostMessage(w, WM_NULL, 0, 0);
+    run();
+    EXPECT_EQ(m_hook.codes, (std::vector<short>{HC_NOREMOVE, HC_ACTION}));
 }
 
 } // namespace
