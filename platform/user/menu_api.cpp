@@ -251,7 +251,7 @@ W16_API BOOL HiliteMenuItem(HWND window, HMENU handle, UINT item, UINT hilite) {
 }
 
 W16_API BOOL TrackPopupMenu(HMENU menu, UINT flags, short x, short y, short /*reserved*/,
-                            HWND owner, const RECT* /*exclude*/) {
+                            HWND owner, const RECT* exclude) {
     if (!find_menu(menu) || !IsWindow(owner))
         return FALSE;
     TrackOptions options;
@@ -259,5 +259,11 @@ W16_API BOOL TrackPopupMenu(HMENU menu, UINT flags, short x, short y, short /*re
                         : (flags & TPM_CENTERALIGN) ? TrackAlignment::Center
                                                     : TrackAlignment::Left;
     options.right_button = (flags & TPM_RIGHTBUTTON) != 0;
+    if (exclude) {
+        options.exclude_left = exclude->left;
+        options.exclude_top = exclude->top;
+        options.exclude_right = exclude->right;
+        options.exclude_bottom = exclude->bottom;
+    }
     return track_popup_menu(menu, owner, x, y, options) ? TRUE : FALSE;
 }

@@ -289,7 +289,9 @@ bool MenuTracker::handle_mouse(UINT message, Point screen) {
     if (!down && !up && !move)
         return true;
     if (!hit) {
-        if (down)
+        Rect exclude{m_options.exclude_left, m_options.exclude_top, m_options.exclude_right,
+                     m_options.exclude_bottom};
+        if (down && !exclude.contains(screen))
             cancel();
         else if (move && !m_levels.empty() && m_levels.back().window) {
             size_t last = m_levels.size() - 1;

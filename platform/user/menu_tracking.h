@@ -15,6 +15,9 @@ enum class TrackAlignment { Left, Center, Right };
 struct TrackOptions {
     TrackAlignment alignment = TrackAlignment::Left;
     bool right_button = false;
+    // A screen rectangle where a click outside the menu leaves it open (TrackPopupMenu's last
+    // argument); empty for none.
+    int exclude_left = 0, exclude_top = 0, exclude_right = 0, exclude_bottom = 0;
 };
 
 // TrackPopupMenu: opens `menu` at the screen point (x, y) for `owner` and returns when it has

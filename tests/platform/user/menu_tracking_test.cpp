@@ -196,3 +196,32 @@ TEST(SystemMenuTracking, TheIconsSystemMenuOpensAboveTheIconOnAClick) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+TEST(PopupExclusion, AClickInTheExcludedRectangleLeavesTheMenuOpen) {
+    UiSession ui;
+    HWND owner = 0;
+    ui.start([&] {
+        owner = make_logging_window();
+        HMENU menu = CreatePopupMenu();
+        AppendMenu(menu, MF_STRING, 1, "Item");
+        RECT keep{300, 300, 400, 400};
+        TrackPopupMenu(menu, TPM_RIGHTALIGN, 200, 100, 0, owner, &keep);
+        DestroyMenu(menu);
+        DestroyWindow(owner);
+    });
+    auto menus = automation::open_menus(ui.session());
+    ASSERT_EQ(menus.size(), 1u);
+    // Right-aligned: the pop-up ends at the point.
+    EXPECT_LE(menus[0].items[0].rect.right, 200);
+    EXPECT_GE(menus[0].items[0].rect.right, 195);
+    ui.click(350, 350);
+    EXPECT_EQ(automation::open_menus(ui.session()).size(), 1u);
+    ui.click(450, 350);
+    EXPECT_TRUE(automation::open_menus(ui.session()).empty());
+}
+
+} // namespace
+} // namespace w16::user::testing
