@@ -74,8 +74,10 @@ bool AtomTable::remove(uint16_t atom) {
 std::optional<std::string> AtomTable::name(uint16_t atom) const {
     if (atom == 0)
         return std::nullopt;
-    if (atom < kFirstStringAtom)
-        return "#" + std::to_string(atom);
+    if (atom < kFirstStringAtom) {
+        std::string number(1, '#');
+        return number.append(std::to_string(atom));
+    }
     auto it = m_atoms.find(atom);
     if (it == m_atoms.end())
         return std::nullopt;

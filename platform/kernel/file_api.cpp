@@ -7,6 +7,7 @@
 #include "kernel/file_call_record.h"
 #include "kernel/file_system.h"
 #include "kernel/file_table.h"
+#include "kernel/module_paths.h"
 #include "kernel/scheduler.h"
 #include "kernel/session.h"
 #include "w16/api_files.h"
@@ -14,9 +15,6 @@
 using namespace w16;
 
 namespace {
-
-constexpr const char* kWindowsDirectory = "C:\\WINDOWS";
-constexpr const char* kSystemDirectory = "C:\\WINDOWS\\SYSTEM";
 
 FileSystem* file_system() {
     Session* session = Session::current();
@@ -62,8 +60,10 @@ DosResult<std::unique_ptr<DosFile>> open_existing(FileSystem& files, const char*
     auto file = files.open(path, access, OpenMode::Existing);
     if (file || std::strpbrk(name, "\\/:") != nullptr || file.error() != DosError::FileNotFound)
         return file;
-    for (const char* directory : {kWindowsDirectory, kSystemDirectory}) {
-        auto there = files.resolve(std::string(directory) + "\\" + path.name());
+    Session& session = *Session::current();
+    for (const std::string& directory :
+         {windows_dos_directory(session), system_dos_directory(session)}) {
+        auto there = files.resolve(directory + "\\" + path.name());
         if (!there)
             continue;
         auto found = files.open(*there, access, OpenMode::Existing);
@@ -79,11 +79,17 @@ HFILE add_file(std::unique_ptr<DosFile> file) {
     return handle ? handle : HFILE_ERROR;
 }
 
-UINT copy_directory(const char* text, LPSTR buffer, UINT size) {
-    UINT length = static_cast<UINT>(std::strlen(text));
+// The directory's text and its length when it fits the buffer with its zero, else the size the
+// buffer needs.
+UINT copy_directory(std::string (*directory_of)(Session&), LPSTR buffer, UINT size) {
+    Session* session = Session::current();
+    if (!session)
+        return 0;
+    std::string text = directory_of(*session);
+    UINT length = static_cast<UINT>(text.size());
     if (!buffer || size <= length)
         return static_cast<UINT>(length + 1);
-    std::memcpy(buffer, text, length + 1);
+    std::memcpy(buffer, text.c_str(), length + 1);
     return length;
 }
 
@@ -232,11 +238,11 @@ W16_API HFILE _lclose(HFILE hFile) {
 }
 
 W16_API UINT GetWindowsDirectory(LPSTR lpBuffer, UINT uSize) {
-    return copy_directory(kWindowsDirectory, lpBuffer, uSize);
+    return copy_directory(windows_dos_directory, lpBuffer, uSize);
 }
 
 W16_API UINT GetSystemDirectory(LPSTR lpBuffer, UINT uSize) {
-    return copy_directory(kSystemDirectory, lpBuffer, uSize);
+    return copy_directory(system_dos_directory, lpBuffer, uSize);
 }
 
 W16_API short GetTempFileName(BYTE bDriveLetter, LPCSTR lpPrefixString, UINT uUnique,

@@ -12,6 +12,7 @@
 #include "kernel/program_start.h"
 #include "kernel/resource.h"
 #include "kernel/session.h"
+#include "kernel/session_settings.h"
 #include "kernel/system_message.h"
 #include "kernel/task.h"
 #include "w16/api_modules.h"
@@ -29,10 +30,37 @@ bool has_directory(std::string_view path) {
     return path.find_first_of("\\/:") != std::string_view::npos;
 }
 
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
 } // namespace
+
+std::vector<std::string> Loader::parse_path_list(std::string_view list) {
+    std::vector<std::string> directories;
+    while (!list.empty()) {
+        size_t cut = list.find(';');
+        std::string_view entry = trimmed(list.substr(0, cut));
+        // A trailing backslash names the same directory ("C:\TOOLS\"), except for a root.
+        while (entry.size() > 3 && (entry.back() == '\\' || entry.back() == '/'))
+            entry.remove_suffix(1);
+        if (!entry.empty())
+            directories.emplace_back(entry);
+        if (cut == std::string_view::npos)
+            break;
+        list.remove_prefix(cut + 1);
+    }
+    return directories;
+}
 
 Loader::Loader(Session& session) : m_session(session) {
     ModuleImage::remove_stale_copies(session);
+    if (auto path = session.component<SessionSettings>().get("environment", "PATH"))
+        m_search_path = parse_path_list(*path);
 }
 
 Loader::~Loader() {

@@ -65,8 +65,10 @@ public:
     std::string search_file(std::string_view file_name, const std::string& program_directory,
                             bool program_directory_first) const;
 
-    // The directories of PATH in the session's environment, searched last; the session sets
-    // them from its settings (none by default).
+    // The directories of PATH in the session's environment, searched last: read from the
+    // session's settings ([environment] PATH, a DOS path list such as "C:\DOS;D:\TOOLS") when
+    // the loader is made, none when it is not set; the automation may replace them.
+    static std::vector<std::string> parse_path_list(std::string_view list);
     void set_search_path(std::vector<std::string> directories) {
         m_search_path = std::move(directories);
     }

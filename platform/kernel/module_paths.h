@@ -28,6 +28,8 @@ std::string dos_directory_of(std::string_view full_path);
 std::string_view dos_file_name_of(std::string_view path);
 
 std::string current_dos_directory(Session& session);
+// The Windows and System directories: the one source of GetWindowsDirectory,
+// GetSystemDirectory, OpenFile's search and the loader's.
 std::string windows_dos_directory(Session& session);
 std::string system_dos_directory(Session& session);
 // The host folder where the build put the modules under their DOS names, from which sessions

@@ -161,8 +161,12 @@ bool ProfileFile::set_value(std::string_view section, std::string_view key,
     if (header == npos) {
         if (!m_lines.empty() && !trim(m_lines.back().text).empty())
             m_lines.push_back(classify("", true));
-        m_lines.push_back(classify("[" + std::string(name) + "]", false));
-        m_lines.push_back(classify(std::string(entry_key) + "=" + std::string(value), true));
+        std::string header_line(1, '[');
+        header_line.append(name).append(1, ']');
+        m_lines.push_back(classify(header_line, false));
+        std::string entry_line(entry_key);
+        entry_line.append(1, '=').append(value);
+        m_lines.push_back(classify(entry_line, true));
         return true;
     }
     size_t at = find_key(header, entry_key);

@@ -1,6 +1,6 @@
 // The session's own settings (DIR/session.ini, outside its drives): the display driver and size,
-// the ports' transfer times. Programs never see them; the session and its subsystems read them
-// when they start, and the automation and the scripts set them.
+// the ports' transfer times, the environment's PATH. Programs never see them; the session and its
+// subsystems read them when they start, and the automation and the scripts set them.
 //
 //   [display]
 //   driver=svga
@@ -8,6 +8,8 @@
 //   height=480
 //   [ports]
 //   LPT1:=500
+//   [environment]
+//   PATH=C:\DOS;C:\TOOLS
 #pragma once
 
 #include <filesystem>

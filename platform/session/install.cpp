@@ -28,12 +28,12 @@ const Placement kPlacements[] = {
 };
 
 std::string dos_path_of(const char* host_dir, const char* file) {
-    std::string path = host_dir;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    path.insert(1, ":");
-    return path + "\\" + file;
+    // "C/WINDOWS" and "X.EXE" give "C:\WINDOWS\X.EXE".
+    std::string path(1, host_dir[0]);
+    path.append(1, ':');
+    for (const char* c = host_dir + 1; *c; ++c)
+        path.append(1, *c == '/' ? '\\' : *c);
+    return path.append(1, '\\').append(file);
 }
 
 } // namespace

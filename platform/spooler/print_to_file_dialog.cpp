@@ -18,8 +18,9 @@ struct DialogText {
 };
 
 void put_bytes(std::vector<uint8_t>& out, const void* data, size_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    out.insert(out.end(), bytes, bytes + size);
+    size_t at = out.size();
+    out.resize(at + size);
+    std::memcpy(out.data() + at, data, size);
 }
 
 void put_string(std::vector<uint8_t>& out, const char* text) {

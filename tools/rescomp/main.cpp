@@ -69,9 +69,10 @@ int main(int argc, char** argv) {
     if (!write_file(output, source))
         return 1;
     if (argc == 4) {
-        std::string rule = make_path(output.string()) + ":";
+        std::string rule = make_path(output.string());
+        rule.append(1, ':');
         for (const std::string& dependency : dependencies)
-            rule += " " + make_path(dependency);
+            rule.append(1, ' ').append(make_path(dependency));
         if (!write_file(argv[3], rule + "\n"))
             return 1;
     }

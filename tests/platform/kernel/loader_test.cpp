@@ -140,6 +140,27 @@ TEST_F(LoaderTest, ImportsFollowTheSearchOrder) {
     EXPECT_TRUE(session.scheduler().run_until_idle().idle);
 }
 
+// The session's PATH is its settings' [environment] PATH, read when the loader is made: a DOS
+// list whose blanks, empty entries and trailing backslashes do not count.
+TEST_F(LoaderTest, PathComesFromTheSessionSettings) {
+    {
+        std::ofstream ini(folder.root() / "session.ini", std::ios::binary);
+        ini << "[display]\r\ndriver=svga\r\n[Environment]\r\nPath= C:\\DOS ;;C:\\LIBS\\;C:\\\r\n";
+    }
+    EXPECT_EQ(Loader::of(session).search_path(),
+              (std::vector<std::string>{"C:\\DOS", "C:\\LIBS", "C:\\"}));
+    std::filesystem::remove(folder.drive() / "WINDOWS" / "SYSTEM" / "FIXLIB.DLL");
+    folder.install("FIXLIB.DLL", "LIBS");
+    ASSERT_GT(start_program(session, "FIXPROG"), 31u);
+    char path[128] = "";
+    GetModuleFileName(GetModuleHandle("FIXLIB"), path, sizeof path);
+    EXPECT_STREQ(path, "C:\\LIBS\\FIXLIB.DLL");
+    EXPECT_TRUE(session.scheduler().run_until_idle().idle);
+
+    EXPECT_TRUE(Loader::parse_path_list("").empty());
+    EXPECT_TRUE(Loader::parse_path_list(" ; ;").empty());
+}
+
 TEST_F(LoaderTest, AMissingOrdinalRefusesTheProgramWithTheMessage) {
     EXPECT_EQ(start_program(session, "FIXBAD"), 20u);
     EXPECT_TRUE(last_message_contains("FIXBAD.EXE needs entry 4 of FIXLIB"));
