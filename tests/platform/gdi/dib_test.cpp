@@ -578,6 +578,56 @@ TEST(CreateDIBitmap, PackedResourcesAreReadWithinTheirLength) {
         0);
 }
 
+// A screen capture converts through a copy of the system palette, selected and realised: the
+// DIB's colours are exactly the screen's, and it goes back onto the screen unchanged.
+TEST(GetDIBits, ThroughACopyOfTheSystemPaletteTheColoursAreTheScreens) {
+    GdiSession s(DisplayKind::Svga, 64, 48);
+    HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 40, 8);
+    HGDIOBJ old_bitmap = SelectObject(memory, bitmap);
+    Surface& pixels = s.session().handles().find_as<BitmapObject>(bitmap)->surface();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 40; ++x)
+            pixels.set(x, y, static_cast<uint32_t>((x * 7 + y * 31) & 0xFF));
+    SelectObject(memory, old_bitmap);
+
+    std::vector<uint8_t> block(sizeof(LOGPALETTE) + 256 * sizeof(PALETTEENTRY));
+    auto* log = reinterpret_cast<LOGPALETTE*>(block.data());
+    log->palVersion = 0x300;
+    log->palNumEntries = 256;
+    ASSERT_EQ(GetSystemPaletteEntries(screen, 0, 256, log->palPalEntry), 256);
+    HPALETTE palette = CreatePalette(log);
+    HPALETTE old = SelectPalette(screen, palette, FALSE);
+    RealizePalette(screen);
+
+    test::PackedDib dib = test::make_dib(40, 8, 8, std::vector<uint32_t>(256));
+    dib.header().biClrUsed = 0;
+    ASSERT_EQ(GetDIBits(screen, bitmap, 0, 8, dib.bits(), dib.info(), DIB_RGB_COLORS), 8);
+    std::span<const Rgb> system = s.display().system_palette().colors();
+    for (int row = 0; row < 8; ++row)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(table_rgb(dib, dib_value(dib, x, row)),
+                      rgb_to_888(system[pixels.get(x, 7 - row)]))
+                << x << "," << row;
+
+    HBITMAP back =
+        CreateDIBitmap(screen, &dib.header(), CBM_INIT, dib.bits(), dib.info(), DIB_RGB_COLORS);
+    ASSERT_NE(back, 0);
+    const Surface& again = s.session().handles().find_as<BitmapObject>(back)->surface();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(rgb_to_888(system[again.get(x, y)]), rgb_to_888(system[pixels.get(x, y)]))
+                << x << "," << y;
+
+    SelectPalette(screen, old, FALSE);
+    EXPECT_TRUE(DeleteObject(back));
+    EXPECT_TRUE(DeleteObject(palette));
+    EXPECT_TRUE(DeleteObject(bitmap));
+    DeleteDC(memory);
+    DeleteDC(screen);
+}
+
 // Headers outside the formats of the DIB functions, and RLE data built to overrun, replayed
 // from the malformed-input folder: each is refused (0, nothing drawn) or drawn inside the
 // picture's rectangle only, from a buffer of exactly the file's size.
