@@ -5,6 +5,10 @@
 #include <iterator>
 
 #include "bmp_builder.h"
+#include "gdi/device_context.h"
+#include "gdi/display.h"
+#include "gdi/gdi_object.h"
+#include "gdi/png_image.h"
 #include "kernel/file_call_record.h"
 #include "kernel/file_fault.h"
 #include "kernel/file_table.h"
@@ -358,6 +362,97 @@ TEST_F(DibFiles, EveryBmpSuiteFileLoadsOrIsRefused) {
         }
     });
     EXPECT_GT(loaded, 20u);
+    EXPECT_EQ(heap().live_count(), 0u);
+}
+
+// The files a Windows 3.1 reader handles (but the core-header one, which the library's reader
+// refuses) load, and painted onto a 24-bit surface first filled with colour 0 of their table they
+// match the suite's reference renderings pixel for pixel.
+TEST_F(DibFiles, HandledBmpSuiteFilesMatchTheirReferences) {
+    if (!fs::exists(kSuite / "g" / "pal1.bmp"))
+        GTEST_SKIP() << "the BMP Suite is not at " << kSuite;
+    const std::vector<std::pair<std::string, std::string>> handled = {
+        {"g/pal1.bmp", "pal1.png"},
+        {"g/pal1wb.bmp", "pal1.png"},
+        {"g/pal1bg.bmp", "pal1bg.png"},
+        {"g/pal4.bmp", "pal4.png"},
+        {"g/pal4rle.bmp", "pal4.png"},
+        {"g/pal4gs.bmp", "pal4gs.png"},
+        {"g/pal8.bmp", "pal8.png"},
+        {"g/pal8-0.bmp", "pal8.png"},
+        {"g/pal8rle.bmp", "pal8.png"},
+        {"g/pal8gs.bmp", "pal8gs.png"},
+        {"g/pal8nonsquare.bmp", "pal8nonsquare-e.png"},
+        {"g/pal8w124.bmp", "pal8w124.png"},
+        {"g/pal8w125.bmp", "pal8w125.png"},
+        {"g/pal8w126.bmp", "pal8w126.png"},
+        {"g/rgb24.bmp", "rgb24.png"},
+        {"g/rgb24pal.bmp", "rgb24.png"},
+        {"q/pal4rletrns.bmp", "pal4rletrns-0.png"},
+        {"q/pal8rletrns.bmp", "pal8rletrns-0.png"},
+        {"q/pal4rlecut.bmp", "pal4rlecut-0.png"},
+        {"q/pal8rlecut.bmp", "pal8rlecut-0.png"},
+    };
+    for (size_t i = 0; i < handled.size(); ++i)
+        ASSERT_TRUE(automation
+                        .write_file("C:\\H" + std::to_string(i) + ".BMP",
+                                    read_host(kSuite / handled[i].first))
+                        .ok());
+    size_t compared = 0;
+    in_task([&](const Quillmar& q) {
+        Session& session = automation.session();
+        gdi::DeviceCaps caps = session.component<gdi::Display>().caps();
+        caps.format = gdi::PixelFormat::Rgb24;
+        for (size_t i = 0; i < handled.size(); ++i) {
+            SCOPED_TRACE(handled[i].first);
+            Result<gdi::RgbImage> want = gdi::read_png(kSuite / "html" / handled[i].second);
+            ASSERT_TRUE(want.ok());
+            std::string name = "C:\\H" + std::to_string(i) + ".BMP";
+            HANDLE dib = q._LOADDIB(name.data());
+            ASSERT_NE(dib, 0);
+            auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+            ASSERT_EQ(h->biWidth, want->width);
+            ASSERT_EQ(h->biHeight, want->height);
+            auto* table = reinterpret_cast<RGBQUAD*>(h + 1);
+            uint32_t colour0 =
+                h->biClrUsed ? (table[0].rgbRed << 16 | table[0].rgbGreen << 8 | table[0].rgbBlue)
+                             : 0;
+            GlobalUnlock(dib);
+
+            HDC dc = gdi::add_device_context(
+                session,
+                std::make_unique<gdi::DeviceContext>(session, gdi::DcKind::Memory, caps, nullptr));
+            HBITMAP target = gdi::add_gdi_object(
+                session, std::make_unique<gdi::BitmapObject>(want->width, want->height,
+                                                             gdi::PixelFormat::Rgb24));
+            HGDIOBJ old = SelectObject(dc, target);
+            gdi::Surface& surface = gdi::find_device_context(session, dc)->bitmap()->surface();
+            surface.fill(colour0);
+            RECT rect{0, 0, static_cast<short>(want->width), static_cast<short>(want->height)};
+            EXPECT_TRUE(q._PAINTDIB(dc, &rect, dib, &rect, 0));
+            int wrong = 0;
+            for (int y = 0; y < want->height; ++y)
+                for (int x = 0; x < want->width; ++x) {
+                    gdi::Rgb p = want->pixel(x, y);
+                    uint32_t rgb = (uint32_t(p.r) << 16) | (p.g << 8) | p.b;
+                    if (surface.get(x, y) != rgb && wrong++ < 3)
+                        ADD_FAILURE() << "pixel " << x << "," << y;
+                }
+            EXPECT_EQ(wrong, 0);
+            ++compared;
+            // The device bitmap the library makes of it has the picture's size.
+            HBITMAP bitmap = q._DIBTOBITMAP(dib, 0);
+            BITMAP bm{};
+            EXPECT_TRUE(GetObject(bitmap, sizeof bm, &bm));
+            EXPECT_EQ(bm.bmWidth, want->width);
+            DeleteObject(bitmap);
+            SelectObject(dc, old);
+            DeleteObject(target);
+            DeleteDC(dc);
+            q._DESTROYDIB(dib);
+        }
+    });
+    EXPECT_EQ(compared, handled.size());
     EXPECT_EQ(heap().live_count(), 0u);
 }
 
