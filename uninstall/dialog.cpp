@@ -17,6 +17,19 @@ static const char* const Commands[COMMAND_COUNT] = {
     "[ShowGroup(Startup,6)]",
 };
 static const WORD CommandSizes[COMMAND_COUNT] = {24, 22, 24};
+// The blocks posted with the commands, so that only they are ever freed as acknowledged.
+static HGLOBAL CommandBlocks[COMMAND_COUNT];
+
+static BOOL IsCommandBlock(HGLOBAL hCommand) {
+    short n;
+
+    for (n = 0; n < COMMAND_COUNT; n++)
+        if (CommandBlocks[n] == hCommand) {
+            CommandBlocks[n] = 0;
+            return TRUE;
+        }
+    return FALSE;
+}
 
 static void BroadcastInitiate(HWND hDlg) {
     ATOM aApplication = GlobalAddAtom("PROGMAN");
@@ -43,7 +56,9 @@ static void PostCommand(HWND hDlg, HWND hServer, short nCommand) {
     }
     lstrcpy(lpCommand, Commands[nCommand]);
     GlobalUnlock(hCommand);
-    if (!PostMessage(hServer, WM_DDE_EXECUTE, (WPARAM)hDlg, MAKELPARAM(0, hCommand)))
+    if (PostMessage(hServer, WM_DDE_EXECUTE, (WPARAM)hDlg, MAKELPARAM(0, hCommand)))
+        CommandBlocks[nCommand] = hCommand;
+    else
         GlobalFree(hCommand);
 }
 
@@ -65,15 +80,31 @@ static void OnInitiateAck(HWND hDlg, HWND hServer, LPARAM lParam) {
         PostCommand(hDlg, hServer, n);
 }
 
+// The acknowledgements of the later commands that are already waiting when the first one ends
+// the dialog would go with its window. Their blocks are done with, so they are freed here rather
+// than left in the shared heap, which keeps them after this program ends.
+static void FreeWaitingAcknowledgements(HWND hDlg) {
+    MSG msg;
+
+    while (PeekMessage(&msg, hDlg, WM_DDE_ACK, WM_DDE_ACK, PM_REMOVE | PM_NOYIELD)) {
+        HGLOBAL hCommand = HIWORD(msg.lParam);
+        if (hCommand && IsCommandBlock(hCommand))
+            GlobalFree(hCommand);
+    }
+}
+
 // The status word is not examined: a refused command (no such item) ends the dialog as well.
 static void OnExecuteAck(HWND hDlg, HWND hServer, LPARAM lParam) {
     HGLOBAL hCommand = HIWORD(lParam);
 
     AwaitingExecuteAck = FALSE;
-    if (hCommand)
+    if (hCommand) {
+        IsCommandBlock(hCommand);
         GlobalFree(hCommand);
+    }
     PostMessage(hServer, WM_DDE_TERMINATE, (WPARAM)hDlg, 0);
     EndDialog(hDlg, 1);
+    FreeWaitingAcknowledgements(hDlg);
 }
 
 BOOL UninstallDialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
