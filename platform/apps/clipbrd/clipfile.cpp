@@ -1,0 +1,300 @@
+// The Clipboard Viewer's files: see clipfile.h for the layout.
+#include "clipfile.h"
+
+#include <string.h>
+
+#define CHUNK 0x8000
+
+static const char szCaption[] = "Clipboard Viewer";
+
+typedef struct tagSAVEDFORMAT {
+    UINT uFormat;
+    HGLOBAL hData; // the bytes to write, a block of our own
+    DWORD dwLength;
+    char szName[CLP_NAME_SIZE];
+} SAVEDFORMAT;
+
+static void Complain(HWND hWnd, LPCSTR lpszFormat, LPCSTR lpszPath) {
+    char szText[256];
+
+    wsprintf(szText, lpszFormat, lpszPath);
+    MessageBox(hWnd, szText, szCaption, MB_OK | MB_ICONEXCLAMATION);
+}
+
+static void PutWord(BYTE* lp, WORD w) {
+    lp[0] = LOBYTE(w);
+    lp[1] = HIBYTE(w);
+}
+
+static void PutDword(BYTE* lp, DWORD dw) {
+    PutWord(lp, LOWORD(dw));
+    PutWord(lp + 2, HIWORD(dw));
+}
+
+static WORD GetWord(const BYTE* lp) {
+    return (WORD)(lp[0] | (lp[1] << 8));
+}
+
+static DWORD GetDword(const BYTE* lp) {
+    return MAKELONG(GetWord(lp), GetWord(lp + 2));
+}
+
+// Formats whose data is a plain global block, copied byte for byte.
+static BOOL IsMemoryFormat(UINT uFormat) {
+    return uFormat == CF_TEXT || uFormat == CF_OEMTEXT || uFormat == CF_DIB || uFormat == CF_SYLK ||
+           uFormat == CF_DIF || uFormat == CF_TIFF || uFormat >= 0xC000;
+}
+
+static HGLOBAL CopyBlock(HGLOBAL hFrom, DWORD* lpdwLength) {
+    DWORD dwSize = GlobalSize(hFrom);
+    HGLOBAL hCopy;
+    LPSTR lpFrom, lpTo;
+
+    if (!dwSize || !(hCopy = GlobalAlloc(GMEM_MOVEABLE, dwSize)))
+        return 0;
+    lpFrom = (LPSTR)GlobalLock(hFrom);
+    lpTo = (LPSTR)GlobalLock(hCopy);
+    if (!lpFrom || !lpTo) {
+        if (lpFrom)
+            GlobalUnlock(hFrom);
+        GlobalUnlock(hCopy);
+        GlobalFree(hCopy);
+        return 0;
+    }
+    hmemcpy(lpTo, lpFrom, dwSize);
+    GlobalUnlock(hCopy);
+    GlobalUnlock(hFrom);
+    *lpdwLength = dwSize;
+    return hCopy;
+}
+
+// A bitmap as its 14-byte BITMAP and its bits.
+static HGLOBAL BitmapBlock(HBITMAP hBitmap, DWORD* lpdwLength) {
+    BITMAP bm;
+    DWORD dwBits;
+    HGLOBAL hBlock;
+    BYTE* lp;
+
+    if (GetObject(hBitmap, sizeof(BITMAP), &bm) != sizeof(BITMAP))
+        return 0;
+    dwBits = (DWORD)bm.bmWidthBytes * bm.bmHeight * bm.bmPlanes;
+    if (!(hBlock = GlobalAlloc(GHND, sizeof(BITMAP) + dwBits)))
+        return 0;
+    lp = (BYTE*)GlobalLock(hBlock);
+    bm.bmBits = 0;
+    hmemcpy(lp, &bm, sizeof(BITMAP));
+    if ((DWORD)GetBitmapBits(hBitmap, (LONG)dwBits, lp + sizeof(BITMAP)) != dwBits) {
+        GlobalUnlock(hBlock);
+        GlobalFree(hBlock);
+        return 0;
+    }
+    GlobalUnlock(hBlock);
+    *lpdwLength = sizeof(BITMAP) + dwBits;
+    return hBlock;
+}
+
+static BOOL WriteAll(HFILE hFile, const void* lpData, DWORD dwLength) {
+    const BYTE* lp = (const BYTE*)lpData;
+    UINT uPart;
+
+    while (dwLength) {
+        uPart = dwLength > CHUNK ? CHUNK : (UINT)dwLength;
+        if (_lwrite(hFile, lp, uPart) != uPart)
+            return FALSE;
+        lp += uPart;
+        dwLength -= uPart;
+    }
+    return TRUE;
+}
+
+static BOOL ReadAll(HFILE hFile, void* lpData, DWORD dwLength) {
+    BYTE* lp = (BYTE*)lpData;
+    UINT uPart;
+
+    while (dwLength) {
+        uPart = dwLength > CHUNK ? CHUNK : (UINT)dwLength;
+        if (_lread(hFile, lp, uPart) != uPart)
+            return FALSE;
+        lp += uPart;
+        dwLength -= uPart;
+    }
+    return TRUE;
+}
+
+static void FreeSaved(SAVEDFORMAT* lpSaved, short nSaved) {
+    short i;
+
+    for (i = 0; i < nSaved; i++)
+        GlobalFree(lpSaved[i].hData);
+}
+
+BOOL SaveClipboardFile(HWND hWnd, LPCSTR lpszPath) {
+    static SAVEDFORMAT Saved[CLP_MAX_ENTRIES];
+    BYTE Header[CLP_HEADER_SIZE];
+    BYTE Entry[CLP_ENTRY_SIZE];
+    short nSaved = 0;
+    short i;
+    UINT uFormat = 0;
+    HANDLE hData;
+    DWORD dwOffset;
+    HFILE hFile;
+    OFSTRUCT of;
+    BOOL bOk;
+    LPSTR lpData;
+
+    if (!OpenClipboard(hWnd)) {
+        Complain(hWnd, "The clipboard is in use: %s was not written.", lpszPath);
+        return FALSE;
+    }
+    while ((uFormat = EnumClipboardFormats(uFormat)) != 0 && nSaved < CLP_MAX_ENTRIES) {
+        SAVEDFORMAT* lpSave = &Saved[nSaved];
+        if (!(hData = GetClipboardData(uFormat)))
+            continue;
+        lpSave->hData = 0;
+        if (IsMemoryFormat(uFormat))
+            lpSave->hData = CopyBlock(hData, &lpSave->dwLength);
+        else if (uFormat == CF_BITMAP)
+            lpSave->hData = BitmapBlock(hData, &lpSave->dwLength);
+        if (!lpSave->hData)
+            continue;
+        lpSave->uFormat = uFormat;
+        lpSave->szName[0] = '\0';
+        if (uFormat >= 0xC000)
+            GetClipboardFormatName(uFormat, lpSave->szName, CLP_NAME_SIZE);
+        nSaved++;
+    }
+    CloseClipboard();
+
+    hFile = OpenFile(lpszPath, &of, OF_CREATE | OF_WRITE);
+    if (hFile == HFILE_ERROR) {
+        FreeSaved(Saved, nSaved);
+        Complain(hWnd, "Cannot create the file %s.", lpszPath);
+        return FALSE;
+    }
+    PutWord(Header, CLP_FILE_ID);
+    PutWord(Header + 2, (WORD)nSaved);
+    bOk = WriteAll(hFile, Header, CLP_HEADER_SIZE);
+    dwOffset = CLP_HEADER_SIZE + (DWORD)CLP_ENTRY_SIZE * nSaved;
+    for (i = 0; bOk && i < nSaved; i++) {
+        memset(Entry, 0, sizeof(Entry));
+        PutWord(Entry, (WORD)Saved[i].uFormat);
+        PutDword(Entry + 2, Saved[i].dwLength);
+        PutDword(Entry + 6, dwOffset);
+        lstrcpyn((LPSTR)Entry + 10, Saved[i].szName, CLP_NAME_SIZE);
+        bOk = WriteAll(hFile, Entry, CLP_ENTRY_SIZE);
+        dwOffset += Saved[i].dwLength;
+    }
+    for (i = 0; bOk && i < nSaved; i++) {
+        lpData = (LPSTR)GlobalLock(Saved[i].hData);
+        bOk = lpData && WriteAll(hFile, lpData, Saved[i].dwLength);
+        GlobalUnlock(Saved[i].hData);
+    }
+    _lclose(hFile);
+    FreeSaved(Saved, nSaved);
+    if (!bOk) {
+        OpenFile(lpszPath, &of, OF_DELETE);
+        Complain(hWnd, "The file %s could not be written; the disk may be full.", lpszPath);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A CF_BITMAP block back into a bitmap; NULL when its header does not describe its bits.
+static HBITMAP BitmapOfBlock(const BYTE* lp, DWORD dwLength) {
+    BITMAP bm;
+    DWORD dwBits;
+
+    if (dwLength < sizeof(BITMAP))
+        return 0;
+    hmemcpy(&bm, lp, sizeof(BITMAP));
+    if (bm.bmWidth <= 0 || bm.bmHeight <= 0 || bm.bmPlanes == 0 || bm.bmWidthBytes <= 0)
+        return 0;
+    dwBits = (DWORD)bm.bmWidthBytes * bm.bmHeight * bm.bmPlanes;
+    if (dwBits != dwLength - sizeof(BITMAP))
+        return 0;
+    return CreateBitmap(bm.bmWidth, bm.bmHeight, bm.bmPlanes, bm.bmBitsPixel, lp + sizeof(BITMAP));
+}
+
+BOOL LoadClipboardFile(HWND hWnd, LPCSTR lpszPath) {
+    static BYTE Entries[CLP_MAX_ENTRIES][CLP_ENTRY_SIZE];
+    BYTE Header[CLP_HEADER_SIZE];
+    HFILE hFile;
+    OFSTRUCT of;
+    LONG lSize;
+    WORD wCount, i;
+    DWORD dwLength, dwOffset;
+    HGLOBAL hBlock;
+    BYTE* lpBlock;
+    UINT uFormat;
+    HBITMAP hBitmap;
+
+    hFile = OpenFile(lpszPath, &of, OF_READ);
+    if (hFile == HFILE_ERROR) {
+        Complain(hWnd, "Cannot open the file %s.", lpszPath);
+        return FALSE;
+    }
+    lSize = _llseek(hFile, 0, 2);
+    _llseek(hFile, 0, 0);
+    if (!ReadAll(hFile, Header, CLP_HEADER_SIZE) || GetWord(Header) != CLP_FILE_ID ||
+        (wCount = GetWord(Header + 2)) > CLP_MAX_ENTRIES) {
+        _lclose(hFile);
+        Complain(hWnd, "%s is not a clipboard file.", lpszPath);
+        return FALSE;
+    }
+    // Every entry is read and checked before the clipboard is touched.
+    for (i = 0; i < wCount; i++) {
+        if (!ReadAll(hFile, Entries[i], CLP_ENTRY_SIZE)) {
+            _lclose(hFile);
+            Complain(hWnd, "%s is not a clipboard file.", lpszPath);
+            return FALSE;
+        }
+        dwLength = GetDword(Entries[i] + 2);
+        dwOffset = GetDword(Entries[i] + 6);
+        Entries[i][CLP_ENTRY_SIZE - 1] = '\0';
+        if (dwOffset < CLP_HEADER_SIZE + (DWORD)CLP_ENTRY_SIZE * wCount || dwLength == 0 ||
+            dwOffset > (DWORD)lSize || dwLength > (DWORD)lSize - dwOffset) {
+            _lclose(hFile);
+            Complain(hWnd, "%s is not a clipboard file.", lpszPath);
+            return FALSE;
+        }
+    }
+    if (!OpenClipboard(hWnd)) {
+        _lclose(hFile);
+        Complain(hWnd, "The clipboard is in use: %s was not opened.", lpszPath);
+        return FALSE;
+    }
+    EmptyClipboard();
+    for (i = 0; i < wCount; i++) {
+        uFormat = GetWord(Entries[i]);
+        dwLength = GetDword(Entries[i] + 2);
+        dwOffset = GetDword(Entries[i] + 6);
+        if (uFormat >= 0xC000) {
+            if (!Entries[i][10] || !(uFormat = RegisterClipboardFormat((LPSTR)Entries[i] + 10)))
+                continue;
+        } else if (!IsMemoryFormat(uFormat) && uFormat != CF_BITMAP) {
+            continue;
+        }
+        if (!(hBlock = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, dwLength)))
+            continue;
+        lpBlock = (BYTE*)GlobalLock(hBlock);
+        if (!lpBlock || _llseek(hFile, (LONG)dwOffset, 0) != (LONG)dwOffset ||
+            !ReadAll(hFile, lpBlock, dwLength)) {
+            GlobalUnlock(hBlock);
+            GlobalFree(hBlock);
+            continue;
+        }
+        if (uFormat == CF_BITMAP) {
+            hBitmap = BitmapOfBlock(lpBlock, dwLength);
+            GlobalUnlock(hBlock);
+            GlobalFree(hBlock);
+            if (hBitmap)
+                SetClipboardData(CF_BITMAP, hBitmap);
+            continue;
+        }
+        GlobalUnlock(hBlock);
+        SetClipboardData(uFormat, hBlock);
+    }
+    CloseClipboard();
+    _lclose(hFile);
+    return TRUE;
+}
