@@ -216,7 +216,7 @@ std::optional<WindowInfo> UserAutomation::find_window(std::string_view title) co
 
 std::vector<uint32_t> UserAutomation::icon_pixels(HWND hwnd) const {
     Window* window = user::find_window(m_session, hwnd);
-    if (!window || !window->is_minimized())
+    if (!window || !window->is_minimized() || !window->is_visible())
         return {};
     gdi::Display& display = m_session.component<gdi::Display>();
     const gdi::Surface& screen = display.surface();

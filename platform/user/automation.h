@@ -66,7 +66,7 @@ public:
     std::vector<WindowInfo> windows(bool children = false) const;
     std::optional<WindowInfo> find_window(std::string_view title) const;
     // A minimized window's painted icon: 32x32 pixels as 0xRRGGBB, rows top first; empty when
-    // the window is not minimized.
+    // the window is not a visible icon.
     std::vector<uint32_t> icon_pixels(HWND hwnd) const;
     // "arrow", "wait", "cross", "MODULE:NAME"; empty while the cursor is hidden.
     std::string cursor_name() const;

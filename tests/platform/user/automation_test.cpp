@@ -116,3 +116,36 @@ TEST_F(AutomationTest, TheClassCursorShowsOverTheClientAreaAndTheArrowElsewhere)
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+TEST_F(AutomationTest, AnIconsPixelsAreWhatItsWindowPainted) {
+    trace().handlers[WM_PAINT] = [](HWND hwnd, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        PAINTSTRUCT ps;
+        HDC hdc = BeginPaint(hwnd, &ps);
+        DefWindowProc(hwnd, WM_ICONERASEBKGND, hdc, 0);
+        HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+        RECT left_half{0, 0, 16, 32};
+        FillRect(hdc, &left_half, blue);
+        DeleteObject(blue);
+        EndPaint(hwnd, &ps);
+        return 0;
+    };
+    HWND icon = start_icon_program("Painted");
+    std::vector<uint32_t> pixels = automation.icon_pixels(icon);
+    ASSERT_EQ(pixels.size(), 32u * 32u);
+    EXPECT_EQ(pixels[5 * 32 + 3], 0x0000FFu);
+    EXPECT_EQ(pixels[5 * 32 + 20], 0x008080u) << "the desktop behind the icon";
+    auto info = automation.find_window("Painted");
+    ASSERT_TRUE(info);
+    start("hider", [&] {
+        ShowWindow(icon, SW_HIDE);
+        return 0;
+    });
+    run();
+    EXPECT_TRUE(automation.icon_pixels(icon).empty()) << "a hidden window shows no icon";
+}
+
+} // namespace
+} // namespace w16::user::testing
