@@ -26,7 +26,7 @@ inline constexpr const char* kCopiedUninstaller = "C:\\WINDOWS\\X_KESTRA.EXE";
 inline constexpr const char* kProgmanIni = "C:\\WINDOWS\\PROGMAN.INI";
 
 class UninstallTest : public ::testing::Test {
-protected:
+public:
     UninstallTest() : automation(session::open_default_session()), user(automation->session()) {}
 
     Session& session() { return automation->session(); }

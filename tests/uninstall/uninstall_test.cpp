@@ -2,7 +2,10 @@
 // and what the user is told on every path.
 #include <windows.h>
 
+#include <direct.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "kernel/program_start.h"
 #include "uninstall_fixture.h"
@@ -71,6 +74,105 @@ TEST_F(UninstallTest, TheDefaultInstallationIsRemovedByTheCopyInsideIt) {
     EXPECT_EQ(startup_items(), (std::vector<std::string>{"Notepad"}));
     EXPECT_TRUE(automation->file_exists("C:\\WINDOWS\\README.TXT"));
     EXPECT_EQ(shared_blocks(), shared_before);
+}
+
+// The file phase stops at the first thing that fails and says so; what went before stays gone.
+// The Startup item is gone in every case, since Program Manager was asked before the path was
+// looked at.
+struct FilePhaseCase {
+    const char* name;
+    std::function<void(UninstallTest&)> prepare;
+    std::string path; // typed into the field; empty keeps the default
+    std::string message;
+    std::vector<std::string> deleted;
+    std::vector<std::string> kept;
+};
+
+class FilePhaseTest : public UninstallTest, public ::testing::WithParamInterface<FilePhaseCase> {};
+
+TEST_P(FilePhaseTest, StopsAtTheFirstFailure) {
+    const FilePhaseCase& c = GetParam();
+    boot();
+    c.prepare(*this);
+    if (!uninstaller_running())
+        start();
+    if (!c.path.empty())
+        type_path(c.path);
+    press("OK");
+    EXPECT_EQ(startup_items(), (std::vector<std::string>{"Notepad"}));
+    expect_message_and_close(c.message);
+    for (const std::string& name : c.deleted)
+        EXPECT_FALSE(automation->file_exists(installed(name))) << name;
+    for (const std::string& name : c.kept)
+        EXPECT_TRUE(automation->file_exists(installed(name))) << name;
+    EXPECT_TRUE(fs::is_directory(host_path(kInstallDir)));
+    EXPECT_FALSE(uninstaller_running());
+}
+
+void nothing(UninstallTest&) {}
+
+const FilePhaseCase kFilePhaseCases[] = {
+    {"NoProgramInTheDirectory",
+     nothing,
+     "c:\\windows",
+     "Invalid path specified.\n\nUninstall cancelled.",
+     {},
+     kInstalled},
+    {"ADirectoryThatIsNoneOfDos",
+     nothing,
+     "c:\\nowhere",
+     "Invalid path specified.\n\nUninstall cancelled.",
+     {},
+     kInstalled},
+    // The listing is in name order: the subdirectory comes after the two KESTRA files.
+    {"ASubdirectory",
+     [](UninstallTest& t) { fs::create_directory(t.host_path(installed("LOGS"))); },
+     "",
+     "Unable to delete Kestra files.\n\nUninstall cancelled.",
+     {"KESTRA.EXE", "KESTRA.HLP"},
+     {"QUILLMAR.DLL", "QUILLMAR.INI", "X_KESTRA.EXE"}},
+    {"AReadOnlyFile",
+     [](UninstallTest& t) {
+         fs::permissions(t.host_path(installed("QUILLMAR.DLL")), fs::perms::owner_write,
+                         fs::perm_options::remove);
+     },
+     "",
+     "Unable to delete Kestra files.\n\nUninstall cancelled.",
+     {"KESTRA.EXE", "KESTRA.HLP"},
+     {"QUILLMAR.DLL", "QUILLMAR.INI", "X_KESTRA.EXE"}},
+    // DOS does not remove the current directory of the program that asks, and the uninstaller
+    // inherits its starter's.
+    {"TheCurrentDirectory",
+     [](UninstallTest& t) {
+         start_inline_task(t.session(), "STARTER", [](uint16_t) {
+             if (_chdir(kInstallDir) != 0)
+                 return 1;
+             return WinExec(kUninstaller, SW_SHOWNORMAL) > 31 ? 0 : 1;
+         });
+         t.settle();
+     },
+     "",
+     "Unable to remove Kestra directory.\n\nUninstall not completed successfully.",
+     kInstalled,
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Uninstall, FilePhaseTest, ::testing::ValuesIn(kFilePhaseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The path is checked only after the exchange with Program Manager, so the item goes even then.
+TEST_F(UninstallTest, AnEmptyPathIsRefusedAfterTheStartupItemIsGone) {
+    boot();
+    start();
+    type_path("");
+    user.key_press(VK_DELETE);
+    settle();
+    ASSERT_EQ(path_field(), "");
+    press("OK");
+    EXPECT_EQ(startup_items(), (std::vector<std::string>{"Notepad"}));
+    expect_message_and_close("No path specified.\n\nUninstall cancelled.");
+    for (const std::string& name : kInstalled)
+        EXPECT_TRUE(automation->file_exists(installed(name))) << name;
 }
 
 } // namespace
