@@ -1,0 +1,12 @@
+// Controls of the Control Panel's Printers dialog.
+#pragma once
+
+#define IDC_PRINTERS 101
+#define IDC_DEFAULT 102
+#define IDC_SETDEFAULT 103
+#define IDC_PORT 104
+#define IDC_CONNECT 105
+#define IDC_NAME 106
+#define IDC_DRIVER 107
+#define IDC_ADD 108
+#define IDC_REMOVE 109
