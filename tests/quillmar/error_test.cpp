@@ -63,7 +63,10 @@ TEST_F(ErrorReport, TheAssertionEndsOnlyTheCallingProgram) {
     EXPECT_FALSE(task_done());
     for (const std::string& name : automation.task_names())
         EXPECT_NE(name, "QTEST");
-    in_task([](const Quillmar& q) { EXPECT_EQ(q.___EXPORTEDSTUB(), 0); });
+    in_task([](const Quillmar& q) {
+        EXPECT_EQ(q.___EXPORTEDSTUB(), 0);
+        EXPECT_EQ(q.WEP(0), 1);
+    });
 }
 
 } // namespace

@@ -119,6 +119,18 @@ TEST_F(Hotkeys, RegistrationRules) {
         EXPECT_EQ(lib.CREATEHK('A', kCtrlShift, w1, 1037), static_cast<HWND>(-1));
         EXPECT_EQ(lib.CREATEHK('A', kCtrlShift, w2, 1038), static_cast<HWND>(-1));
         EXPECT_EQ(lib.CREATEHK('A', 2, w2, 1039), w2);
+        // The keystroke procedure itself: HC_NOREMOVE is handled, a negative code and a
+        // release pass on, and Ctrl or Alt keys never match.
+        EXPECT_EQ(lib.CREATEHK('Z', 0, w1, 77), w1);
+        EXPECT_EQ(lib.CREATEHK(VK_CONTROL, 0, w1, 78), w1);
+        EXPECT_EQ(lib.KBPROC(HC_NOREMOVE, 'Z', 1), 1);
+        EXPECT_NE(lib.KBPROC(-1, 'Z', 1), 1);
+        EXPECT_NE(lib.KBPROC(HC_ACTION, 'Z', static_cast<LPARAM>(0xC0000001u)), 1);
+        EXPECT_NE(lib.KBPROC(HC_ACTION, VK_CONTROL, 1), 1);
+        lib.KILLHK(w1); // 'A'; the order keeps 'Z' and VK_CONTROL
+        lib.KILLHK(w1);
+        lib.KILLHK(w1);
+        EXPECT_EQ(lib.CREATEHK('A', kCtrlShift, w1, 1036), w1);
         for (WORD key = 0; key < 1022; ++key)
             ASSERT_EQ(lib.CREATEHK(static_cast<WORD>(0x1000 + key), 0, w2, 1), w2);
         EXPECT_EQ(lib.CREATEHK(0x7777, 7, w2, 1), static_cast<HWND>(-2));
@@ -132,6 +144,27 @@ TEST_F(Hotkeys, RegistrationRules) {
         EXPECT_TRUE(hooked());
         lib.KILLHK(w2);
     });
+    stop();
+    // Only the HC_NOREMOVE call posted its command.
+    EXPECT_EQ(s_owner, (std::vector<Seen>{{WM_KEYDOWN, 77}}));
+}
+
+// Another program gets -1 for pairs already held, whichever program holds them.
+TEST_F(Hotkeys, ASecondProgramGetsMinusOneForHeldPairs) {
+    start_programs();
+    in_owner([&] { EXPECT_EQ(lib.CREATEHK('S', kCtrlShift, w1, 1036), w1); });
+    HWND answer = 0;
+    start_inline_task(automation.session(), "SECOND", [&](uint16_t) {
+        HINSTANCE instance = LoadLibrary(kQuillmarPath);
+        auto create = reinterpret_cast<HWND (*)(WORD, WORD, HWND, WORD)>(
+            GetProcAddress(instance, MAKEINTRESOURCE(30)));
+        answer = create('S', kCtrlShift, other, 2000);
+        FreeLibrary(instance);
+        return 0;
+    });
+    ASSERT_TRUE(automation.run_until_idle().idle);
+    EXPECT_EQ(answer, static_cast<HWND>(-1));
+    in_owner([&] { lib.KILLHK(w1); });
     stop();
 }
 

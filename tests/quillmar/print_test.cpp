@@ -225,8 +225,47 @@ TEST_F(DibPrinting, RefusedBeforeAnyJob) {
             q._DESTROYDIB(dib);
         }
     });
+    // A DIB whose block was discarded cannot be locked.
+    in_task([&](const Quillmar& q) {
+        HANDLE gone = GlobalAlloc(GMEM_MOVEABLE | GMEM_DISCARDABLE, 200);
+        ASSERT_NE(GlobalDiscard(gone), 0);
+        EXPECT_EQ(q._PRINTDIB(gone, 1, 1, 1, const_cast<LPSTR>("Gone")), 3);
+        EXPECT_EQ(q._SAVEDIB(gone, const_cast<LPSTR>("C:\\GONE.BMP")), 3);
+        GlobalFree(gone);
+    });
     EXPECT_EQ(spooler().jobs().size(), jobs);
     EXPECT_EQ(automation.session().handles().count(HandleKind::Window), windows);
+}
+
+// The capturing exports print what the screen shows, under the caller's job name, and free the
+// capture.
+TEST_F(DibPrinting, ScreenAndWindowPrints) {
+    in_task([&](const Quillmar& q) {
+        HDC screen = GetDC(0);
+        PatBlt(screen, 0, 0, 640, 480, WHITENESS);
+        PatBlt(screen, 0, 0, 320, 480, BLACKNESS);
+        ReleaseDC(0, screen);
+        RECT whole{0, 0, 640, 480};
+        EXPECT_EQ(q._PRINTSCREEN(&whole, 4, 1, 1, const_cast<LPSTR>("Kestra Screen")), 0);
+        WNDCLASS wc{};
+        wc.lpfnWndProc = DefWindowProc;
+        wc.hInstance = current_instance();
+        wc.lpszClassName = "PRINTED";
+        RegisterClass(&wc);
+        HWND hwnd = CreateWindow("PRINTED", "Printed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
+                                 300, 200, 0, 0, current_instance(), nullptr);
+        EXPECT_EQ(q._PRINTWINDOW(hwnd, 1, 1, 1, 1, const_cast<LPSTR>("Kestra Window")), 0);
+        EXPECT_EQ(q._PRINTWINDOW(hwnd, 3, 1, 1, 1, const_cast<LPSTR>("Kestra Window")), 21);
+        DestroyWindow(hwnd);
+    });
+    ASSERT_EQ(spooler().jobs().size(), 2u);
+    const spooler::PrintJob& screen = *spooler().job(1);
+    EXPECT_EQ(screen.document, "Kestra Screen");
+    // 640 x 480 at 96 dpi is 2000 x 1500 at 300 dpi: the black left half is 1000 wide.
+    EXPECT_EQ(black_box(screen.pages[0].surface), (Box{0, 0, 1000, 1500}));
+    EXPECT_EQ(spooler().job(2)->document, "Kestra Window");
+    EXPECT_EQ(spooler().job(2)->state, JobState::Printed);
+    EXPECT_EQ(heap().live_count(), 0u);
 }
 
 // With a transfer time on the port, the job waits while the dialog shows; the user's cancel, by
@@ -276,12 +315,11 @@ TEST_F(SlowPort, TheDialogShowsTheJob) {
     view = user::automation::topmost_dialog(automation.session());
     ASSERT_TRUE(view);
     EXPECT_EQ(control_text(*view, 402), "on Dot Matrix on LPT3:");
-    EXPECT_EQ(control_text(*view, 403).rfind("Printing Band Number ", 0), 0u);
-    std::string first = control_text(*view, 403);
+    EXPECT_EQ(control_text(*view, 403), "Printing Band Number 1");
     automation.advance(5000);
     view = user::automation::topmost_dialog(automation.session());
     ASSERT_TRUE(view);
-    EXPECT_NE(control_text(*view, 403), first);
+    EXPECT_EQ(control_text(*view, 403), "Printing Band Number 2");
     automation.advance(100000);
     finish();
     EXPECT_EQ(status, 0);
