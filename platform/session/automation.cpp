@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "gdi/display.h"
+#include "kernel/file_fault.h"
 #include "kernel/global_heap.h"
 #include "kernel/program_start.h"
 #include "kernel/session_settings.h"
@@ -171,6 +172,30 @@ std::vector<std::string> Automation::task_names() const {
     for (Task* task : m_session->scheduler().tasks())
         names.push_back(task->name());
     return names;
+}
+
+void Automation::fail_nth_allocation(uint32_t n) {
+    m_session->component<GlobalHeap>().fail_nth_allocation(n);
+}
+
+void Automation::set_memory_limit(uint64_t bytes) {
+    m_session->component<GlobalHeap>().set_memory_limit(bytes);
+}
+
+void Automation::fail_file_operations(unsigned count, DosError error) {
+    m_session->component<FileFaults>().fail_next_operations(count, error);
+}
+
+void Automation::fail_writes_after(uint64_t bytes) {
+    m_session->component<FileFaults>().fail_writes_after(bytes);
+}
+
+void Automation::set_drive_full(char drive, bool full) {
+    m_session->component<FileFaults>().set_drive_full(drive, full);
+}
+
+void Automation::clear_file_faults() {
+    m_session->component<FileFaults>().clear();
 }
 
 } // namespace w16

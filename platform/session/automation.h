@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel/dos_error.h"
 #include "kernel/result.h"
 #include "kernel/scheduler.h"
 #include "kernel/session.h"
@@ -78,6 +79,17 @@ public:
     size_t locked_global_blocks() const;
     // The names of the running tasks, in order of creation.
     std::vector<std::string> task_names() const;
+
+    // Faults, as the programs' calls meet them. The nth GlobalAlloc or GlobalReAlloc from now
+    // (1: the next) fails as if memory were short; the global heap's limit in bytes.
+    void fail_nth_allocation(uint32_t n);
+    void set_memory_limit(uint64_t bytes);
+    // The next `count` file operations fail with `error`; writes stop after `bytes` more with a
+    // write fault; a drive reports itself full. clear_file_faults() ends them all.
+    void fail_file_operations(unsigned count, DosError error = DosError::GeneralFailure);
+    void fail_writes_after(uint64_t bytes);
+    void set_drive_full(char drive, bool full);
+    void clear_file_faults();
 
 private:
     void open(const SessionDescription& description);

@@ -10,6 +10,12 @@
 namespace w16 {
 namespace {
 
+// "A0", "B2": a task's letter and its round.
+std::string step(char task, int round) {
+    std::string text(1, task);
+    return text.append(std::to_string(round));
+}
+
 // Two tasks that append to shared state switch only where they wait, in a fixed order.
 TEST(Scheduler, TasksSwitchOnlyAtWaitPointsInAFixedOrder) {
     for (int round = 0; round < 3; ++round) {
@@ -19,8 +25,8 @@ TEST(Scheduler, TasksSwitchOnlyAtWaitPointsInAFixedOrder) {
         int turn = 0;
         scheduler.create_task("A", [&] {
             for (int i = 0; i < 3; ++i) {
-                trace.push_back("A" + std::to_string(i));
-                trace.push_back("a" + std::to_string(i)); // no wait between: stays together
+                trace.push_back(step('A', i));
+                trace.push_back(step('a', i)); // no wait between: stays together
                 turn = 1;
                 scheduler.block([&] { return turn == 0; });
             }
@@ -30,14 +36,14 @@ TEST(Scheduler, TasksSwitchOnlyAtWaitPointsInAFixedOrder) {
         scheduler.create_task("B", [&] {
             for (int i = 0; i < 3; ++i) {
                 scheduler.block([&] { return turn == 1; });
-                trace.push_back("B" + std::to_string(i));
+                trace.push_back(step('B', i));
                 turn = 0;
             }
             return 0;
         });
         EXPECT_TRUE(scheduler.run_until_idle().idle);
-        EXPECT_EQ(trace, (std::vector<std::string>{"A0", "a0", "B0", "A1", "a1", "B1", "A2",
-                                                   "a2", "B2"}));
+        EXPECT_EQ(trace,
+                  (std::vector<std::string>{"A0", "a0", "B0", "A1", "a1", "B1", "A2", "a2", "B2"}));
         EXPECT_TRUE(scheduler.tasks().empty());
         EXPECT_EQ(session.handles().count(HandleKind::Task), 0u);
     }
