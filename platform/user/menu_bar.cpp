@@ -31,9 +31,9 @@ void paint(HWND window, HDC dc, const Rect& bar, int selected) {
     Menu* menu = bar_of(window);
     if (!w || !menu || bar.empty())
         return;
-    MenuLayout layout = layout_bar(dc, *menu, static_cast<short>(bar.width()));
+    MenuLayout layout = layout_bar(dc, *menu, static_cast<short>(bar.width()), window);
     draw_bar(dc, *menu, layout, static_cast<short>(bar.left - w->window_rect().left),
-             static_cast<short>(bar.top - w->window_rect().top), selected);
+             static_cast<short>(bar.top - w->window_rect().top), selected, window);
 }
 
 } // namespace
@@ -57,7 +57,8 @@ MenuLayout menu_bar_layout(HWND window) {
     if (!w || !menu)
         return {};
     HDC dc = GetDC(0);
-    MenuLayout layout = layout_bar(dc, *menu, static_cast<short>(menu_bar_rect(*w).width()));
+    MenuLayout layout =
+        layout_bar(dc, *menu, static_cast<short>(menu_bar_rect(*w).width()), window);
     ReleaseDC(0, dc);
     return layout;
 }

@@ -1,6 +1,7 @@
 #include "user/menu_layout.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "user/controls/control_paint.h"
 #include "user/menu.h"
@@ -27,6 +28,24 @@ RECT make_rect(int left, int top, int right, int bottom) {
             static_cast<short>(bottom)};
 }
 
+// The size an item's picture takes: a bitmap's own, or what the owner answers to
+// WM_MEASUREITEM for an owner-drawn item. None for text items.
+std::optional<std::pair<int, int>> picture_size(const MenuItem& item, HWND owner) {
+    if (item.flags & menu_flags::kBitmap) {
+        BITMAP info{};
+        if (!item.bitmap || !GetObject(item.bitmap, sizeof info, &info))
+            return std::pair{0, 0};
+        return std::pair{static_cast<int>(info.bmWidth), static_cast<int>(info.bmHeight)};
+    }
+    if (item.flags & menu_flags::kOwnerDraw) {
+        MEASUREITEMSTRUCT measure{ODT_MENU, 0, item.id, 0, 0, static_cast<DWORD>(item.data)};
+        if (owner)
+            SendMessage(owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure));
+        return std::pair{static_cast<int>(measure.itemWidth), static_cast<int>(measure.itemHeight)};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 MenuMetrics menu_metrics(HDC dc) {
@@ -37,7 +56,7 @@ MenuMetrics menu_metrics(HDC dc) {
     return out;
 }
 
-MenuLayout layout_popup(HDC dc, const Menu& menu) {
+MenuLayout layout_popup(HDC dc, const Menu& menu, HWND owner) {
     MenuMetrics m = menu_metrics(dc);
     const auto& items = menu.items();
     MenuLayout layout;
@@ -48,18 +67,24 @@ MenuLayout layout_popup(HDC dc, const Menu& menu) {
     int tallest = 0;
     auto close_column = [&](size_t end) {
         ColumnWidths widths;
+        std::vector<int> heights;
         for (size_t i = column_start; i < end; ++i) {
             const MenuItem& item = items[i];
-            if (item.is_separator())
-                continue;
-            widths.label = std::max(widths.label, text_width(dc, item.label()));
-            widths.hint = std::max(widths.hint, text_width(dc, item.hint()));
+            int height = item.is_separator() ? m.separator_height() : m.item_height();
+            if (auto picture = item.is_separator() ? std::nullopt : picture_size(item, owner)) {
+                widths.label = std::max<short>(widths.label, static_cast<short>(picture->first));
+                height = std::max(1, picture->second);
+            } else if (!item.is_separator()) {
+                widths.label = std::max(widths.label, text_width(dc, item.label()));
+                widths.hint = std::max(widths.hint, text_width(dc, item.hint()));
+            }
+            heights.push_back(height);
         }
         int width = check_margin(m) + widths.label + (widths.hint ? hint_gap(m) + widths.hint : 0) +
                     check_margin(m);
         int y = 1;
         for (size_t i = column_start; i < end; ++i) {
-            int height = items[i].is_separator() ? m.separator_height() : m.item_height();
+            int height = heights[i - column_start];
             layout.items[i] = make_rect(x, y, x + width, y + height);
             y += height;
         }
@@ -84,7 +109,7 @@ MenuLayout layout_popup(HDC dc, const Menu& menu) {
     return layout;
 }
 
-MenuLayout layout_bar(HDC dc, const Menu& menu, short width) {
+MenuLayout layout_bar(HDC dc, const Menu& menu, short width, HWND owner) {
     MenuMetrics m = menu_metrics(dc);
     MenuLayout layout;
     const auto& items = menu.items();
@@ -95,6 +120,8 @@ MenuLayout layout_bar(HDC dc, const Menu& menu, short width) {
         const MenuItem& item = items[i];
         int item_width =
             item.is_separator() ? m.char_width : text_width(dc, item.label()) + m.char_width * 2;
+        if (auto picture = item.is_separator() ? std::nullopt : picture_size(item, owner))
+            item_width = picture->first + m.char_width;
         bool wrap = (item.flags & (menu_flags::kMenuBreak | menu_flags::kMenuBarBreak)) ||
                     (x > 0 && x + item_width > width);
         if (wrap && x > 0) {
@@ -125,9 +152,44 @@ void draw_arrow(HDC dc, int right, int center_y, COLORREF color) {
                   color);
 }
 
+// Draws a bitmap or owner-drawn item; false for a text item.
+bool draw_picture(HDC dc, const Menu& menu, const MenuItem& item, RECT r, bool hilite, HWND owner) {
+    if (item.flags & menu_flags::kBitmap) {
+        BITMAP info{};
+        if (item.bitmap && GetObject(item.bitmap, sizeof info, &info)) {
+            HDC memory = CreateCompatibleDC(dc);
+            HGDIOBJ old = SelectObject(memory, item.bitmap);
+            BitBlt(dc, static_cast<short>(r.left + 1), r.top, info.bmWidth, info.bmHeight, memory,
+                   0, 0, hilite ? NOTSRCCOPY : SRCCOPY);
+            SelectObject(memory, old);
+            DeleteDC(memory);
+        }
+        return true;
+    }
+    if (item.flags & menu_flags::kOwnerDraw) {
+        UINT state = (hilite ? ODS_SELECTED : 0) |
+                     ((item.flags & menu_flags::kGrayed) ? ODS_GRAYED : 0) |
+                     ((item.flags & menu_flags::kDisabled) ? ODS_DISABLED : 0) |
+                     ((item.flags & menu_flags::kChecked) ? ODS_CHECKED : 0);
+        DRAWITEMSTRUCT draw{ODT_MENU,
+                            0,
+                            item.id,
+                            ODA_DRAWENTIRE,
+                            state,
+                            menu.handle(),
+                            dc,
+                            r,
+                            static_cast<DWORD>(item.data)};
+        if (owner)
+            SendMessage(owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw));
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
-void draw_popup(HDC dc, const Menu& menu, const MenuLayout& layout, int selected) {
+void draw_popup(HDC dc, const Menu& menu, const MenuLayout& layout, int selected, HWND owner) {
     MenuMetrics m = menu_metrics(dc);
     RECT all = make_rect(0, 0, layout.width, layout.height);
     fill_rect_sys(dc, all, COLOR_MENU);
@@ -143,11 +205,23 @@ void draw_popup(HDC dc, const Menu& menu, const MenuLayout& layout, int selected
             continue;
         }
         bool hilite = static_cast<int>(i) == selected || (item.flags & menu_flags::kHilite);
-        if (hilite)
+        if (hilite && !(item.flags & menu_flags::kOwnerDraw))
             fill_rect_sys(dc, r, COLOR_HIGHLIGHT);
         COLORREF color = GetSysColor(item.is_inactive() ? COLOR_GRAYTEXT
                                      : hilite           ? COLOR_HIGHLIGHTTEXT
                                                         : COLOR_MENUTEXT);
+        RECT picture =
+            make_rect(r.left + check_margin(m), r.top, r.right - check_margin(m), r.bottom);
+        if ((item.flags & menu_flags::kOwnerDraw) && draw_picture(dc, menu, item, r, hilite, owner))
+            continue;
+        if (draw_picture(dc, menu, item, picture, hilite, owner)) {
+            if (item.flags & menu_flags::kChecked)
+                draw_check(dc, r.left + (check_margin(m) - 8) / 2, (r.top + r.bottom) / 2 - 4,
+                           color);
+            if (item.is_popup())
+                draw_arrow(dc, r.right, (r.top + r.bottom) / 2, color);
+            continue;
+        }
         if (item.flags & menu_flags::kChecked)
             draw_check(dc, r.left + (check_margin(m) - 8) / 2, (r.top + r.bottom) / 2 - 4, color);
         std::string label = item.text.substr(0, item.text.find('\t'));
@@ -161,7 +235,8 @@ void draw_popup(HDC dc, const Menu& menu, const MenuLayout& layout, int selected
     }
 }
 
-void draw_bar(HDC dc, const Menu& menu, const MenuLayout& layout, short x, short y, int selected) {
+void draw_bar(HDC dc, const Menu& menu, const MenuLayout& layout, short x, short y, int selected,
+              HWND owner) {
     fill_rect_sys(dc, make_rect(x, y, x + layout.width, y + layout.height), COLOR_MENU);
     fill_rect(dc, make_rect(x, y + layout.height - 1, x + layout.width, y + layout.height),
               GetSysColor(COLOR_WINDOWFRAME));
@@ -176,11 +251,13 @@ void draw_bar(HDC dc, const Menu& menu, const MenuLayout& layout, short x, short
         r.top = static_cast<short>(r.top + y);
         r.bottom = static_cast<short>(r.bottom + y - 1);
         bool hilite = static_cast<int>(i) == selected || (item.flags & menu_flags::kHilite);
-        if (hilite)
+        if (hilite && !(item.flags & menu_flags::kOwnerDraw))
             fill_rect_sys(dc, r, COLOR_HIGHLIGHT);
         COLORREF color = GetSysColor(item.is_inactive() ? COLOR_GRAYTEXT
                                      : hilite           ? COLOR_HIGHLIGHTTEXT
                                                         : COLOR_MENUTEXT);
+        if (draw_picture(dc, menu, item, r, hilite, owner))
+            continue;
         draw_text(dc, item.text.substr(0, item.text.find('\t')), r,
                   DT_CENTER | DT_SINGLELINE | DT_VCENTER, color);
     }

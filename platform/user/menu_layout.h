@@ -30,12 +30,14 @@ struct MenuMetrics {
 MenuMetrics menu_metrics(HDC dc);
 
 // The pop-up's layout, frame included (a 1-pixel border all round).
-MenuLayout layout_popup(HDC dc, const Menu& menu);
+// `owner` answers WM_MEASUREITEM for owner-drawn items and draws them on WM_DRAWITEM.
+MenuLayout layout_popup(HDC dc, const Menu& menu, HWND owner = 0);
 // The bar's layout within `width` pixels.
-MenuLayout layout_bar(HDC dc, const Menu& menu, short width);
+MenuLayout layout_bar(HDC dc, const Menu& menu, short width, HWND owner = 0);
 
-void draw_popup(HDC dc, const Menu& menu, const MenuLayout& layout, int selected);
+void draw_popup(HDC dc, const Menu& menu, const MenuLayout& layout, int selected, HWND owner = 0);
 // Draws the bar at (x, y) of the DC.
-void draw_bar(HDC dc, const Menu& menu, const MenuLayout& layout, short x, short y, int selected);
+void draw_bar(HDC dc, const Menu& menu, const MenuLayout& layout, short x, short y, int selected,
+              HWND owner = 0);
 
 } // namespace w16::user

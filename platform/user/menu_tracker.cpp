@@ -111,7 +111,7 @@ bool MenuTracker::open_popup(HMENU handle, int parent_index, Point at, const Rec
     MenuLevel level;
     level.menu = handle;
     HDC dc = GetDC(0);
-    level.layout = layout_popup(dc, *menu);
+    level.layout = layout_popup(dc, *menu, m_owner);
     ReleaseDC(0, dc);
     int width = level.layout.width, height = level.layout.height;
     int screen_width = GetSystemMetrics(SM_CXSCREEN);
@@ -196,7 +196,7 @@ void MenuTracker::repaint(size_t level) {
         return;
     if (l.window) {
         HDC dc = GetDC(l.window);
-        draw_popup(dc, *menu, l.layout, l.selected);
+        draw_popup(dc, *menu, l.layout, l.selected, m_owner);
         ReleaseDC(l.window, dc);
     } else {
         paint_menu_bar_now(m_owner, l.selected);

@@ -20,7 +20,7 @@ LRESULT menu_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
         if (MenuTracker* tracker = state.active_tracker()) {
             if (const MenuLevel* level = tracker->level_of_window(window)) {
                 if (const Menu* menu = tracker->menu_of(*level))
-                    draw_popup(dc, *menu, level->layout, level->selected);
+                    draw_popup(dc, *menu, level->layout, level->selected, tracker->owner());
             }
         }
         EndPaint(window, &ps);

@@ -337,8 +337,19 @@ LRESULT button_proc(HWND button, UINT message, WPARAM wparam, LPARAM lparam) {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(button, &ps);
         if (kind == BS_OWNERDRAW) {
-            // An owner-drawn button shows its face; the parent is not asked to draw it.
-            fill_rect_sys(dc, ps.rcPaint, COLOR_BTNFACE);
+            // The parent draws the button, told its state.
+            ButtonData& d = data_of(button);
+            RECT client{};
+            GetClientRect(button, &client);
+            UINT state = (d.pushed ? ODS_SELECTED : 0) | (d.focused ? ODS_FOCUS : 0) |
+                         (IsWindowEnabled(button) ? 0 : ODS_DISABLED);
+            DRAWITEMSTRUCT draw{ODT_BUTTON, static_cast<UINT>(GetWindowWord(button, GWW_ID)),
+                                0,          ODA_DRAWENTIRE,
+                                state,      button,
+                                dc,         client,
+                                0};
+            if (HWND parent = GetParent(button))
+                SendMessage(parent, WM_DRAWITEM, draw.CtlID, reinterpret_cast<LPARAM>(&draw));
         } else {
             paint(button, dc);
         }

@@ -248,7 +248,23 @@ void ListBox::set_font(HFONT font) {
     if (old)
         SelectObject(dc, old);
     ReleaseDC(m_window, dc);
+    if (owner_drawn()) {
+        // The owner says how tall its items are.
+        MEASUREITEMSTRUCT measure{ODT_LISTBOX,
+                                  static_cast<UINT>(GetWindowWord(m_window, GWW_ID)),
+                                  0,
+                                  0,
+                                  static_cast<UINT>(m_item_height),
+                                  0};
+        if (HWND parent = m_notify_target ? m_notify_target : GetParent(m_window))
+            SendMessage(parent, WM_MEASUREITEM, measure.CtlID, reinterpret_cast<LPARAM>(&measure));
+        m_item_height = std::max<int>(1, static_cast<int>(measure.itemHeight));
+    }
     refresh();
+}
+
+bool ListBox::owner_drawn() const {
+    return (m_style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
 }
 
 int ListBox::visible_count() const {
@@ -399,6 +415,22 @@ void ListBox::paint(HDC dc) {
         if (r.top >= client.bottom)
             break;
         bool on = multiple() ? m_items[i].selected : i == m_current;
+        if (owner_drawn()) {
+            UINT state = (on ? ODS_SELECTED : 0) | (focused && i == m_caret ? ODS_FOCUS : 0) |
+                         (IsWindowEnabled(m_window) ? 0 : ODS_DISABLED);
+            DRAWITEMSTRUCT draw{ODT_LISTBOX,
+                                static_cast<UINT>(GetWindowWord(m_window, GWW_ID)),
+                                static_cast<UINT>(i),
+                                ODA_DRAWENTIRE,
+                                state,
+                                m_window,
+                                dc,
+                                r,
+                                static_cast<DWORD>(m_items[i].data)};
+            if (HWND parent = m_notify_target ? m_notify_target : GetParent(m_window))
+                SendMessage(parent, WM_DRAWITEM, draw.CtlID, reinterpret_cast<LPARAM>(&draw));
+            continue;
+        }
         if (on)
             fill_rect_sys(dc, r, COLOR_HIGHLIGHT);
         if (has_strings()) {

@@ -21,6 +21,8 @@ public:
 
     int count() const { return static_cast<int>(m_items.size()); }
     bool has_strings() const;
+    // LBS_OWNERDRAWFIXED or LBS_OWNERDRAWVARIABLE: the owner measures once and draws each item.
+    bool owner_drawn() const;
     // The messages that change or read the list: answers as the API gives them (LB_ERR...).
     LRESULT add(const char* text, uintptr_t data);
     LRESULT insert(int index, const char* text, uintptr_t data);

@@ -178,3 +178,82 @@ TEST(ScrollBars, ControlsAndWindowBarsKeepRangeAndPositionAndTellTheirWindow) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+std::vector<std::string>* s_draws = nullptr;
+
+LRESULT owner_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_MEASUREITEM && s_draws) {
+        auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
+        s_draws->push_back("measure " + std::to_string(measure->CtlType) + " " +
+                           std::to_string(measure->itemData));
+        measure->itemWidth = 40;
+        measure->itemHeight = 25;
+        return TRUE;
+    }
+    if (message == WM_DRAWITEM && s_draws) {
+        auto* draw = reinterpret_cast<DRAWITEMSTRUCT*>(lparam);
+        s_draws->push_back("draw " + std::to_string(draw->CtlType) + " " +
+                           std::to_string(draw->itemID) + " " + std::to_string(draw->itemData) +
+                           " h" + std::to_string(draw->rcItem.bottom - draw->rcItem.top) +
+                           ((draw->itemState & ODS_SELECTED) ? " selected" : ""));
+        return TRUE;
+    }
+    if (message == WM_DESTROY)
+        PostQuitMessage(0);
+    return DefWindowProc(window, message, wparam, lparam);
+}
+
+TEST(OwnerDraw, TheOwnerMeasuresAndDrawsButtonsListItemsAndMenuItems) {
+    UiSession ui;
+    std::vector<std::string> draws;
+    s_draws = &draws;
+    HWND parent = 0, list = 0;
+    HMENU menu = 0;
+    ui.start([&] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = owner_proc;
+        wc.hInstance = kInstance;
+        wc.lpszClassName = "OwnerParent";
+        RegisterClass(&wc);
+        parent = CreateWindow("OwnerParent", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 400,
+                              300, 0, 0, kInstance, nullptr);
+        CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 10, 10, 60, 20, parent, 3,
+                     kInstance, nullptr);
+        list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED, 100, 10, 100,
+                            100, parent, 4, kInstance, nullptr);
+        SendMessage(list, LB_ADDSTRING, 0, 1111);
+        SendMessage(list, LB_ADDSTRING, 0, 2222);
+        SendMessage(list, LB_SETCURSEL, 1, 0);
+        UpdateWindow(parent);
+        menu = CreatePopupMenu();
+        AppendMenu(menu, MF_OWNERDRAW, 77, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(3333)));
+        TrackPopupMenu(menu, 0, 300, 200, 0, parent, nullptr);
+        DestroyMenu(menu);
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0))
+            DispatchMessage(&msg);
+    });
+    auto menus = automation::open_menus(ui.session());
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].items[0].rect.height(), 25);
+    ui.key(VK_ESCAPE);
+    auto has = [&](const std::string& entry) {
+        return std::find(draws.begin(), draws.end(), entry) != draws.end();
+    };
+    EXPECT_TRUE(has("measure 2 0")) << ::testing::PrintToString(draws);
+    EXPECT_TRUE(has("draw 4 0 0 h20"));
+    EXPECT_TRUE(has("draw 2 0 1111 h25"));
+    EXPECT_TRUE(has("draw 2 1 2222 h25 selected"));
+    EXPECT_TRUE(has("measure 1 3333"));
+    EXPECT_TRUE(has("draw 1 77 3333 h25"));
+    EXPECT_EQ(SendMessage(list, LB_GETITEMDATA, 1, 0), 2222);
+    PostMessage(parent, WM_CLOSE, 0, 0);
+    ui.idle();
+    s_draws = nullptr;
+}
+
+} // namespace
+} // namespace w16::user::testing
