@@ -61,6 +61,9 @@ WNDPROCPTR resolve_window_proc(WNDPROCPTR maybe_token) {
     if (value <= 0xFFFFFFFFu)
         if (void* procedure = ProcedureTokens::procedure(static_cast<uint32_t>(value)))
             return reinterpret_cast<WNDPROCPTR>(procedure);
+    // No code lives in the first 64 KB: such a value is neither a token nor a procedure.
+    if (value < 0x10000)
+        return nullptr;
     return maybe_token;
 }
 

@@ -349,3 +349,51 @@ TEST_F(WindowTest, ScrollWindowMovesThePictureAndInvalidatesTheStripLeftBehind) 
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+TEST_F(WindowTest, BadArgumentsAreRefusedWithTheApisFailureValues) {
+    start("app", [&] {
+        HWND w = make_window("W", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100);
+        WNDCLASS bad{};
+        EXPECT_EQ(RegisterClass(nullptr), 0);
+        EXPECT_EQ(RegisterClass(&bad), 0) << "no name, no procedure";
+        bad.lpszClassName = "Traced";
+        bad.lpfnWndProc = traced_proc;
+        EXPECT_EQ(RegisterClass(&bad), 0) << "the name is taken";
+        EXPECT_EQ(CreateWindow("NoSuchClass", "x", 0, 0, 0, 10, 10, 0, 0, 0, nullptr), 0);
+        EXPECT_EQ(CreateWindow("Traced", "x", WS_CHILD, 0, 0, 10, 10, 0x7777, 0, 0, nullptr), 0);
+        EXPECT_EQ(GetWindowLong(w, 400), 0);
+        EXPECT_EQ(SetWindowWord(w, -100, 5), 0);
+        EXPECT_EQ(GetWindowLong(0x7777, GWL_STYLE), 0);
+        GetWindowRect(w, nullptr);
+        GetClientRect(0x7777, nullptr);
+        SetWindowText(w, nullptr);
+        EXPECT_EQ(GetWindowTextLength(w), 0);
+        char tiny[3];
+        SetWindowText(w, "Longer");
+        EXPECT_EQ(GetWindowText(w, tiny, sizeof(tiny)), 2);
+        EXPECT_STREQ(tiny, "Lo");
+        EXPECT_EQ(BeginPaint(w, nullptr), 0);
+        EXPECT_EQ(ReleaseDC(w, 0x7777), 0);
+        MSG msg;
+        EXPECT_FALSE(PeekMessage(nullptr, 0, 0, 0, PM_REMOVE));
+        EXPECT_FALSE(GetMessage(&msg, 0x7777, 0, 0)) << "a filter window that does not exist";
+        EXPECT_EQ(SetTimer(0x7777, 1, 10, nullptr), 0u);
+        EXPECT_FALSE(KillTimer(w, 99));
+        EXPECT_EQ(SetCapture(0x7777), 0);
+        EXPECT_EQ(SetFocus(0x7777), 0);
+        EXPECT_EQ(CallWindowProc(reinterpret_cast<WNDPROCPTR>(static_cast<intptr_t>(0x1234)), w,
+                                 WM_USER, 0, 0),
+                  0);
+        EXPECT_FALSE(OpenClipboard(0x7777));
+        EXPECT_EQ(GetClipboardFormatName(CF_TEXT, tiny, sizeof(tiny)), 0);
+        EXPECT_FALSE(UnregisterClass("Traced", 0)) << "a class with windows stays";
+        return 0;
+    });
+    run();
+}
+
+} // namespace
+} // namespace w16::user::testing
