@@ -77,8 +77,11 @@ public:
         return "<no field>";
     }
 
+    // What shows once a message box is closed: nothing, or another copy's dialog.
+    enum class Left { Nothing, Dialog };
+
     // The one message box that shows, as the program shows all of them, then its OK pressed.
-    void expect_message_and_close(const std::string& text) {
+    void expect_message_and_close(const std::string& text, Left left = Left::Nothing) {
         auto box = dialog();
         ASSERT_TRUE(box);
         ASSERT_TRUE(box->message_box);
@@ -87,7 +90,11 @@ public:
         EXPECT_EQ(box->static_texts.front(), text);
         EXPECT_EQ(box->message_box_style, static_cast<UINT>(MB_OK)); // no icon, one button
         press("OK");
-        EXPECT_FALSE(dialog());
+        auto after = dialog();
+        EXPECT_EQ(after.has_value(), left == Left::Dialog);
+        if (after) {
+            EXPECT_FALSE(after->message_box);
+        }
     }
 
     bool uninstaller_running() {

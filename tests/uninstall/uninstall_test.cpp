@@ -175,5 +175,46 @@ TEST_F(UninstallTest, AnEmptyPathIsRefusedAfterTheStartupItemIsGone) {
         EXPECT_TRUE(automation->file_exists(installed(name))) << name;
 }
 
+TEST_F(UninstallTest, EscapeEndsTheProgramWithoutAWord) {
+    boot();
+    start();
+    user.key_press(VK_ESCAPE);
+    settle();
+    EXPECT_FALSE(dialog());
+    EXPECT_FALSE(uninstaller_running());
+    EXPECT_EQ(startup_items(), (std::vector<std::string>{"Notepad", "Kestra"}));
+    for (const std::string& name : kInstalled)
+        EXPECT_TRUE(automation->file_exists(installed(name))) << name;
+}
+
+// The field does not scroll: what does not fit its width is not taken, and OK reads what shows.
+TEST_F(UninstallTest, ThePathFieldTakesOnlyWhatItsWidthShows) {
+    boot();
+    start();
+    const std::string typed = "c:\\windows\\kestra\\a_directory_name_far_too_long_to_show\\x";
+    type_path(typed);
+    std::string shown = path_field();
+    EXPECT_GT(shown.size(), 10u);
+    EXPECT_LT(shown.size(), typed.size());
+    EXPECT_EQ(typed.substr(0, shown.size()), shown);
+}
+
+TEST_F(UninstallTest, SeveralCopiesRunAtOnce) {
+    boot();
+    start();
+    start();
+    int dialogs = 0;
+    for (const auto& w : user.windows())
+        if (w.title == kCaption && w.state == user::WindowState::Normal)
+            ++dialogs;
+    EXPECT_EQ(dialogs, 2);
+    press("OK");
+    expect_message_and_close("Uninstall successfully completed.", Left::Dialog);
+    // The other copy is still asking; by now the path it would check is gone.
+    press("OK");
+    expect_message_and_close("Invalid path specified.\n\nUninstall cancelled.");
+    EXPECT_FALSE(uninstaller_running());
+}
+
 } // namespace
 } // namespace w16::testing
