@@ -19,6 +19,9 @@ using namespace w16::user;
 
 namespace {
 
+// The help viewer's window class (WINHELP.EXE).
+constexpr const char* kHelpViewerClass = "HelpViewer";
+
 struct Line {
     std::string text;   // without prefix marks
     int underline = -1; // the index of the character a '&' marks, or -1
@@ -225,6 +228,16 @@ void DrawFocusRect(HDC hdc, const RECT* rect) {
 }
 
 BOOL WinHelp(HWND, LPCSTR file, UINT command, DWORD data) {
+    if (command == HELP_QUIT) {
+        // The viewer is told to close rather than started.
+        Session* session = Session::current();
+        if (!session)
+            return FALSE;
+        for (Window* w : WindowManager::of(*session).top_level_windows())
+            if (w->window_class().name == kHelpViewerClass)
+                post_message(*w, WM_CLOSE, 0, 0);
+        return TRUE;
+    }
     if (!file || IS_INTRESOURCE(file))
         return FALSE;
     // WINHELP.EXE -c<command> [-d<data>] <file>: the command and its data as decimal numbers,

@@ -397,3 +397,26 @@ TEST_F(WindowTest, BadArgumentsAreRefusedWithTheApisFailureValues) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+TEST_F(WindowTest, HelpQuitClosesTheHelpViewerInsteadOfStartingIt) {
+    HWND viewer = 0;
+    start("WINHELP", [&] {
+        viewer = make_window("Help", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, "HelpViewer");
+        pump([&] { return !IsWindow(viewer); });
+        return 0;
+    });
+    start("app", [&] {
+        EXPECT_TRUE(WinHelp(0, "C:\\WINDOWS\\KESTRA\\KESTRA.HLP", HELP_QUIT, 0));
+        EXPECT_FALSE(WinHelp(0, nullptr, HELP_CONTENTS, 0));
+        return 0;
+    });
+    run();
+    EXPECT_EQ(count_of(viewer, WM_CLOSE), 1);
+    EXPECT_FALSE(IsWindow(viewer));
+}
+
+} // namespace
+} // namespace w16::user::testing
