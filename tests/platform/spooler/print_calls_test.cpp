@@ -1,0 +1,214 @@
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+#include "print_fixture.h"
+
+namespace w16::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using spooler::JobState;
+using spooler::PrintFault;
+
+size_t spool_files(Automation& automation) {
+    fs::path spool = automation.directory() / "spool";
+    size_t count = 0;
+    if (fs::exists(spool))
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(spool))
+            ++count;
+    return count;
+}
+
+const spooler::PrintCall* find_call(const spooler::PrintJob& job, const std::string& name) {
+    for (const spooler::PrintCall& call : job.calls)
+        if (call.name == name)
+            return &call;
+    return nullptr;
+}
+
+// Each injected fault fails the one call it names with the chosen code, the job's list records
+// that code as the call's result, and a job that failed writes nothing to its port.
+TEST_F(PrintTest, EachInjectedFaultFailsItsCallAndTheJobKeepsTheCode) {
+    struct Case {
+        PrintFault fault;
+        const char* call; // the name the job's list gives it
+        short code;
+        bool fails_job;
+    };
+    const Case cases[] = {
+        {PrintFault::SetAbortProc, "SETABORTPROC", SP_ERROR, false},
+        {PrintFault::NewFrame, "NEWFRAME", SP_OUTOFMEMORY, true},
+        {PrintFault::NextBand, "NEXTBAND", SP_ERROR, true},
+        {PrintFault::EndDoc, "ENDDOC", SP_OUTOFDISK, true},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        HDC dc = dot_matrix();
+        ASSERT_NE(dc, 0);
+        spooler().fail_next(c.fault, c.code);
+        short setabort = Escape(dc, SETABORTPROC, 0, nullptr, nullptr);
+        ASSERT_GT(Escape(dc, STARTDOC, 5, "Fault", nullptr), 0);
+        ++number;
+        RECT band{};
+        short nextband = Escape(dc, NEXTBAND, 0, nullptr, &band);
+        PatBlt(dc, 0, 0, 100, 100, BLACKNESS);
+        short newframe = Escape(dc, NEWFRAME, 0, nullptr, nullptr);
+        short enddoc = Escape(dc, ENDDOC, 0, nullptr, nullptr);
+        DeleteDC(dc);
+
+        const short results[] = {setabort, nextband, newframe, enddoc};
+        const char* names[] = {"SETABORTPROC", "NEXTBAND", "NEWFRAME", "ENDDOC"};
+        const spooler::PrintJob& failed = job(number);
+        for (size_t i = 0; i < 4; ++i) {
+            const spooler::PrintCall* call = find_call(failed, names[i]);
+            ASSERT_NE(call, nullptr) << names[i];
+            EXPECT_EQ(call->result, results[i]) << names[i];
+        }
+        const spooler::PrintCall* faulted = find_call(failed, c.call);
+        EXPECT_EQ(faulted->result, c.code);
+        if (c.fault == PrintFault::NextBand) {
+            EXPECT_TRUE(IsRectEmpty(&band));
+        }
+        if (c.fails_job) {
+            EXPECT_EQ(failed.state, JobState::Failed);
+            EXPECT_EQ(failed.status, c.code);
+            EXPECT_EQ(enddoc, c.fault == PrintFault::EndDoc ? c.code : short(SP_ERROR));
+            EXPECT_EQ(spool_files(automation()), 0u);
+        } else {
+            // Only that call failed: the job went on and printed.
+            EXPECT_EQ(failed.state, JobState::Printed);
+            EXPECT_GT(enddoc, 0);
+            EXPECT_TRUE(fs::remove(failed.output_file));
+        }
+    }
+}
+
+// AbortDoc and ABORTDOC end a job that has pages already: cancelled, nothing reaches the port,
+// and an EndDoc after it prints nothing either.
+TEST_F(PrintTest, AbortingAJobWithPagesPrintsNothing) {
+    const std::function<short(HDC)> aborts[] = {
+        [](HDC dc) { return AbortDoc(dc); },
+        [](HDC dc) { return Escape(dc, ABORTDOC, 0, nullptr, nullptr); },
+    };
+    int number = 0;
+    for (const auto& abort : aborts) {
+        HDC dc = laser();
+        DOCINFO info{10, "Aborted", nullptr};
+        ASSERT_GT(StartDoc(dc, &info), 0);
+        ++number;
+        PatBlt(dc, 0, 0, 300, 300, BLACKNESS);
+        ASSERT_GT(EndPage(dc), 0);
+        PatBlt(dc, 0, 0, 300, 300, BLACKNESS);
+        EXPECT_GT(abort(dc), 0);
+        EXPECT_EQ(job(number).state, JobState::Cancelled);
+        EndDoc(dc);
+        EXPECT_EQ(job(number).state, JobState::Cancelled);
+        DeleteDC(dc);
+        EXPECT_EQ(spool_files(automation()), 0u);
+        EXPECT_TRUE(job(number).output_file.empty());
+    }
+    // The context prints again after an aborted job.
+    HDC dc = laser();
+    DOCINFO info{10, "After", nullptr};
+    ASSERT_GT(StartDoc(dc, &info), 0);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    EXPECT_EQ(job(3).state, JobState::Printed);
+    EXPECT_EQ(spool_files(automation()), 1u);
+}
+
+// Two jobs of one task at once, on two printers, their pages and ends interleaved: each keeps
+// its own pages and both print.
+TEST_F(PrintTest, TwoJobsOfOneTaskRunAtOnce) {
+    HDC first = laser();
+    HDC second = dot_matrix();
+    DOCINFO a{10, "First", nullptr}, b{10, "Second", nullptr};
+    ASSERT_GT(StartDoc(first, &a), 0);
+    ASSERT_GT(StartDoc(second, &b), 0);
+    PatBlt(first, 0, 0, 10, 10, BLACKNESS);
+    PatBlt(second, 0, 0, 20, 20, BLACKNESS);
+    ASSERT_GT(EndPage(second), 0);
+    ASSERT_GT(EndPage(first), 0);
+    PatBlt(first, 0, 0, 30, 30, BLACKNESS);
+    ASSERT_GT(EndPage(first), 0);
+    ASSERT_GT(EndDoc(second), 0);
+    ASSERT_GT(EndDoc(first), 0);
+    DeleteDC(first);
+    DeleteDC(second);
+
+    ASSERT_EQ(job(1).pages.size(), 2u);
+    ASSERT_EQ(job(2).pages.size(), 1u);
+    EXPECT_EQ(black_pixels(job(1).pages[0].surface), 100u);
+    EXPECT_EQ(black_pixels(job(1).pages[1].surface), 900u);
+    EXPECT_EQ(black_pixels(job(2).pages[0].surface), 400u);
+    EXPECT_TRUE(fs::exists(automation().directory() / "spool" / "0001-LPT1.pdf"));
+    EXPECT_TRUE(fs::exists(automation().directory() / "spool" / "0002-LPT3.pdf"));
+}
+
+// A colour picture on a monochrome printer is dithered by its intensity: the share of black
+// dots follows how dark the colour looks, not the mean of its components. The colour printer
+// keeps the colour itself.
+TEST_F(PrintTest, ColourPicturesAreDitheredByIntensityOnMonochromePrinters) {
+    struct Case {
+        uint8_t r, g, b;
+        double black; // the share of black dots: 1 - intensity / 255
+    };
+    const Case cases[] = {
+        {0, 0, 0, 1.0},
+        {255, 255, 255, 0.0},
+        {128, 128, 128, 0.498},
+        {0, 255, 0, 1.0 - 150.0 / 255}, // green looks light
+        {0, 0, 255, 1.0 - 27.0 / 255},  // blue looks dark
+    };
+    HDC mono = laser();
+    HDC colour = CreateDC("COLORJET", "Color Jet", "LPT2:", nullptr);
+    ASSERT_NE(colour, 0);
+    ASSERT_GT(Escape(mono, STARTDOC, 4, "Mono", nullptr), 0);
+    ASSERT_GT(Escape(colour, STARTDOC, 6, "Colour", nullptr), 0);
+    constexpr int kSide = 128;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        BITMAPINFOHEADER header{};
+        header.biSize = sizeof header;
+        header.biWidth = 1;
+        header.biHeight = 1;
+        header.biPlanes = 1;
+        header.biBitCount = 24;
+        uint8_t pixel[4] = {c.b, c.g, c.r, 0};
+        const auto* bmi = reinterpret_cast<const BITMAPINFO*>(&header);
+        int x = static_cast<int>(i) * kSide * 2;
+        for (HDC dc : {mono, colour})
+            EXPECT_EQ(StretchDIBits(dc, x, 0, kSide, kSide, 0, 0, 1, 1, pixel, bmi, DIB_RGB_COLORS,
+                                    SRCCOPY),
+                      1);
+    }
+    ASSERT_GT(Escape(mono, NEWFRAME, 0, nullptr, nullptr), 0);
+    ASSERT_GT(Escape(colour, NEWFRAME, 0, nullptr, nullptr), 0);
+    ASSERT_GT(Escape(mono, ENDDOC, 0, nullptr, nullptr), 0);
+    ASSERT_GT(Escape(colour, ENDDOC, 0, nullptr, nullptr), 0);
+    DeleteDC(mono);
+    DeleteDC(colour);
+
+    const gdi::Surface& dots = job(1).pages.at(0).surface;
+    const gdi::Surface& colours = job(2).pages.at(0).surface;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        int left = static_cast<int>(i) * kSide * 2;
+        size_t black = 0, exact = 0;
+        uint32_t rgb = (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = left; x < left + kSide; ++x) {
+                black += dots.get(x, y) == 0 ? 1 : 0;
+                exact += colours.get(x, y) == rgb ? 1 : 0;
+            }
+        EXPECT_NEAR(static_cast<double>(black) / (kSide * kSide), c.black, 0.03);
+        EXPECT_EQ(exact, static_cast<size_t>(kSide * kSide));
+    }
+}
+
+} // namespace
+} // namespace w16::testing
