@@ -87,7 +87,8 @@ void paint(HWND button, HDC dc) {
             draw_focus_rect(dc, focus);
         }
     } else if (kind == BS_GROUPBOX) {
-        fill_rect_sys(dc, client, COLOR_WINDOW);
+        paint_control_background(button, dc, client, CTLCOLOR_BTN);
+        text_color = enabled ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
         RECT frame = client;
         frame.top = static_cast<short>(frame.top + metrics.height / 2);
         frame_rect(dc, frame, GetSysColor(COLOR_WINDOWFRAME));
@@ -96,13 +97,14 @@ void paint(HWND button, HDC dc) {
             RECT label{static_cast<short>(client.left + 8), client.top,
                        static_cast<short>(client.left + 8 + width + 4),
                        static_cast<short>(client.top + metrics.height)};
-            fill_rect_sys(dc, label, COLOR_WINDOW);
+            paint_control_background(button, dc, label, CTLCOLOR_BTN);
             label.left = static_cast<short>(label.left + 2);
             draw_text(dc, text, label, DT_LEFT | DT_SINGLELINE, text_color);
         }
     } else {
         // Check boxes and radio buttons: a 12-pixel box or circle beside the text.
-        fill_rect_sys(dc, client, COLOR_WINDOW);
+        paint_control_background(button, dc, client, CTLCOLOR_BTN);
+        text_color = enabled ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
         constexpr short kBox = 12;
         bool left_text = (style & BS_LEFTTEXT) != 0;
         short box_left = left_text ? static_cast<short>(client.right - kBox) : client.left;

@@ -71,6 +71,26 @@ void draw_focus_rect(HDC dc, const RECT& r) {
     }
 }
 
+void paint_control_background(HWND control, HDC dc, const RECT& rect, short type) {
+    HWND parent = GetParent(control);
+    HBRUSH brush =
+        parent
+            ? static_cast<HBRUSH>(SendMessage(parent, WM_CTLCOLOR, dc, MAKELPARAM(control, type)))
+            : 0;
+    if (!brush) {
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        fill_rect_sys(dc, rect, COLOR_WINDOW);
+        return;
+    }
+    if (rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    HGDIOBJ old = SelectObject(dc, brush);
+    PatBlt(dc, rect.left, rect.top, static_cast<short>(rect.right - rect.left),
+           static_cast<short>(rect.bottom - rect.top), PATCOPY);
+    SelectObject(dc, old);
+}
+
 void draw_text(HDC dc, std::string_view text, RECT rect, UINT format, COLORREF color) {
     COLORREF old_color = SetTextColor(dc, color);
     short old_mode = SetBkMode(dc, TRANSPARENT);

@@ -29,6 +29,11 @@ void draw_3d_edge(HDC dc, const RECT& rect, bool pressed, int width);
 // The dotted rectangle of the focus.
 void draw_focus_rect(HDC dc, const RECT& rect);
 
+// Asks the control's parent for its colours (WM_CTLCOLOR with the CTLCOLOR_ type): the parent
+// sets the DC's text and background colours and answers the brush for the background, which is
+// painted over `rect`. Without a parent the window colours are used.
+void paint_control_background(HWND control, HDC dc, const RECT& rect, short type);
+
 // Draws text with DrawText's rules (DT_ flags), in `color`, transparently.
 void draw_text(HDC dc, std::string_view text, RECT rect, UINT format, COLORREF color);
 

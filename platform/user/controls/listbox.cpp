@@ -407,7 +407,8 @@ void ListBox::update_scroll() {
 void ListBox::paint(HDC dc) {
     RECT client{};
     GetClientRect(m_window, &client);
-    fill_rect_sys(dc, client, COLOR_WINDOW);
+    paint_control_background(m_window, dc, client, CTLCOLOR_LISTBOX);
+    COLORREF text_color = GetTextColor(dc);
     HGDIOBJ old = m_font ? SelectObject(dc, m_font) : 0;
     bool focused = GetFocus() == m_window;
     for (int i = m_top; i < count(); ++i) {
@@ -439,7 +440,7 @@ void ListBox::paint(HDC dc) {
             draw_text(dc, m_items[i].text, text,
                       DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX |
                           ((m_style & LBS_USETABSTOPS) ? DT_EXPANDTABS : 0),
-                      GetSysColor(on ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+                      on ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text_color);
         }
         if (focused && i == m_caret)
             draw_focus_rect(dc, r);

@@ -51,7 +51,7 @@ void paint(HWND control, HDC dc) {
     GetClientRect(control, &client);
     switch (kind) {
     case SS_ICON:
-        fill_rect_sys(dc, client, COLOR_WINDOW);
+        paint_control_background(control, dc, client, CTLCOLOR_STATIC);
         if (d.icon)
             DrawIcon(dc, 0, 0, d.icon);
         return;
@@ -78,7 +78,7 @@ void paint(HWND control, HDC dc) {
     default:
         break;
     }
-    fill_rect_sys(dc, client, COLOR_WINDOW);
+    paint_control_background(control, dc, client, CTLCOLOR_STATIC);
     char text[1024];
     GetWindowText(control, text, sizeof text);
     UINT format = DT_EXPANDTABS;
@@ -100,7 +100,7 @@ void paint(HWND control, HDC dc) {
     if (style & SS_NOPREFIX)
         format |= DT_NOPREFIX;
     HGDIOBJ old = d.font ? SelectObject(dc, d.font) : 0;
-    COLORREF color = GetSysColor(IsWindowEnabled(control) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+    COLORREF color = IsWindowEnabled(control) ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
     draw_text(dc, text, client, format, color);
     if (old)
         SelectObject(dc, old);

@@ -257,3 +257,58 @@ TEST(OwnerDraw, TheOwnerMeasuresAndDrawsButtonsListItemsAndMenuItems) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+HBRUSH s_blue = 0;
+
+LRESULT coloring_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_CTLCOLOR && HIWORD(lparam) == CTLCOLOR_STATIC) {
+        SetTextColor(static_cast<HDC>(wparam), RGB(255, 255, 255));
+        return s_blue;
+    }
+    if (message == WM_DESTROY)
+        PostQuitMessage(0);
+    return DefWindowProc(window, message, wparam, lparam);
+}
+
+TEST(ControlColors, AStaticPaintsWithTheBrushItsParentAnswers) {
+    UiSession ui;
+    HWND parent = 0, label = 0, plain = 0;
+    ui.start([&] {
+        s_blue = CreateSolidBrush(RGB(0, 0, 255));
+        WNDCLASS wc{};
+        wc.lpfnWndProc = coloring_proc;
+        wc.hInstance = kInstance;
+        wc.lpszClassName = "Coloring";
+        RegisterClass(&wc);
+        parent = CreateWindow("Coloring", "Colors", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300,
+                              200, 0, 0, kInstance, nullptr);
+        label = CreateWindow("STATIC", "Blue", WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 10, 100, 20,
+                             parent, 1, kInstance, nullptr);
+        plain = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE, 10, 50, 100, 20, parent, 2,
+                             kInstance, nullptr);
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0))
+            DispatchMessage(&msg);
+        DeleteObject(s_blue);
+    });
+    auto pixel_at = [&](HWND window) {
+        RECT r{};
+        GetWindowRect(window, &r);
+        HDC screen = GetDC(0);
+        COLORREF color =
+            GetPixel(screen, static_cast<short>(r.right - 3), static_cast<short>(r.bottom - 3));
+        ReleaseDC(0, screen);
+        return color;
+    };
+    EXPECT_EQ(pixel_at(label), RGB(0, 0, 255));
+    // The edit control asked with CTLCOLOR_EDIT, which the parent leaves to DefWindowProc.
+    EXPECT_EQ(pixel_at(plain), RGB(255, 255, 255));
+    PostMessage(parent, WM_CLOSE, 0, 0);
+    ui.idle();
+}
+
+} // namespace
+} // namespace w16::user::testing
