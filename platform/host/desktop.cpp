@@ -4,10 +4,14 @@
 #include <iostream>
 
 #include "gdi/display.h"
+#include "gdi/icon.h"
 #include "host/sdl_display.h"
 #include "kernel/global_heap.h"
+#include "kernel/profile_store.h"
 #include "session/automation.h"
 #include "session/default_session.h"
+#include "spooler/spooler.h"
+#include "user/cursors.h"
 #include "user/input_queue.h"
 
 namespace w16::host {
@@ -57,6 +61,40 @@ void frame_of(const gdi::Surface& screen, std::span<const gdi::Rgb> colors,
     }
 }
 
+// Sending a page or band to a port takes this long in the desktop, so that a person sees the
+// abort dialog and can cancel; session.ini may name other times per port.
+constexpr uint32_t kDesktopPortTimeMs = 500;
+
+// The platform's current cursor as the host's: the mask's transparent pixels stay clear, the
+// image's pixels are opaque, and the pixels a cursor inverts (mask 1, image white) are drawn
+// black, since the host cannot invert what lies below. A hidden cursor is one clear pixel.
+HostCursor host_cursor_of(Session& session) {
+    HostCursor cursor;
+    user::Cursors& cursors = user::Cursors::of(session);
+    const gdi::IconImage* image =
+        cursors.visible() ? gdi::find_icon_image(session, cursors.current()) : nullptr;
+    if (!image || image->width() <= 0 || image->height() <= 0) {
+        cursor.width = cursor.height = 1;
+        cursor.argb = {0};
+        return cursor;
+    }
+    cursor.width = image->width();
+    cursor.height = image->height();
+    cursor.hot_x = image->hot_spot().x;
+    cursor.hot_y = image->hot_spot().y;
+    cursor.argb.resize(static_cast<size_t>(cursor.width) * cursor.height);
+    for (int y = 0; y < cursor.height; ++y)
+        for (int x = 0; x < cursor.width; ++x) {
+            uint32_t colour = image->colour_at(x, y) & 0xFFFFFF;
+            uint32_t& out = cursor.argb[static_cast<size_t>(y) * cursor.width + x];
+            if (!image->mask_at(x, y))
+                out = 0xFF000000 | colour;
+            else
+                out = colour == 0 ? 0 : 0xFF000000;
+        }
+    return cursor;
+}
+
 void deliver(const HostEvent& event, user::InputQueue& input) {
     switch (event.kind) {
     case HostEvent::Kind::Key:
@@ -91,6 +129,7 @@ int run_desktop(const fs::path& dir) {
     Session& session = automation.session();
     // A person's desktop runs at full speed: blocks no longer move on every reallocation.
     session.component<GlobalHeap>().set_strict_mode(StrictMode::Off);
+    session.component<spooler::Spooler>().set_default_port_time(kDesktopPortTimeMs);
     gdi::Display& display = session.component<gdi::Display>();
     gdi::Surface& screen = display.surface();
 
@@ -130,7 +169,12 @@ int run_desktop(const fs::path& dir) {
         }
         frame_of(screen, display.colors(), frame);
         host->present(frame, screen.width(), screen.height());
+        host->set_cursor(host_cursor_of(session));
     }
+    // Closing the window (or SIGTERM, which SDL turns into the same quit) ends the session: every
+    // profile write is on disk, and the folder is ready for the next start.
+    session.component<ProfileStore>().flush();
+    std::cout << "w16: the desktop closed\n";
     return 0;
 }
 

@@ -139,7 +139,7 @@ void Spooler::load_port_times() {
 
 uint32_t Spooler::port_time(const std::string& port) const {
     auto it = m_port_times.find(port_name(port));
-    return it == m_port_times.end() ? 0 : it->second;
+    return it == m_port_times.end() ? m_default_port_time : it->second;
 }
 
 Result<void> Spooler::set_port_time(const std::string& port, uint32_t ms) {

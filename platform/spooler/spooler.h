@@ -57,6 +57,9 @@ public:
     uint32_t port_time(const std::string& port) const;
     // Sets a port's transfer time and keeps it in session.ini.
     Result<void> set_port_time(const std::string& port, uint32_t ms);
+    // The time of every port session.ini does not name (0 unless set; the desktop sets it so
+    // that a person can cancel a job). Not kept in session.ini.
+    void set_default_port_time(uint32_t ms) { m_default_port_time = ms; }
     // "LPT1" and "lpt1:" both name "LPT1:"; a DOS path stays as it is.
     static std::string port_name(const std::string& text);
 
@@ -76,6 +79,7 @@ private:
     Session& m_session;
     std::vector<std::unique_ptr<PrintJob>> m_jobs;
     std::map<std::string, uint32_t> m_port_times;
+    uint32_t m_default_port_time = 0;
     std::map<std::string, bool> m_disk_full;
     std::optional<short> m_faults[static_cast<size_t>(PrintFault::Count)];
     int m_compression = 1;
