@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "kernel/program_start.h"
+#include "kernel/resource.h"
 #include "uninstall_fixture.h"
 
 namespace w16::testing {
@@ -37,6 +38,25 @@ TEST_F(UninstallTest, TheDialogAsksForThePathWithTheDefaultFilledIn) {
     EXPECT_EQ(GetFocus(), GetDlgItem(d->window, 101));
     // Owned by the window that had the focus when the program started.
     EXPECT_EQ(GetWindow(d->window, GW_OWNER), notepad);
+    for (const auto& control : d->controls) {
+        if (control.id == 101) {
+            EXPECT_EQ(control.style & (WS_BORDER | WS_TABSTOP), WS_BORDER | WS_TABSTOP);
+            EXPECT_EQ(control.style & (ES_AUTOHSCROLL | ES_CENTER | ES_RIGHT), 0u);
+        } else if (control.id == IDOK) {
+            EXPECT_EQ(control.text, "OK");
+            EXPECT_EQ(control.style & 0x0F, static_cast<DWORD>(BS_DEFPUSHBUTTON));
+        } else if (control.id == IDCANCEL) {
+            EXPECT_EQ(control.text, "Cancel");
+        }
+    }
+}
+
+TEST_F(UninstallTest, TheProgramSaysWhatItIs) {
+    auto info = read_module_file_version(session(), host_path(kUninstaller));
+    ASSERT_TRUE(info.ok());
+    EXPECT_EQ(info->value("FileDescription"), "Kestra Uninstall Program");
+    EXPECT_EQ(info->value("FileVersion"), "1.00");
+    EXPECT_EQ(info->value("ProductName"), "Kestra");
 }
 
 TEST_F(UninstallTest, AnInstallationHoldingOnlyTheProgramGoesWithItsStartupItem) {
