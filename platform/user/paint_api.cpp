@@ -102,7 +102,7 @@ void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     if (!w)
         return;
     Painter::of(*session).invalidate(*w, client_area(*w, rect), erase ? Erase::Yes : Erase::No,
-                                     false);
+                                     false, Painter::Children::ByStyle);
 }
 
 void InvalidateRgn(HWND hwnd, HRGN hrgn, BOOL erase) {
@@ -114,7 +114,9 @@ void InvalidateRgn(HWND hwnd, HRGN hrgn, BOOL erase) {
         return;
     }
     if (auto area = region_area(*w, hrgn))
-        Painter::of(w->session()).invalidate(*w, *area, erase ? Erase::Yes : Erase::No, false);
+        Painter::of(w->session())
+            .invalidate(*w, *area, erase ? Erase::Yes : Erase::No, false,
+                        Painter::Children::ByStyle);
 }
 
 void ValidateRect(HWND hwnd, const RECT* rect) {

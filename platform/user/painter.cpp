@@ -99,7 +99,8 @@ ScreenRegion Painter::desktop_visible() const {
     return region;
 }
 
-void Painter::invalidate(Window& window, const ScreenRegion& area, Erase erase, bool frame) {
+void Painter::invalidate(Window& window, const ScreenRegion& area, Erase erase, bool frame,
+                         Children children) {
     if (!window.is_visible() || window.is_desktop() || area.empty())
         return;
     ScreenRegion visible = visible_region(window, DcArea::Window, false);
@@ -135,8 +136,10 @@ void Painter::invalidate(Window& window, const ScreenRegion& area, Erase erase, 
             ++m_generation;
         }
     }
+    if (children == Children::ByStyle && (window.style() & WS_CLIPCHILDREN))
+        return;
     for (Window* child : window.children())
-        invalidate(*child, area, erase, frame);
+        invalidate(*child, area, erase, frame, children);
 }
 
 void Painter::invalidate_all(Window& window, Erase erase) {

@@ -31,8 +31,11 @@ public:
 
     // Adds screen pixels to a window's update region: the client part to its update region, a
     // part over its frame marks the frame for WM_NCPAINT. Children under the area are
-    // invalidated too.
-    void invalidate(Window& window, const ScreenRegion& area, Erase erase, bool frame = true);
+    // invalidated too: always for what became visible, and for InvalidateRect only when the
+    // window does not clip its children (WS_CLIPCHILDREN), whose pixels it then paints over.
+    enum class Children { All, ByStyle };
+    void invalidate(Window& window, const ScreenRegion& area, Erase erase, bool frame = true,
+                    Children children = Children::All);
     void invalidate_all(Window& window, Erase erase);
     void validate(Window& window, const ScreenRegion* area);
     // Something that covered `area` is gone: windows beneath it are invalidated, the desktop and

@@ -244,3 +244,26 @@ TEST_F(PaintingTest, TheDesktopTakesItsColourFromTheProfile) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+TEST_F(PaintingTest, InvalidatingAParentReachesItsChildrenUnlessItClipsThem) {
+    for (DWORD clip : {DWORD(0), DWORD(WS_CLIPCHILDREN)}) {
+        bool child_invalid = true;
+        start("app", [&] {
+            HWND parent = make_window("P", WS_POPUP | WS_VISIBLE | clip, 0, 0, 200, 200);
+            HWND child = make_window("C", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, parent);
+            UpdateWindow(parent);
+            InvalidateRect(parent, nullptr, TRUE);
+            RECT r;
+            child_invalid = GetUpdateRect(child, &r, FALSE);
+            return 0;
+        });
+        run();
+        EXPECT_EQ(child_invalid, clip == 0) << std::hex << clip;
+    }
+}
+
+} // namespace
+} // namespace w16::user::testing
