@@ -283,3 +283,56 @@ TEST_F(MessageTest, WindowsTimersAndClassesGoWithTheirTask) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+TEST_F(MessageTest, AMouseOnlyLoopWaitsForNewsAndLeavesKeysAndTimersQueued) {
+    HWND w = 0;
+    std::vector<POINT> corners;
+    bool done = false;
+    std::vector<UINT> after;
+    start("tracker", [&] {
+        w = make_window("T", WS_POPUP | WS_VISIBLE, 100, 100, 50, 50);
+        SetTimer(w, 1, 10, nullptr);
+        SetCapture(w);
+        MSG msg;
+        for (;;) {
+            WaitMessage();
+            if (!PeekMessage(&msg, 0, WM_MOUSEFIRST, 0x0209, PM_REMOVE))
+                continue;
+            POINT p{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
+            ClientToScreen(w, &p);
+            corners.push_back(p);
+            if (msg.message == WM_LBUTTONUP)
+                break;
+        }
+        ReleaseCapture();
+        done = true;
+        KillTimer(w, 1);
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE | PM_NOYIELD)) {
+            after.push_back(msg.message);
+            DispatchMessage(&msg);
+        }
+        return 0;
+    });
+    run();
+    InputQueue& input = InputQueue::of(session());
+    input.push_mouse_button(MouseButton::Left, true, {300, 200});
+    run();
+    input.push_key(VK_ESCAPE, true);
+    input.push_key(VK_ESCAPE, false);
+    scheduler().advance(50); // the timer falls due several times while the loop waits
+    input.push_mouse_move({-20, 50});
+    input.push_mouse_button(MouseButton::Left, false, {-20, 50});
+    ASSERT_TRUE(scheduler().advance(10).idle);
+    EXPECT_TRUE(done);
+    ASSERT_EQ(corners.size(), 3u);
+    EXPECT_EQ(corners[0].x, 300);
+    EXPECT_EQ(corners[2].x, -20) << "a drag off the screen keeps its coordinates";
+    EXPECT_EQ(corners[2].y, 50);
+    EXPECT_NE(std::find(after.begin(), after.end(), UINT(WM_KEYDOWN)), after.end());
+}
+
+} // namespace
+} // namespace w16::user::testing
