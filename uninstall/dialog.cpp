@@ -8,6 +8,10 @@
 
 static BOOL AwaitingInitiateAck = FALSE;
 static BOOL AwaitingExecuteAck = FALSE;
+// While the initiate is being broadcast every acknowledgement is a server's answer to it; only
+// the first server answering is given the commands.
+static BOOL Broadcasting = FALSE;
+static HWND Server = 0;
 
 // Program Manager carries them out in this order: show and activate the group, delete the item
 // from the active group, minimize the group again.
@@ -36,7 +40,9 @@ static void BroadcastInitiate(HWND hDlg) {
     ATOM aTopic = GlobalAddAtom("PROGMAN");
 
     AwaitingInitiateAck = TRUE;
+    Broadcasting = TRUE;
     SendMessage(HWND_BROADCAST, WM_DDE_INITIATE, (WPARAM)hDlg, MAKELPARAM(aApplication, aTopic));
+    Broadcasting = FALSE;
     GlobalDeleteAtom(aApplication);
     GlobalDeleteAtom(aTopic);
 }
@@ -76,8 +82,17 @@ static void OnInitiateAck(HWND hDlg, HWND hServer, LPARAM lParam) {
         return;
     }
     AwaitingExecuteAck = TRUE;
+    Server = hServer;
     for (n = 0; n < COMMAND_COUNT; n++)
         PostCommand(hDlg, hServer, n);
+}
+
+// A further server answering the same broadcast: its atoms are given back and its conversation
+// ended at once, so that its answer is never taken for the first command's acknowledgement.
+static void OnFurtherInitiateAck(HWND hDlg, HWND hServer, LPARAM lParam) {
+    GlobalDeleteAtom(LOWORD(lParam));
+    GlobalDeleteAtom(HIWORD(lParam));
+    PostMessage(hServer, WM_DDE_TERMINATE, (WPARAM)hDlg, 0);
 }
 
 // The acknowledgements of the later commands that are already waiting when the first one ends
@@ -98,10 +113,8 @@ static void OnExecuteAck(HWND hDlg, HWND hServer, LPARAM lParam) {
     HGLOBAL hCommand = HIWORD(lParam);
 
     AwaitingExecuteAck = FALSE;
-    if (hCommand) {
-        IsCommandBlock(hCommand);
+    if (hCommand && IsCommandBlock(hCommand))
         GlobalFree(hCommand);
-    }
     PostMessage(hServer, WM_DDE_TERMINATE, (WPARAM)hDlg, 0);
     EndDialog(hDlg, 1);
     FreeWaitingAcknowledgements(hDlg);
@@ -128,7 +141,9 @@ BOOL UninstallDialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_DDE_ACK:
         if (AwaitingInitiateAck)
             OnInitiateAck(hDlg, (HWND)wParam, lParam);
-        else if (AwaitingExecuteAck)
+        else if (Broadcasting)
+            OnFurtherInitiateAck(hDlg, (HWND)wParam, lParam);
+        else if (AwaitingExecuteAck && (HWND)wParam == Server)
             OnExecuteAck(hDlg, (HWND)wParam, lParam);
         return FALSE;
     }

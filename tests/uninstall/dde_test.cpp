@@ -166,5 +166,22 @@ TEST_F(ConversationTest, WithoutProgramManagerOkWaitsAndCancelEndsQuietly) {
     EXPECT_EQ(GlobalFindAtom("PROGMAN"), 0);
 }
 
+// A second server answering the same broadcast gets no commands: it is told the conversation is
+// over, the atoms of its answer are given back, and its answer is not taken for the first
+// command's acknowledgement.
+TEST_F(ConversationTest, ASecondServerAnsweringTheBroadcastIsLeft) {
+    boot();
+    start_server();
+    start();
+    press("OK");
+    ASSERT_EQ(log.initiates.size(), 1u);
+    EXPECT_EQ(log.terminates, 1);
+    bool server_took_the_commands = !log.executes.empty();
+    EXPECT_EQ(startup_items().size(), server_took_the_commands ? 2u : 1u);
+    expect_message_and_close("Uninstall successfully completed.");
+    EXPECT_EQ(shared_blocks(), 0u);
+    EXPECT_EQ(GlobalFindAtom("PROGMAN"), 0);
+}
+
 } // namespace
 } // namespace w16::testing
