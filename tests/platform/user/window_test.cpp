@@ -420,3 +420,36 @@ TEST_F(WindowTest, HelpQuitClosesTheHelpViewerInsteadOfStartingIt) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+TEST_F(WindowTest, MaximizeMinimizeAndRestoreComeBackToTheNormalPlace) {
+    start("app", [&] {
+        HWND w = make_window("W", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 30, 40, 300, 200);
+        RECT r;
+        ShowWindow(w, SW_SHOWMAXIMIZED);
+        EXPECT_TRUE(IsZoomed(w));
+        GetClientRect(w, &r);
+        EXPECT_EQ(r.right, 640);
+        ShowWindow(w, SW_MINIMIZE);
+        EXPECT_TRUE(IsIconic(w));
+        EXPECT_FALSE(IsZoomed(w));
+        ShowWindow(w, SW_RESTORE);
+        EXPECT_TRUE(IsZoomed(w)) << "an icon restores to the state it left";
+        ShowWindow(w, SW_RESTORE);
+        EXPECT_FALSE(IsZoomed(w));
+        GetWindowRect(w, &r);
+        EXPECT_EQ(r.left, 30);
+        EXPECT_EQ(r.top, 40);
+        EXPECT_EQ(r.right, 330);
+        EXPECT_EQ(r.bottom, 240);
+        // The sizes the class and the procedure see follow each state.
+        EXPECT_GE(count_of(w, WM_SIZE), 4);
+        return 0;
+    });
+    run();
+}
+
+} // namespace
+} // namespace w16::user::testing
