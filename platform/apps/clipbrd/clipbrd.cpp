@@ -30,30 +30,48 @@ static HMENU MakeMenu(void) {
     return hMenu;
 }
 
-// A packed DIB at the client area's top left corner, at its own size.
+// A packed DIB at the client area's top left corner, at its own size. The block comes from
+// another program or a file: a DIB whose header, colours and rows do not fit in it is not drawn.
 static void PaintDib(HDC hdc, HGLOBAL hDib) {
+    DWORD dwSize = GlobalSize(hDib);
     LPBITMAPINFOHEADER lpbi = (LPBITMAPINFOHEADER)GlobalLock(hDib);
-    DWORD dwColors;
-    LPSTR lpBits;
-    short cx, cy;
+    DWORD dwHeader, dwColors, dwEntry, dwRow, dwWidth, dwHeight, dwBits;
+    WORD wBitCount;
 
     if (!lpbi)
         return;
-    if (lpbi->biSize == sizeof(BITMAPCOREHEADER)) {
+    if (dwSize >= sizeof(BITMAPCOREHEADER) && lpbi->biSize == sizeof(BITMAPCOREHEADER)) {
         LPBITMAPCOREHEADER lpbc = (LPBITMAPCOREHEADER)lpbi;
-        dwColors = lpbc->bcBitCount <= 8 ? (1UL << lpbc->bcBitCount) : 0;
-        lpBits = (LPSTR)lpbc + lpbc->bcSize + dwColors * sizeof(RGBTRIPLE);
-        cx = (short)lpbc->bcWidth;
-        cy = (short)lpbc->bcHeight;
+        dwHeader = sizeof(BITMAPCOREHEADER);
+        dwWidth = lpbc->bcWidth;
+        dwHeight = lpbc->bcHeight;
+        wBitCount = lpbc->bcBitCount;
+        dwColors = wBitCount <= 8 ? (1UL << wBitCount) : 0;
+        dwEntry = sizeof(RGBTRIPLE);
+    } else if (dwSize >= sizeof(BITMAPINFOHEADER) && lpbi->biSize == sizeof(BITMAPINFOHEADER) &&
+               lpbi->biWidth > 0 && lpbi->biHeight > 0) {
+        dwHeader = sizeof(BITMAPINFOHEADER);
+        dwWidth = (DWORD)lpbi->biWidth;
+        dwHeight = (DWORD)lpbi->biHeight;
+        wBitCount = lpbi->biBitCount;
+        dwColors = lpbi->biClrUsed ? lpbi->biClrUsed : wBitCount <= 8 ? (1UL << wBitCount) : 0;
+        dwEntry = sizeof(RGBQUAD);
     } else {
-        dwColors = lpbi->biClrUsed         ? lpbi->biClrUsed
-                   : lpbi->biBitCount <= 8 ? (1UL << lpbi->biBitCount)
-                                           : 0;
-        lpBits = (LPSTR)lpbi + lpbi->biSize + dwColors * sizeof(RGBQUAD);
-        cx = (short)lpbi->biWidth;
-        cy = (short)lpbi->biHeight;
+        GlobalUnlock(hDib);
+        return;
     }
-    SetDIBitsToDevice(hdc, 0, 0, cx, cy, 0, 0, 0, (UINT)cy, lpBits, (LPBITMAPINFO)lpbi,
+    dwRow = ((dwWidth * wBitCount + 31) / 32) * 4;
+    dwBits = dwRow * dwHeight;
+    // Compressed rows are as long as the header says; the decoder checks them itself.
+    if (dwHeader == sizeof(BITMAPINFOHEADER) && lpbi->biCompression != BI_RGB)
+        dwBits = lpbi->biSizeImage;
+    if (dwWidth == 0 || dwWidth > 0x7FFF || dwHeight == 0 || dwHeight > 0x7FFF || dwColors > 256 ||
+        dwHeader + dwColors * dwEntry > dwSize || dwBits > dwSize - dwHeader - dwColors * dwEntry) {
+        GlobalUnlock(hDib);
+        return;
+    }
+    SetDIBitsToDevice(hdc, 0, 0, (short)dwWidth, (short)dwHeight, 0, 0, 0, (UINT)dwHeight,
+                      (LPSTR)lpbi + dwHeader + dwColors * dwEntry, (LPBITMAPINFO)lpbi,
                       DIB_RGB_COLORS);
     GlobalUnlock(hDib);
 }
@@ -71,14 +89,20 @@ static void PaintBitmap(HDC hdc, HBITMAP hBitmap) {
     DeleteDC(hdcMem);
 }
 
+// Text up to its terminating zero, or to the end of its block when another program left none.
 static void PaintText(HWND hWnd, HDC hdc, HGLOBAL hText) {
+    DWORD dwSize = GlobalSize(hText);
     LPSTR lpText = (LPSTR)GlobalLock(hText);
+    DWORD dwLength = 0;
     RECT rc;
 
     if (!lpText)
         return;
+    while (dwLength < dwSize && dwLength < 0x7FFF && lpText[dwLength])
+        dwLength++;
     GetClientRect(hWnd, &rc);
-    DrawText(hdc, lpText, -1, &rc, DT_LEFT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    DrawText(hdc, lpText, (short)dwLength, &rc,
+             DT_LEFT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
     GlobalUnlock(hText);
 }
 

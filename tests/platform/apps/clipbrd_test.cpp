@@ -94,6 +94,21 @@ TEST(ClipboardViewer, ShowsThePictureOrTextAndFollowsChanges) {
     EXPECT_GT(with_text, empty + 50) << "the text is drawn, and wiped when the clipboard empties";
 }
 
+// A DIB cut short by the program that made it is not drawn: its rows would be read past its
+// block.
+TEST(ClipboardViewer, DrawsNoDibLongerThanItsBlock) {
+    AppSession s;
+    const std::string dib = solid_dib(255, 0, 0);
+    std::string many_colours = dib;
+    many_colours[32] = '\x01'; // biClrUsed 65537: a colour table far past the block
+    many_colours[34] = '\x01';
+    for (const std::string& bad : {dib.substr(0, 40 + 16 * 48 / 2), many_colours}) {
+        put_on_clipboard(s, {{CF_DIB, bad}});
+        ASSERT_TRUE(s.steps("start \"CLIPBRD.EXE\"\nexpect window \"Clipboard Viewer\" normal\n"));
+        EXPECT_EQ(count_colour(s, s.window_rect("Clipboard Viewer"), kRed), 0);
+    }
+}
+
 // Another program in the viewer chain: it counts what reaches it.
 struct ChainMember {
     HWND window = 0;
