@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "direct.h"
@@ -14,6 +15,7 @@
 #include "kernel/task.h"
 #include "platform/kernel/file_fixture.h"
 #include "w16/api_files.h"
+#include "w16/api_kernel.h"
 
 namespace w16 {
 namespace {
@@ -348,21 +350,44 @@ TEST_F(Files, HandlesRunOutCleanlyAndComeBack) {
     EXPECT_EQ(_lopen("A.TXT", READ), open[3]);
 }
 
+// Whether the task returns or FatalAppExit ends it deep inside a call, its files are closed and
+// what lived on its stack is destroyed; the caller's own file stays open.
 TEST_F(Files, FilesOfATaskAreClosedWhenItEnds) {
     create("C:\\WINDOWS\\SHARED.TXT", "x");
     HFILE mine = _lopen("SHARED.TXT", READ);
     ASSERT_NE(mine, HFILE_ERROR);
-    HFILE theirs = 0;
-    session.scheduler().create_task("opener", [&] {
-        theirs = _lopen("SHARED.TXT", READ);
-        _lopen("SHARED.TXT", READ);
-        return 0;
-    });
-    ASSERT_TRUE(session.scheduler().run_until_idle().idle);
-    EXPECT_NE(theirs, HFILE_ERROR);
-    EXPECT_EQ(table().open_count(), 1u);
-    EXPECT_EQ(table().find(theirs), nullptr);
-    EXPECT_NE(table().find(mine), nullptr);
+    struct Counted {
+        int& count;
+        ~Counted() { ++count; }
+    };
+    enum class Ending { Return, FatalAppExit };
+    for (Ending ending : {Ending::Return, Ending::FatalAppExit}) {
+        SCOPED_TRACE(static_cast<int>(ending));
+        HFILE theirs = 0;
+        int destroyed = 0;
+        bool went_on = false;
+        std::function<void(int)> nested = [&](int depth) {
+            Counted frame{destroyed};
+            if (depth > 0)
+                return nested(depth - 1);
+            if (ending == Ending::FatalAppExit)
+                FatalAppExit(0, "ABNORMAL PROGRAM TERMINATION");
+        };
+        session.scheduler().create_task("opener", [&] {
+            theirs = _lopen("SHARED.TXT", READ);
+            _lopen("SHARED.TXT", READ);
+            nested(3);
+            went_on = true;
+            return 0;
+        });
+        ASSERT_TRUE(session.scheduler().run_until_idle().idle);
+        EXPECT_NE(theirs, HFILE_ERROR);
+        EXPECT_EQ(went_on, ending == Ending::Return);
+        EXPECT_EQ(destroyed, 4);
+        EXPECT_EQ(table().open_count(), 1u);
+        EXPECT_EQ(table().find(theirs), nullptr);
+        EXPECT_NE(table().find(mine), nullptr);
+    }
 }
 
 TEST_F(Files, WindowsAndSystemDirectoriesReportTheSizeTheyNeed) {
