@@ -37,7 +37,11 @@ TEST_F(CaptureAndPaint, ScreenRectanglesAreClippedToTheScreen) {
     } cases[] = {{{-10, -10, 100, 50}, 100, 50},
                  {{600, 400, 700, 500}, 40, 80},
                  {{5, 5, 5, 20}, 0, 0},
-                 {{5, 20, 40, 20}, 0, 0}};
+                 {{5, 20, 40, 20}, 0, 0},
+                 // Wholly off the screen: clipped to a negative size, which makes no bitmap,
+                 // and never the memory context's own.
+                 {{700, 500, 800, 600}, 0, 0},
+                 {{-50, -50, -10, -10}, 0, 0}};
     in_task([&](const Quillmar& q) {
         HDC screen = GetDC(0); // something on the screen to capture
         for (int i = 0; i < 64; ++i)

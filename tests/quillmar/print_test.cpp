@@ -151,6 +151,23 @@ TEST_F(DibPrinting, OneNewFrameOrBands) {
     EXPECT_EQ(black_box(dots.pages[0].surface), (Box{0, 0, 960, 792}));
 }
 
+// The first drawing call on the dot-matrix page fails. The text-only band draws nothing, so the
+// failure falls on the first graphics band: its strip stays white, the later bands print, and
+// the job's status is that of the last band.
+TEST_F(DibPrinting, AFailedBandDoesNotStopTheJob) {
+    use_printer("Dot Matrix,DOTMATRX,LPT3:");
+    spooler().fail_next(PrintFault::StretchDIBits, 0);
+    short status = -1;
+    in_task([&](const Quillmar& q) {
+        HANDLE dib = two_colour_dib(q, 10, 10, all_black);
+        status = q._PRINTDIB(dib, 2, 1, 1, const_cast<LPSTR>("Strip"));
+        q._DESTROYDIB(dib);
+    });
+    EXPECT_EQ(status, 0);
+    const gdi::Surface& page = spooler().job(1)->pages[0].surface;
+    EXPECT_EQ(black_box(page), (Box{0, 72, 960, 792}));
+}
+
 TEST_F(DibPrinting, StatusOfEveryFailure) {
     struct Case {
         const char* printer;
