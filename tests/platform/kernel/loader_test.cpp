@@ -278,7 +278,7 @@ TEST_F(LoaderTest, ExportsAreFoundByNameAndByOrdinal) {
 }
 
 TEST_F(LoaderTest, TwoSessionsInOneProcessDoNotShareModuleData) {
-    SessionFolder other_folder_holder;
+    SessionFolder other_folder_holder("-other");
     other_folder_holder.install("FIXLIB.DLL", "WINDOWS\\SYSTEM");
     Session other(other_folder_holder.root());
 

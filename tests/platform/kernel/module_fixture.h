@@ -19,11 +19,12 @@ inline std::filesystem::path built_module(const std::string& dos_name) {
 
 class SessionFolder {
 public:
-    SessionFolder() {
+    // `tag` tells apart two folders of one test.
+    explicit SessionFolder(const std::string& tag = "") {
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         m_root = std::filesystem::temp_directory_path() /
                  ("w16-kload-" + std::string(test->test_suite_name()) + "-" + test->name() + "-" +
-                  std::to_string(::getpid()));
+                  std::to_string(::getpid()) + tag);
         std::filesystem::remove_all(m_root);
         std::filesystem::create_directories(m_root / "C" / "WINDOWS" / "SYSTEM");
     }
