@@ -7,6 +7,7 @@
 #include "kernel/task.h"
 #include "user/clipboard.h"
 #include "user/keyboard_hooks.h"
+#include "user/menu_tracking.h"
 #include "user/message_queue.h"
 #include "user/system_metrics.h"
 #include "user/window_manager.h"
@@ -559,6 +560,12 @@ void InputQueue::apply_button(const InputEvent& event) {
 
 Window* InputQueue::key_target() const {
     WindowManager& manager = WindowManager::of(m_session);
+    // While a menu is open its loop takes the keyboard, wherever the focus is: the menu's
+    // windows hold the capture.
+    if (menu_loop_active()) {
+        if (Window* capture = manager.capture_window())
+            return capture;
+    }
     if (Window* focus = manager.focus_window())
         return focus;
     return manager.active_window();

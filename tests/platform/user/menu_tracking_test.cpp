@@ -225,3 +225,59 @@ TEST(PopupExclusion, AClickInTheExcludedRectangleLeavesTheMenuOpen) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+// Kestra opens its pop-ups from a hotkey while another program has the focus: the keys still
+// walk the menu, and nothing reaches the program that has the focus.
+TEST(PopupKeyboard, AnOpenMenuTakesTheKeysWhereverTheFocusIs) {
+    UiSession ui;
+    MessageLog log;
+    current_log() = &log;
+    HWND editor = 0, edit = 0;
+    ui.session().scheduler().create_task("editor", [&] {
+        set_task_data_segment(*Task::current(), kInstance);
+        editor = make_logging_window("Editor");
+        edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 200, 20,
+                            editor, 1, kInstance, nullptr);
+        SetFocus(edit);
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        return 0;
+    });
+    ui.idle();
+    HWND owner = 0;
+    ui.start([&] {
+        owner = make_logging_window("Kestra");
+        SetFocus(edit);
+        HMENU menu = CreatePopupMenu();
+        AppendMenu(menu, MF_STRING, 1036, "Screen area -> Printer");
+        AppendMenu(menu, MF_STRING, 1038, "Window -> Printer");
+        TrackPopupMenu(menu, 0, 10, 10, 0, owner, nullptr);
+        MSG msg;
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        DestroyMenu(menu);
+        DestroyWindow(owner);
+    });
+    ASSERT_EQ(automation::open_menus(ui.session()).size(), 1u);
+    EXPECT_EQ(GetFocus(), edit);
+    ui.key(VK_DOWN);
+    ui.key(VK_DOWN);
+    ui.key(VK_RETURN);
+    EXPECT_TRUE(automation::open_menus(ui.session()).empty());
+    EXPECT_EQ(log.entries.back(), "WM_COMMAND 1038");
+    char text[8] = "x";
+    GetWindowText(edit, text, sizeof text);
+    EXPECT_STREQ(text, "");
+    PostMessage(editor, WM_CLOSE, 0, 0);
+    ui.idle();
+    current_log() = nullptr;
+}
+
+} // namespace
+} // namespace w16::user::testing
