@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <fstream>
+#include <iterator>
+
+#include "kernel/module_paths.h"
 #include "session/automation.h"
 
 namespace w16 {
@@ -12,6 +16,36 @@ SessionDescription bare_session() {
     description.install = false;
     description.files = {{"C:\\DATA.TXT", "abc"}};
     return description;
+}
+
+std::string built_module_bytes(const char* dos_name) {
+    std::ifstream in(built_module_folder() / dos_name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The automation's road: a program module started by its command line runs at the next run
+// until every task has ended or waits, its files and profile values are read back, and the
+// clock moves only when advanced.
+TEST(AutomationRun, StartsAModuleRunsItAndReadsWhatItWrote) {
+    SessionDescription description = bare_session();
+    description.files.emplace_back("C:\\WINDOWS\\FIXPROG.EXE", built_module_bytes("FIXPROG.EXE"));
+    description.files.emplace_back("C:\\WINDOWS\\SYSTEM\\FIXLIB.DLL",
+                                   built_module_bytes("FIXLIB.DLL"));
+    Automation automation(description);
+    uint16_t first = automation.start("FIXPROG first");
+    ASSERT_GT(first, 31);
+    EXPECT_EQ(automation.task_names().size(), 1u);
+    uint32_t start = automation.now();
+    EXPECT_TRUE(automation.run_until_idle().idle);
+    EXPECT_TRUE(automation.task_names().empty());
+    EXPECT_EQ(automation.now(), start);
+    EXPECT_EQ(automation.profile_string("FIXTURE.INI", "FixProg first", "Own"), "1");
+    EXPECT_EQ(automation.profile_string("FIXTURE.INI", "FixProg second", "Previous"),
+              std::to_string(first));
+    EXPECT_TRUE(automation.file_exists("C:\\WINDOWS\\FIXTURE.INI"));
+    EXPECT_TRUE(automation.advance(250).idle);
+    EXPECT_EQ(automation.now(), start + 250);
+    EXPECT_EQ(automation.live_handles(HandleKind::Task), 0u);
 }
 
 // The counts the automation reads follow what the calls made, and an injected allocation
