@@ -99,10 +99,12 @@ TEST_F(DibFiles, RefusedFilesLoadAsZeroSilently) {
         ASSERT_TRUE(automation.write_file("C:\\F" + std::to_string(i) + ".BMP", file).ok());
     }
     in_task([&](const Quillmar& q) {
+        size_t blocks = heap().live_count();
         for (size_t i = 0; i < cases.size() + shorts.size(); ++i) {
             std::string name = "C:\\F" + std::to_string(i) + ".BMP";
-            EXPECT_EQ(q._LOADDIB(name.data()), 0)
-                << (i < cases.size() ? cases[i].what : "short file");
+            const char* what = i < cases.size() ? cases[i].what : "short file";
+            EXPECT_EQ(q._LOADDIB(name.data()), 0) << what;
+            EXPECT_EQ(heap().live_count(), blocks) << what;
         }
     });
     // No "File Not Found!" or other box was shown: the task ran to its end without waiting.
@@ -269,6 +271,8 @@ TEST_F(DibFiles, SaveRefusalsAndFailures) {
         automation.session().component<FileFaults>().fail_writes_after(100);
         EXPECT_EQ(q._SAVEDIB(dib, const_cast<LPSTR>("C:\\CUT.BMP")), 4);
         automation.session().component<FileFaults>().clear();
+        EXPECT_EQ(heap().locked_count(), 0u);
+        EXPECT_EQ(automation.session().component<FileTable>().open_count(), 0u);
         q._DESTROYDIB(dib);
     });
     EXPECT_EQ(*automation.read_file("C:\\KEEP.BMP"), "kept");

@@ -194,9 +194,14 @@ TEST_F(DibPrinting, StatusOfEveryFailure) {
         spooler().fail_next(c.fault, c.code);
         short status = -2;
         in_task([&](const Quillmar& q) {
+            size_t blocks = heap().live_count();
+            size_t contexts = automation.session().handles().count(HandleKind::DeviceContext);
             HANDLE dib = two_colour_dib(q, 10, 10, all_black);
             status = q._PRINTDIB(dib, 1, 1, 1, const_cast<LPSTR>("Faults"));
+            EXPECT_EQ(heap().locked_count(), 0u);
             q._DESTROYDIB(dib);
+            EXPECT_EQ(heap().live_count(), blocks);
+            EXPECT_EQ(automation.session().handles().count(HandleKind::DeviceContext), contexts);
         });
         EXPECT_EQ(status, c.status);
         spooler::PrintJob* job = spooler().job(++number);
