@@ -242,6 +242,16 @@ bool EditControl::replace_selection(const std::string& input, bool typed) {
                     return false;
             }
         }
+        if (multiline() && !(m_style & ES_AUTOVSCROLL) && !insert.empty()) {
+            // A multi-line control that does not scroll down takes only the lines it shows.
+            size_t shown = static_cast<size_t>(visible_lines());
+            auto grown = split_edit_lines(result, wrap_width(),
+                                          [this](std::string_view run) { return text_width(run); });
+            if (grown.size() > shown && grown.size() > lines().size()) {
+                notify(EN_MAXTEXT);
+                return false;
+            }
+        }
     }
     Undo undo{m_text, m_anchor, m_caret};
     if (!store(result))

@@ -158,3 +158,46 @@ TEST(EditField, KeyboardEditingSelectionUndoAndClipboard) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+// Two rows of the system font, and no automatic scrolling: a third line is refused when typed,
+// though a program may still put any text in.
+TEST(EditBox, AMultiLineBoxWithoutAutoScrollTakesOnlyTheLinesItShows) {
+    UiSession ui;
+    HWND edit = 0;
+    ui.start([&] {
+        HWND parent = make_logging_window();
+        TEXTMETRIC tm{};
+        HDC dc = GetDC(0);
+        GetTextMetrics(dc, &tm);
+        ReleaseDC(0, dc);
+        edit =
+            CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 10, 10, 200,
+                         static_cast<short>(2 * tm.tmHeight + 2), parent, 101, kInstance, nullptr);
+        SetFocus(edit);
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    });
+    ui.key('A');
+    ui.key(VK_RETURN);
+    ui.key('B');
+    ui.key(VK_RETURN);
+    ui.key('C');
+    char text[32];
+    GetWindowText(edit, text, sizeof text);
+    // The second line break did not go in; the letter after it joins the second line.
+    EXPECT_STREQ(text, "a\r\nbc");
+    EXPECT_EQ(SendMessage(edit, EM_GETLINECOUNT, 0, 0), 2);
+    SetWindowText(edit, "1\r\n2\r\n3\r\n4");
+    EXPECT_EQ(SendMessage(edit, EM_GETLINECOUNT, 0, 0), 4);
+    PostMessage(GetParent(edit), WM_CLOSE, 0, 0);
+    ui.idle();
+}
+
+} // namespace
+} // namespace w16::user::testing
