@@ -284,6 +284,8 @@ short run_modal_dialog(const DialogTemplate& dialog, const DialogCreate& args) {
     HWND window = create_dialog(dialog, modal);
     short result = -1;
     if (window) {
+        if (DialogData* data = state().find(window))
+            data->enables_owner = disabled_owner;
         bool no_idle = (dialog.style & DS_NOIDLEMSG) != 0;
         auto ended = [window] {
             DialogData* data = state().find(window);
@@ -317,8 +319,14 @@ void end_dialog(HWND dialog, short result) {
         return;
     data->ended = true;
     data->result = result;
-    if (data->modal)
+    if (data->modal) {
+        // The owner is enabled before the dialog hides, so the activation passes back to it
+        // rather than to whatever window lies below.
+        HWND owner = GetWindow(dialog, GW_OWNER);
+        if (data->enables_owner && owner && IsWindow(owner))
+            EnableWindow(owner, TRUE);
         ShowWindow(dialog, SW_HIDE);
+    }
 }
 
 namespace {

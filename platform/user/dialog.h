@@ -32,6 +32,7 @@ struct DialogData {
     std::vector<HWND> controls; // in template order: the tab and group order
     uint32_t message_box_style = 0; // MessageBox's MB_ flags, for the automation
     bool is_message_box = false;
+    bool enables_owner = false; // a modal dialog that disabled its owner enables it as it ends
 };
 
 class DialogState final : public Component {

@@ -84,3 +84,23 @@ TEST(ControlPanel, RemovingEveryPrinterLeavesNoDefault) {
 
 } // namespace
 } // namespace w16::apps_test
+
+namespace w16::apps_test {
+namespace {
+
+TEST(ControlPanel, WindowOpensThePrintersDialogFromItsMenu) {
+    AppSession s;
+    ASSERT_TRUE(s.steps("start \"CONTROL.EXE\"\n"
+                        "expect window \"Control Panel\" normal\n"
+                        "key alt\n"
+                        "menu \"Settings > Printers...\"\n"
+                        "expect dialog \"Printers\" \"Office Laser on LPT1:\"\n"
+                        "button Close\n"
+                        // The dialog gives the activation back to its owner as it ends.
+                        "key alt\n"
+                        "menu \"Settings > Exit\"\n"
+                        "expect no-window \"Control Panel\"\n"));
+}
+
+} // namespace
+} // namespace w16::apps_test
