@@ -1,6 +1,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "print_fixture.h"
 
@@ -180,10 +181,25 @@ TEST_F(PrintTest, ColourPicturesAreDitheredByIntensityOnMonochromePrinters) {
         uint8_t pixel[4] = {c.b, c.g, c.r, 0};
         const auto* bmi = reinterpret_cast<const BITMAPINFO*>(&header);
         int x = static_cast<int>(i) * kSide * 2;
-        for (HDC dc : {mono, colour})
+        // Below it, the same colour placed whole with SetDIBitsToDevice.
+        BITMAPINFOHEADER whole = header;
+        whole.biWidth = kSide;
+        whole.biHeight = kSide;
+        std::vector<uint8_t> bits(static_cast<size_t>(kSide) * kSide * 3);
+        for (size_t at = 0; at < bits.size(); at += 3) {
+            bits[at] = c.b;
+            bits[at + 1] = c.g;
+            bits[at + 2] = c.r;
+        }
+        const auto* whole_bmi = reinterpret_cast<const BITMAPINFO*>(&whole);
+        for (HDC dc : {mono, colour}) {
             EXPECT_EQ(StretchDIBits(dc, x, 0, kSide, kSide, 0, 0, 1, 1, pixel, bmi, DIB_RGB_COLORS,
                                     SRCCOPY),
                       1);
+            EXPECT_EQ(SetDIBitsToDevice(dc, x, 2 * kSide, kSide, kSide, 0, 0, 0, kSide, bits.data(),
+                                        whole_bmi, DIB_RGB_COLORS),
+                      kSide);
+        }
     }
     ASSERT_GT(Escape(mono, NEWFRAME, 0, nullptr, nullptr), 0);
     ASSERT_GT(Escape(colour, NEWFRAME, 0, nullptr, nullptr), 0);
@@ -198,15 +214,18 @@ TEST_F(PrintTest, ColourPicturesAreDitheredByIntensityOnMonochromePrinters) {
         const Case& c = cases[i];
         SCOPED_TRACE(i);
         int left = static_cast<int>(i) * kSide * 2;
-        size_t black = 0, exact = 0;
         uint32_t rgb = (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
-        for (int y = 0; y < kSide; ++y)
-            for (int x = left; x < left + kSide; ++x) {
-                black += dots.get(x, y) == 0 ? 1 : 0;
-                exact += colours.get(x, y) == rgb ? 1 : 0;
-            }
-        EXPECT_NEAR(static_cast<double>(black) / (kSide * kSide), c.black, 0.03);
-        EXPECT_EQ(exact, static_cast<size_t>(kSide * kSide));
+        for (int top : {0, 2 * kSide}) {
+            SCOPED_TRACE(top == 0 ? "StretchDIBits" : "SetDIBitsToDevice");
+            size_t black = 0, exact = 0;
+            for (int y = top; y < top + kSide; ++y)
+                for (int x = left; x < left + kSide; ++x) {
+                    black += dots.get(x, y) == 0 ? 1 : 0;
+                    exact += colours.get(x, y) == rgb ? 1 : 0;
+                }
+            EXPECT_NEAR(static_cast<double>(black) / (kSide * kSide), c.black, 0.03);
+            EXPECT_EQ(exact, static_cast<size_t>(kSide * kSide));
+        }
     }
 }
 
