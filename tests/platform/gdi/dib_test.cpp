@@ -383,6 +383,48 @@ TEST(StretchDIBits, ClipAndRleSkippedPixelsKeepTheDestination) {
     }
 }
 
+// A monochrome DIB onto a monochrome bitmap with the operations that combine with the
+// destination, at every start bit of a byte and widths ending anywhere in one: each pixel, the
+// last one of the row included, is the code's function of the picture and what was there.
+TEST(StretchDIBits, MonochromeOntoMonochromeCombinesEveryPixelWithEveryOperation) {
+    GdiSession s(DisplayKind::Svga, 64, 48);
+    std::mt19937 rng(5);
+    MemoryDc mem(s, PixelFormat::Mono1, 48, 3);
+    const DWORD rops[] = {SRCINVERT, SRCAND, SRCPAINT, NOTSRCCOPY, SRCERASE, 0x00990066};
+    for (DWORD rop : rops)
+        for (int x = 0; x < 9; ++x)
+            for (int w : {1, 7, 8, 9, 15, 16, 17, 30}) {
+                test::PackedDib dib = test::make_dib(w, 3, 1, {0x000000, 0xFFFFFF});
+                for (int row = 0; row < 3; ++row)
+                    for (int i = 0; i < w; ++i)
+                        test::set_dib_pixel(dib, i, row, rng() & 1);
+                for (int y = 0; y < 3; ++y)
+                    for (int i = 0; i < 48; ++i)
+                        mem.surface().set(i, y, rng() & 1);
+                Surface before = mem.surface();
+                ASSERT_EQ(StretchDIBits(mem.dc, static_cast<short>(x), 0, static_cast<short>(w), 3,
+                                        0, 0, static_cast<short>(w), 3, dib.bits(), dib.info(),
+                                        DIB_RGB_COLORS, rop),
+                          3);
+                uint8_t f = static_cast<uint8_t>(rop >> 16);
+                for (int y = 0; y < 3; ++y)
+                    for (int i = 0; i < 48; ++i) {
+                        uint32_t d = before.get(i, y);
+                        uint32_t want = d;
+                        if (i >= x && i < x + w) {
+                            // Row y of the surface is the DIB's row 2 - y (bottom-up).
+                            const uint8_t* r = dib.bits() + test::dib_row_size(w, 1) * (2 - y);
+                            uint32_t sv = (r[(i - x) / 8] >> (7 - (i - x) % 8)) & 1;
+                            // None of these codes reads the pattern.
+                            want = (f >> ((sv << 1) | d)) & 1;
+                        }
+                        ASSERT_EQ(mem.surface().get(i, y), want)
+                            << std::hex << rop << std::dec << " x " << x << " w " << w << " at "
+                            << i << "," << y;
+                    }
+            }
+}
+
 // A page printed in bands shows the same dither as the page printed whole.
 TEST(StretchDIBits, DitheredBandsJoinSeamlessly) {
     GdiSession s(DisplayKind::Svga, 64, 48);

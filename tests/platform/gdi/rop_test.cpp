@@ -175,6 +175,49 @@ TEST(RasterOps, EveryCodeOverEveryFormatMatchesThePerPixelReference) {
     EXPECT_EQ(checksum, 0x0b5b79b9c7403862ull) << std::hex << checksum;
 }
 
+// The engine under the DIB functions and icons, on monochrome bitmaps at every bit alignment:
+// each destination start bit, source start bit and width up to a few bytes, for every code
+// that reads the source, against the per-pixel reference.
+TEST(RasterOps, MonochromeImagesAtEveryBitAlignment) {
+    GdiSession s(DisplayKind::Svga, 16, 16);
+    constexpr int W = 37;
+    MemoryDc dst(s, PixelFormat::Mono1, W, 1);
+    std::mt19937 rng(99);
+    const Rgb mono[] = {{0, 0, 0}, {255, 255, 255}};
+    HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 0));
+    HGDIOBJ old_brush = SelectObject(dst.dc, hatch);
+    RealizedBrush brush = realize_brush(dst.context(), dst.context().brush());
+    for (int code = 0; code < 256; ++code) {
+        if (!rop3_uses_source(static_cast<uint8_t>(code)))
+            continue;
+        for (int offset = 0; offset < 8; ++offset)
+            for (int sx = 0; sx < 8; ++sx)
+                for (int w = 1; w <= 25; w += 3) {
+                    // The source ends with the copied pixels; the destination starts at a bit
+                    // of the first byte or ends that far from the right edge of the bitmap.
+                    Surface image(sx + w, 1, PixelFormat::Mono1);
+                    fill_random(image, rng);
+                    BlitSource source{&image, mono, 1};
+                    int dx = (code & 1) ? offset : W - w - offset;
+                    fill_random(dst.surface(), rng);
+                    Surface before = dst.surface();
+                    ASSERT_TRUE(blit_image(dst.context(), {dx, 0, w, 1}, source, {sx, 0, w, 1},
+                                           static_cast<DWORD>(code) << 16));
+                    for (int x = 0; x < W; ++x) {
+                        uint32_t expected = before.get(x, 0);
+                        if (x >= dx && x < dx + w)
+                            expected = reference_rop(static_cast<uint8_t>(code), brush.at(x, 0),
+                                                     image.get(x - dx + sx, 0), expected, 1);
+                        ASSERT_EQ(dst.surface().get(x, 0), expected)
+                            << "code " << std::hex << code << std::dec << " dx " << dx << " sx "
+                            << sx << " w " << w << " at " << x;
+                    }
+                }
+    }
+    SelectObject(dst.dc, old_brush);
+    DeleteObject(hatch);
+}
+
 // The conversions between formats on the same random cases, for a few codes that use the
 // source: monochrome to colour by the destination's text and background colours, colour to
 // monochrome by the source's background colour, colour to colour by the nearest colour.
