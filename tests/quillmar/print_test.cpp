@@ -371,6 +371,19 @@ TEST_F(SlowPort, EnterEscapeAndCancelEndTheJob) {
         EXPECT_EQ(status, 15);
         EXPECT_FALSE(user::automation::topmost_dialog(automation.session()));
     }
+    // On the banding printer the cancel ends the band loop: no ENDDOC, and the status is the
+    // last band's.
+    use_printer("Dot Matrix,DOTMATRX,LPT3:");
+    start_print("Cancelled bands");
+    ASSERT_TRUE(user::automation::topmost_dialog(automation.session()));
+    user::UserAutomation(automation.session()).key_press(VK_ESCAPE);
+    automation.advance(6000);
+    finish();
+    const spooler::PrintJob* job = spooler().job(++number);
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->state, JobState::Cancelled);
+    EXPECT_EQ(calls_named(*job, "ENDDOC"), 0u);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(automation.session().handles().count(HandleKind::DeviceContext), 0u);
 }
 
