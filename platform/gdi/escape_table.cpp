@@ -26,8 +26,14 @@ void put_point(void* output, int x, int y) {
     std::memcpy(output, &point, sizeof point);
 }
 
-short read_short(const void* input, short fallback) {
-    if (!input)
+// An input record is read only when the caller's count says that all of it is there: a shorter
+// buffer counts as no input, so no escape reads past what it was given.
+bool has_input(const void* input, int16_t size, size_t needed) {
+    return input && size >= 0 && static_cast<size_t>(size) >= needed;
+}
+
+short read_short(const void* input, int16_t size, short fallback) {
+    if (!has_input(input, size, sizeof(short)))
         return fallback;
     short value;
     std::memcpy(&value, input, sizeof value);
@@ -62,14 +68,14 @@ int16_t run_nextband(PrinterDc& dc, int16_t, const void*, void* output) {
 int16_t run_flushoutput(PrinterDc& dc, int16_t, const void*, void*) {
     return dc.flush_output();
 }
-int16_t run_draftmode(PrinterDc& dc, int16_t, const void* input, void*) {
-    dc.set_draft_mode(read_short(input, 0) != 0);
+int16_t run_draftmode(PrinterDc& dc, int16_t size, const void* input, void*) {
+    dc.set_draft_mode(read_short(input, size, 0) != 0);
     return 1;
 }
-int16_t run_queryescsupport(PrinterDc& dc, int16_t, const void* input, void*) {
-    if (!input)
+int16_t run_queryescsupport(PrinterDc& dc, int16_t size, const void* input, void*) {
+    if (!has_input(input, size, sizeof(short)))
         return 0;
-    const EscapeEntry* entry = find_escape(static_cast<uint16_t>(read_short(input, 0)));
+    const EscapeEntry* entry = find_escape(static_cast<uint16_t>(read_short(input, size, 0)));
     return entry && entry->supported(dc) ? 1 : 0;
 }
 int16_t run_setabortproc(PrinterDc& dc, int16_t, const void* input, void*) {
@@ -93,18 +99,19 @@ int16_t run_getscalingfactor(PrinterDc&, int16_t, const void*, void* output) {
     put_point(output, 0, 0); // the device scales nothing: exponents of 0
     return 1;
 }
-int16_t run_setcopycount(PrinterDc& dc, int16_t, const void* input, void* output) {
-    short copies = dc.set_copy_count(read_short(input, 1));
+int16_t run_setcopycount(PrinterDc& dc, int16_t size, const void* input, void* output) {
+    short copies = dc.set_copy_count(read_short(input, size, 1));
     if (output)
         std::memcpy(output, &copies, sizeof copies);
     return 1;
 }
-int16_t run_bandinfo(PrinterDc& dc, int16_t, const void* input, void* output) {
+int16_t run_bandinfo(PrinterDc& dc, int16_t size, const void* input, void* output) {
     BandInfo in;
-    if (input)
+    bool given = has_input(input, size, sizeof in);
+    if (given)
         std::memcpy(&in, input, sizeof in);
     BandInfo out;
-    int16_t result = dc.band_info(input ? &in : nullptr, output ? &out : nullptr);
+    int16_t result = dc.band_info(given ? &in : nullptr, output ? &out : nullptr);
     if (output && result > 0)
         std::memcpy(output, &out, sizeof out);
     return result;

@@ -1,6 +1,8 @@
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "print_fixture.h"
@@ -147,6 +149,34 @@ TEST_F(PrintTest, TwoJobsOfOneTaskRunAtOnce) {
     EXPECT_EQ(black_pixels(job(2).pages[0].surface), 400u);
     EXPECT_TRUE(fs::exists(automation().directory() / "spool" / "0001-LPT1.pdf"));
     EXPECT_TRUE(fs::exists(automation().directory() / "spool" / "0002-LPT3.pdf"));
+}
+
+// An escape reads its input record only when the caller's count covers it: a record shorter
+// than the escape needs counts as none, and nothing is read past the bytes given.
+TEST_F(PrintTest, EscapesReadNoFurtherThanTheCountOfTheirInput) {
+    HDC dc = dot_matrix();
+    ASSERT_GT(Escape(dc, STARTDOC, 5, "Short", nullptr), 0);
+    // Buffers of exactly the bytes given, so a read past them is caught.
+    auto one_byte = std::make_unique<char[]>(1);
+    one_byte[0] = static_cast<char>(NEXTBAND);
+    EXPECT_EQ(Escape(dc, QUERYESCSUPPORT, 1, one_byte.get(), nullptr), 0);
+    short copies = 0;
+    EXPECT_GT(Escape(dc, SETCOPYCOUNT, 1, one_byte.get(), &copies), 0);
+    EXPECT_EQ(copies, 1);
+    EXPECT_GT(Escape(dc, DRAFTMODE, 1, one_byte.get(), nullptr), 0);
+
+    RECT band{};
+    ASSERT_GT(Escape(dc, NEXTBAND, 0, nullptr, &band), 0);
+    auto four_bytes = std::make_unique<char[]>(4);
+    std::memset(four_bytes.get(), 1, 4);
+    auto answer = std::make_unique<char[]>(12);
+    EXPECT_GT(Escape(dc, BANDINFO, 4, four_bytes.get(), answer.get()), 0);
+    short text = 0;
+    std::memcpy(&text, answer.get() + 2, sizeof text);
+    EXPECT_EQ(text, 1); // the first band is the text band, whatever the short record said
+    EXPECT_GT(Escape(dc, BANDINFO, -12, four_bytes.get(), answer.get()), 0);
+    EXPECT_GT(Escape(dc, ABORTDOC, 0, nullptr, nullptr), 0);
+    DeleteDC(dc);
 }
 
 // A colour picture on a monochrome printer is dithered by its intensity: the share of black
