@@ -92,7 +92,9 @@ BOOL TranslateMessage(const MSG* msg) {
     if (!msg || !session)
         return FALSE;
     bool sys = msg->message == WM_SYSKEYDOWN;
-    if (msg->message != WM_KEYDOWN && !sys)
+    // A key message someone posted with a value that is no virtual key (a hotkey's command)
+    // makes no character.
+    if ((msg->message != WM_KEYDOWN && !sys) || msg->wParam > 0xFF)
         return FALSE;
     InputQueue& input = InputQueue::of(*session);
     uint8_t vk = static_cast<uint8_t>(msg->wParam);
