@@ -293,8 +293,19 @@ StepOutcome StepContext::run(const ScriptStep& step) {
     if (verb == "menu") {
         Result<void> chosen =
             user::automation::choose_menu_item(m_automation->session(), a[0]->text);
-        if (!chosen)
-            return fail(chosen.error().message);
+        if (!chosen) {
+            std::string seen = chosen.error().message;
+            std::vector<user::automation::MenuView> menus =
+                user::automation::open_menus(m_automation->session());
+            if (!menus.empty()) {
+                seen += "; the menu reads";
+                for (const auto& item : menus.front().items)
+                    seen += " " + in_quotes(item.separator ? "-"
+                                            : item.grayed  ? "~" + item.text
+                                                           : item.text);
+            }
+            return fail(seen);
+        }
         return settle();
     }
     if (verb == "button") {

@@ -245,6 +245,8 @@ TEST(ScriptRunner, MenuPathOpensNestedPopUps) {
                                 "menu \"Printer Control Stuff > Nothing Here\"\n",
                                 folder);
     EXPECT_EQ(unknown.result.exit_code, 1) << unknown.log;
+    EXPECT_NE(unknown.result.message.find("the menu reads \"Clear Clipboard\""), std::string::npos)
+        << unknown.result.message;
 }
 
 // A task that never waits stops the script with its name; it cannot be unwound, so the check
