@@ -38,6 +38,7 @@ EditControl::~EditControl() = default;
 
 bool EditControl::create(const char* text) {
     reset_format_rect();
+    m_tab_interval = 32 * std::max<int>(1, LOWORD(GetDialogBaseUnits())) / 4;
     InstanceHeap heap(m_instance);
     m_block = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, 1);
     if (!m_block)
@@ -94,13 +95,13 @@ bool EditControl::set_text(const std::string& text) {
 
 void EditControl::set_handle(HLOCAL block) {
     InstanceHeap heap(m_instance);
+    const char* bytes = static_cast<const char*>(LocalLock(block));
+    // A handle that names no block of the instance's heap is refused; the control keeps its own.
+    if (!bytes)
+        return;
     m_block = block;
-    m_text.clear();
-    if (const char* bytes = static_cast<const char*>(LocalLock(block))) {
-        UINT size = LocalSize(block);
-        m_text.assign(bytes, strnlen(bytes, size));
-        LocalUnlock(block);
-    }
+    m_text.assign(bytes, strnlen(bytes, LocalSize(block)));
+    LocalUnlock(block);
     invalidate_lines();
     m_anchor = m_caret = 0;
     m_first_line = 0;
@@ -121,12 +122,71 @@ int EditControl::text_width(std::string_view text) {
         return 0;
     HDC dc = GetDC(m_window);
     HGDIOBJ old = m_font ? SelectObject(dc, m_font) : 0;
-    std::string shown = display_of(text);
-    int width = w16::user::text_width(dc, shown);
+    int width = run_width(dc, display_of(text));
     if (old)
         SelectObject(dc, old);
     ReleaseDC(m_window, dc);
     return width;
+}
+
+void EditControl::set_tab_stops(const short* stops, int count) {
+    // Tab stops come in dialog units of the system font; a single one sets the interval.
+    int base = std::max<int>(1, LOWORD(GetDialogBaseUnits()));
+    m_tab_stops.clear();
+    m_tab_interval = 32 * base / 4;
+    if (count == 1 && stops && stops[0] > 0)
+        m_tab_interval = stops[0] * base / 4;
+    for (int i = 0; count > 1 && stops && i < count; ++i)
+        m_tab_stops.push_back(stops[i] * base / 4);
+    std::sort(m_tab_stops.begin(), m_tab_stops.end());
+    invalidate_lines();
+    refresh();
+}
+
+int EditControl::tab_stop_after(int x) const {
+    for (int stop : m_tab_stops) {
+        if (stop > x)
+            return stop;
+    }
+    int interval = std::max(1, m_tab_interval);
+    return (x / interval + 1) * interval;
+}
+
+int EditControl::run_width(HDC dc, std::string_view text) const {
+    int x = 0;
+    size_t start = 0;
+    while (true) {
+        size_t tab = multiline() ? text.find('\t', start) : std::string_view::npos;
+        std::string_view piece =
+            text.substr(start, tab == std::string_view::npos ? tab : tab - start);
+        x += w16::user::text_width(dc, piece);
+        if (tab == std::string_view::npos)
+            return x;
+        x = tab_stop_after(x);
+        start = tab + 1;
+    }
+}
+
+void EditControl::draw_run(HDC dc, int x, int y, std::string_view text, COLORREF color) const {
+    COLORREF old_color = SetTextColor(dc, color);
+    short old_mode = SetBkMode(dc, TRANSPARENT);
+    int at = 0;
+    size_t start = 0;
+    while (true) {
+        size_t tab = multiline() ? text.find('\t', start) : std::string_view::npos;
+        std::string_view piece =
+            text.substr(start, tab == std::string_view::npos ? tab : tab - start);
+        if (!piece.empty())
+            TextOut(dc, static_cast<short>(x + at), static_cast<short>(y), piece.data(),
+                    static_cast<short>(piece.size()));
+        at += w16::user::text_width(dc, piece);
+        if (tab == std::string_view::npos)
+            break;
+        at = tab_stop_after(at);
+        start = tab + 1;
+    }
+    SetBkMode(dc, old_mode);
+    SetTextColor(dc, old_color);
 }
 
 std::string EditControl::display_of(std::string_view text) const {
@@ -651,7 +711,7 @@ void EditControl::paint(HDC dc) {
     for (int i = m_first_line; i < static_cast<int>(all.size()) && y < m_format.bottom; ++i) {
         const EditLine& l = all[i];
         std::string shown = display_of(std::string_view(m_text).substr(l.start, l.length));
-        int width = w16::user::text_width(dc, shown);
+        int width = run_width(dc, shown);
         int x = m_format.left - m_x_offset;
         UINT align = m_style & 0x3;
         if (align == ES_CENTER)
@@ -660,24 +720,25 @@ void EditControl::paint(HDC dc) {
             x = m_format.right - width;
         RECT row{m_format.left, static_cast<short>(y), m_format.right,
                  static_cast<short>(y + metrics.height)};
-        draw_text(dc, shown,
-                  {static_cast<short>(x), row.top, static_cast<short>(x + width + 1), row.bottom},
-                  DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP | DT_EXPANDTABS, text_color);
+        draw_run(dc, x, row.top, shown, text_color);
         uint32_t from = std::max(sel_start(), l.start),
                  to = std::min(sel_end(), l.start + l.length);
         if (show_selection && from < to) {
             int left =
-                x + w16::user::text_width(
-                        dc, display_of(std::string_view(m_text).substr(l.start, from - l.start)));
+                x +
+                run_width(dc, display_of(std::string_view(m_text).substr(l.start, from - l.start)));
             int right =
-                x + w16::user::text_width(
-                        dc, display_of(std::string_view(m_text).substr(l.start, to - l.start)));
+                x +
+                run_width(dc, display_of(std::string_view(m_text).substr(l.start, to - l.start)));
             RECT highlight{static_cast<short>(left), row.top, static_cast<short>(right),
                            row.bottom};
             fill_rect_sys(dc, highlight, COLOR_HIGHLIGHT);
-            draw_text(dc, display_of(std::string_view(m_text).substr(from, to - from)), highlight,
-                      DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP,
-                      GetSysColor(COLOR_HIGHLIGHTTEXT));
+            // The line again in the highlight colour, seen only through the selection, so that
+            // its tabs fall where they fell.
+            short saved = SaveDC(dc);
+            IntersectClipRect(dc, highlight.left, highlight.top, highlight.right, highlight.bottom);
+            draw_run(dc, x, row.top, shown, GetSysColor(COLOR_HIGHLIGHTTEXT));
+            RestoreDC(dc, saved);
         }
         y += metrics.height;
     }

@@ -63,6 +63,8 @@ public:
     void set_limit(uint16_t limit) { m_limit = limit ? limit : 0xFFFF; }
     void set_password_char(char c) { m_password = c; }
     char password_char() const { return m_password; }
+    // EM_SETTABSTOPS: none for every 32 dialog units, one for that interval, or the stops.
+    void set_tab_stops(const short* stops, int count);
     void set_font(HFONT font) {
         m_font = font;
         invalidate_lines();
@@ -101,6 +103,10 @@ private:
     void invalidate_lines() { m_lines_valid = false; }
     std::optional<int> wrap_width();
     int text_width(std::string_view text);
+    // Widths and drawing of a line's run with its tabs at the control's tab stops.
+    int run_width(HDC dc, std::string_view text) const;
+    void draw_run(HDC dc, int x, int y, std::string_view text, COLORREF color) const;
+    int tab_stop_after(int x) const;
     std::string display_of(std::string_view text) const;
     uint32_t offset_at(POINT client);
     POINT position_of(uint32_t offset);
@@ -134,6 +140,8 @@ private:
         uint32_t caret;
     };
     std::optional<Undo> m_undo;
+    std::vector<int> m_tab_stops; // pixels
+    int m_tab_interval = 64;
     ScrollState m_shown_vscroll{0, -1, -1, true};
     ScrollState m_shown_hscroll{0, -1, -1, true};
 };

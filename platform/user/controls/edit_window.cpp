@@ -245,9 +245,13 @@ LRESULT edit_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     case EM_SETPASSWORDCHAR:
         edit->set_password_char(static_cast<char>(wparam));
         return 0;
+    case EM_SETTABSTOPS:
+        if (!edit->multiline())
+            return FALSE;
+        edit->set_tab_stops(reinterpret_cast<const short*>(lparam), static_cast<short>(wparam));
+        return TRUE;
     case EM_FMTLINES:
     case EM_SETWORDBREAK:
-    case EM_SETTABSTOPS:
         return TRUE;
     default:
         break;

@@ -83,6 +83,10 @@ TEST_F(HiddenEdit, SetHandleLendsTheProgramsBufferAndGetHandleGivesItBack) {
         *reinterpret_cast<WORD*>(buffer) = 15;
         EXPECT_EQ(SendMessage(edit, EM_GETLINE, 2, reinterpret_cast<LPARAM>(buffer)), 5);
         EXPECT_EQ(std::string(buffer, 5), "third");
+        // A handle that is no block of the heap changes nothing.
+        SendMessage(edit, EM_SETHANDLE, 0x7777, 0);
+        EXPECT_EQ(SendMessage(edit, EM_GETHANDLE, 0, 0), lent);
+        EXPECT_EQ(SendMessage(edit, EM_GETLINECOUNT, 0, 0), 3);
         // The control's own buffer comes back before it goes; the program frees what it lent.
         SendMessage(edit, EM_SETHANDLE, own, 0);
         EXPECT_EQ(SendMessage(edit, EM_GETLINECOUNT, 0, 0), 1);
@@ -195,6 +199,44 @@ TEST(EditBox, AMultiLineBoxWithoutAutoScrollTakesOnlyTheLinesItShows) {
     EXPECT_EQ(SendMessage(edit, EM_GETLINECOUNT, 0, 0), 2);
     SetWindowText(edit, "1\r\n2\r\n3\r\n4");
     EXPECT_EQ(SendMessage(edit, EM_GETLINECOUNT, 0, 0), 4);
+    PostMessage(GetParent(edit), WM_CLOSE, 0, 0);
+    ui.idle();
+}
+
+} // namespace
+} // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+TEST(EditBox, TabsStopWhereTheProgramSetsThem) {
+    UiSession ui;
+    HWND edit = 0;
+    ui.start([&] {
+        HWND parent = make_logging_window();
+        edit = CreateWindow("EDIT", "a\tb", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOHSCROLL,
+                            10, 10, 250, 40, parent, 101, kInstance, nullptr);
+        SetFocus(edit);
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0))
+            DispatchMessage(&msg);
+    });
+    int base = LOWORD(GetDialogBaseUnits());
+    RECT format{};
+    SendMessage(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    auto caret_after_tab = [&] {
+        SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(2, 2));
+        POINT p{};
+        GetCaretPos(&p);
+        return p.x - format.left;
+    };
+    EXPECT_EQ(caret_after_tab(), 32 * base / 4); // every 32 dialog units by default
+    short every = 12;
+    EXPECT_TRUE(SendMessage(edit, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&every)));
+    EXPECT_EQ(caret_after_tab(), 12 * base / 4);
+    short stops[2] = {50, 60};
+    SendMessage(edit, EM_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(stops));
+    EXPECT_EQ(caret_after_tab(), 50 * base / 4);
     PostMessage(GetParent(edit), WM_CLOSE, 0, 0);
     ui.idle();
 }
