@@ -23,7 +23,9 @@ HHOOK HookChains::install(short type, HOOKPROCPTR proc, Task* task, bool library
             previous = it->token;
             break;
         }
-    m_hooks.push_back({m_next_token++, type, proc, task, library, true});
+    Dl_info info{};
+    const void* base = dladdr(reinterpret_cast<void*>(proc), &info) ? info.dli_fbase : nullptr;
+    m_hooks.push_back({m_next_token++, type, proc, task, library, true, base});
     return previous;
 }
 
@@ -57,8 +59,10 @@ const HookChains::Hook* HookChains::live_from(size_t index, short type) const {
 bool HookChains::mapped(Hook& hook) {
     // A library's hook stays only while its code is mapped: once the library is gone, so is
     // the hook, rather than a call into nothing.
+    // The same object must still be mapped where it was: its place may hold another one now.
     Dl_info info{};
-    if (hook.library && !dladdr(reinterpret_cast<void*>(hook.proc), &info))
+    if (hook.library &&
+        (!dladdr(reinterpret_cast<void*>(hook.proc), &info) || info.dli_fbase != hook.object_base))
         hook.live = false;
     return hook.live;
 }

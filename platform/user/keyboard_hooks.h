@@ -37,6 +37,7 @@ private:
         Task* task;
         bool library;
         bool live;
+        const void* object_base; // where the procedure's code object was mapped at install
     };
     const Hook* live_from(size_t index, short type) const;
     bool mapped(Hook& hook);
