@@ -164,7 +164,8 @@ bool DrawPen::draw_thin_path(DrawPainter& painter, std::span<const Point> points
     return true;
 }
 
-Stroke DrawPen::stroke_outline(const SpanSet& outline, PointF centre, double start_angle) const {
+Stroke DrawPen::stroke_outline(const SpanSet& outline, PointF centre, double start_angle,
+                               const Rect& limit) const {
     Stroke out;
     if (m_null)
         return out;
@@ -177,9 +178,10 @@ Stroke DrawPen::stroke_outline(const SpanSet& outline, PointF centre, double sta
         int x, y;
     };
     std::vector<Pixel> pixels;
-    for (int y = outline.top(); y < outline.bottom(); ++y)
+    for (int y = std::max(outline.top(), limit.top); y < std::min(outline.bottom(), limit.bottom);
+         ++y)
         for (Span s : outline.row(y))
-            for (int x = s.x0; x < s.x1; ++x) {
+            for (int x = std::max(s.x0, limit.left); x < std::min(s.x1, limit.right); ++x) {
                 double a = screen_angle(centre, {x + 0.5, y + 0.5}) - start_angle;
                 while (a < 0)
                     a += 2 * M_PI;

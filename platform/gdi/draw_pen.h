@@ -41,8 +41,9 @@ public:
     bool draw_thin_path(DrawPainter& painter, std::span<const Point> points, int& style_offset,
                         const Rect& limit, const uint32_t* gap_pixel) const;
     // An outline given as its pixels, ordered by angle around `centre` from `start_angle`
-    // counterclockwise, so dashes follow a curve.
-    Stroke stroke_outline(const SpanSet& outline, PointF centre, double start_angle) const;
+    // counterclockwise, so dashes follow a curve; a dashed one is made only within `limit`.
+    Stroke stroke_outline(const SpanSet& outline, PointF centre, double start_angle,
+                          const Rect& limit) const;
 
 private:
     bool dash_on(int index) const;

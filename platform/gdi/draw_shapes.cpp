@@ -114,7 +114,7 @@ template <class Make> bool draw_rounded(DeviceContext& dc, const Rect& box, Make
         outline = fill;
         outline.subtract(interior);
     }
-    Stroke stroke = pen.stroke_outline(outline, centre_of(outer), 0);
+    Stroke stroke = pen.stroke_outline(outline, centre_of(outer), 0, limit);
     paint_parts(dc, &interior, stroke, pen);
     return true;
 }
@@ -248,7 +248,7 @@ bool arc_shape(DeviceContext& dc, ArcKind kind, const Rect& logical, Point start
         }
         restrict_to_sector(outline, centre, s, e);
     }
-    Stroke stroke = pen.stroke_outline(outline, centre, screen_angle(centre, s));
+    Stroke stroke = pen.stroke_outline(outline, centre, screen_angle(centre, s), limit);
     if (kind == ArcKind::Arc) {
         paint_parts(dc, nullptr, stroke, pen);
         return true;

@@ -14,6 +14,7 @@ namespace w16::gdi {
 namespace {
 
 constexpr uint8_t kBreakChar = ' ';
+constexpr int64_t kTextReach = 1 << 24;
 
 void clip_to(SpanSet& set, const Rect& r) {
     Span allowed{r.left, r.right};
@@ -84,33 +85,46 @@ TextLayout layout_text(const DeviceContext& dc, FontInstance& font, std::string_
     TextLayout out;
     out.advances.reserve(text.size());
     const Mapping& m = dc.mapping();
+    // Every pen position stays within kTextReach of the start, however wild the spacing asked.
+    int64_t pen = 0;
+    auto advance_by = [&](int64_t a) {
+        int64_t next = std::clamp<int64_t>(pen + a, -kTextReach, kTextReach);
+        out.advances.push_back(static_cast<int>(next - pen));
+        pen = next;
+    };
+    // Lengths scaled as the mapping does (halves away from zero), without its 32-bit limit.
+    auto to_device = [&](int64_t logical) -> int64_t {
+        int64_t num = m.viewport_ext().x, den = m.window_ext().x;
+        if (den == 0)
+            return 0;
+        int64_t p = logical * num;
+        int64_t q = (std::llabs(p) + std::llabs(den) / 2) / std::llabs(den);
+        return (p < 0) != (den < 0) ? -q : q;
+    };
     if (dx) {
         // From the running logical sum, so rounding never drifts along the string.
-        int logical = 0, device = 0;
+        int64_t logical = 0;
         for (size_t i = 0; i < text.size(); ++i) {
             logical += dx[i];
-            int next = m.width_to_device(logical);
-            out.advances.push_back(next - device);
-            device = next;
+            advance_by(to_device(logical) - pen);
         }
-        out.width = device + font.overhang();
-        return out;
-    }
-    int extra = m.width_to_device(dc.state().text_char_extra);
-    int breaks = dc.state().break_count;
-    int break_total = breaks > 0 ? m.width_to_device(dc.state().break_extra) : 0;
-    int seen = 0;
-    for (char c : text) {
-        auto ch = static_cast<uint8_t>(c);
-        int a = font.advance(ch) + extra;
-        if (ch == kBreakChar && seen < breaks) {
-            a += break_total / breaks + (seen < break_total % breaks ? 1 : 0);
-            ++seen;
+    } else {
+        int64_t extra = to_device(dc.state().text_char_extra);
+        int breaks = dc.state().break_count;
+        int64_t break_total = breaks > 0 ? to_device(dc.state().break_extra) : 0;
+        int seen = 0;
+        for (char c : text) {
+            auto ch = static_cast<uint8_t>(c);
+            int64_t a = font.advance(ch) + extra;
+            if (ch == kBreakChar && seen < breaks) {
+                a += break_total / breaks + (seen < break_total % breaks ? 1 : 0);
+                ++seen;
+            }
+            advance_by(a);
         }
-        out.advances.push_back(a);
-        out.width += a;
     }
-    out.width += font.overhang();
+    out.width =
+        static_cast<int>(std::clamp<int64_t>(pen + font.overhang(), -kTextReach, kTextReach));
     return out;
 }
 
@@ -200,7 +214,7 @@ bool draw_text(DeviceContext& dc, Point logical, uint16_t options, const Rect* r
             painter.paint_run(y, std::max(x0, upright->left), std::min(x1, upright->right),
                               ink_pixel);
     };
-    int pen = 0;
+    int pen = 0; // within the layout's reach
     for (size_t i = 0; i < text.size(); ++i) {
         const FontInstance::Glyph& g = font.glyph(static_cast<uint8_t>(text[i]));
         Point origin = space.point(pen, 0);
@@ -244,10 +258,11 @@ bool draw_text(DeviceContext& dc, Point logical, uint16_t options, const Rect* r
         int moved = (align & kTaCenter) == 0          ? layout.width
                     : (align & kTaCenter) == kTaRight ? -layout.width
                                                       : 0;
+        // Positions are 16-bit logical coordinates, and wrap as such.
         Point d = space.vector(moved, 0);
         Point& cp = dc.state().current_position;
-        cp.x += dc.mapping().width_to_logical(d.x);
-        cp.y += dc.mapping().height_to_logical(d.y);
+        cp.x = static_cast<int16_t>(int64_t{cp.x} + dc.mapping().width_to_logical(d.x));
+        cp.y = static_cast<int16_t>(int64_t{cp.y} + dc.mapping().height_to_logical(d.y));
     }
     return true;
 }

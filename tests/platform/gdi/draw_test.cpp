@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -650,6 +651,101 @@ TEST(Drawing, ShapesBeyondTheSurfaceDrawWhatShowsOfThem) {
     MoveTo(c.m.dc, 0, 0);
     LineTo(c.m.dc, 1, 1);
     EXPECT_EQ(c.count(px(kBlack)), 40u * 30u);
+}
+
+// Seeded random calls of every drawing function, with any 16-bit arguments and mapping: each
+// returns, and nothing outside the clip changes.
+TEST(Drawing, RandomCallsStayInsideTheClip) {
+    GdiSession s;
+    Canvas c(s, 48, 32);
+    std::mt19937 rng(1234);
+    auto any = [&] { return static_cast<short>(rng()); };
+    auto near = [&] { return static_cast<short>(static_cast<int>(rng() % 80) - 16); };
+    auto coord = [&] { return rng() % 4 == 0 ? any() : near(); };
+    HRGN clip = CreateRectRgn(8, 6, 40, 26);
+    SelectClipRgn(c.m.dc, clip);
+    HRGN rgn = CreateRectRgn(0, 0, 1, 1);
+    HBRUSH hatch = CreateHatchBrush(HS_CROSS, kRed);
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        if (round % 25 == 0) {
+            SetMapMode(c.m.dc, rng() % 2 ? MM_ANISOTROPIC : MM_TEXT);
+            SetWindowExt(c.m.dc, static_cast<short>(rng() % 50 + 1), any());
+            SetViewportExt(c.m.dc, any(), static_cast<short>(rng() % 50 + 1));
+            SetWindowOrg(c.m.dc, near(), near());
+            c.pen(static_cast<short>(rng() % 7),
+                  static_cast<short>(rng() % 6 == 0 ? any() : rng() % 5), RGB(rng(), rng(), rng()));
+            SetROP2(c.m.dc, static_cast<short>(rng() % 16 + 1));
+            SetBkMode(c.m.dc, rng() % 2 ? OPAQUE : TRANSPARENT);
+            SelectObject(c.m.dc, rng() % 2 ? hatch : GetStockObject(GRAY_BRUSH));
+        }
+        POINT pts[6];
+        for (POINT& p : pts)
+            p = {coord(), coord()};
+        short counts[2] = {3, 3};
+        RECT r{coord(), coord(), coord(), coord()};
+        SetRectRgn(rgn, coord(), coord(), coord(), coord());
+        switch (rng() % 14) {
+        case 0:
+            MoveTo(c.m.dc, coord(), coord());
+            LineTo(c.m.dc, coord(), coord());
+            break;
+        case 1:
+            Polyline(c.m.dc, pts, 6);
+            break;
+        case 2:
+            Polygon(c.m.dc, pts, 6);
+            break;
+        case 3:
+            PolyPolygon(c.m.dc, pts, counts, 2);
+            break;
+        case 4:
+            Rectangle(c.m.dc, coord(), coord(), coord(), coord());
+            break;
+        case 5:
+            RoundRect(c.m.dc, coord(), coord(), coord(), coord(), any(), coord());
+            break;
+        case 6:
+            Ellipse(c.m.dc, coord(), coord(), coord(), coord());
+            break;
+        case 7:
+            Arc(c.m.dc, coord(), coord(), coord(), coord(), coord(), coord(), coord(), coord());
+            break;
+        case 8:
+            Pie(c.m.dc, coord(), coord(), coord(), coord(), coord(), coord(), coord(), coord());
+            break;
+        case 9:
+            Chord(c.m.dc, coord(), coord(), coord(), coord(), coord(), coord(), coord(), coord());
+            break;
+        case 10:
+            FloodFill(c.m.dc, coord(), coord(), RGB(rng(), rng(), rng()));
+            break;
+        case 11:
+            FrameRgn(c.m.dc, rgn, hatch, coord(), coord());
+            break;
+        case 12:
+            FillRect(c.m.dc, &r, hatch);
+            FrameRect(c.m.dc, &r, hatch);
+            InvertRect(c.m.dc, &r);
+            break;
+        case 13:
+            SetPixel(c.m.dc, coord(), coord(), RGB(rng(), rng(), rng()));
+            InvertRgn(c.m.dc, rgn);
+            break;
+        }
+    }
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 48; ++x) {
+            if (x >= 8 && x < 40 && y >= 6 && y < 26)
+                continue;
+            ASSERT_EQ(c.at(x, y), px(kWhite)) << x << "," << y;
+        }
+    EXPECT_LT(c.count(px(kWhite)), 48u * 32u); // and something was drawn inside
+    SelectObject(c.m.dc, GetStockObject(WHITE_BRUSH));
+    SelectClipRgn(c.m.dc, 0);
+    DeleteObject(clip);
+    DeleteObject(rgn);
+    DeleteObject(hatch);
 }
 
 TEST(Drawing, BadHandlesAndCountsAreRefused) {

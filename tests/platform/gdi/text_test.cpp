@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "gdi/color.h"
@@ -539,6 +540,56 @@ TEST(Text, AHugeFontDrawsAtTheLargestSize) {
     EXPECT_EQ(+tm.tmAscent + +tm.tmDescent, +tm.tmHeight);
     EXPECT_TRUE(TextOut(c.m.dc, -100, -1000, "W", 1));
     EXPECT_EQ(box_of(c.m.surface(), px(kWhite)).empty(), true);
+}
+
+// Seeded random fonts, spacing, alignment, mapping and strings: every call returns, and
+// nothing outside the clip changes.
+TEST(Text, RandomCallsStayInsideTheClip) {
+    GdiSession s;
+    TextCanvas c(s, 48, 32);
+    std::mt19937 rng(4321);
+    auto any = [&] { return static_cast<short>(rng()); };
+    auto near = [&] { return static_cast<short>(static_cast<int>(rng() % 80) - 16); };
+    auto coord = [&] { return rng() % 4 == 0 ? any() : near(); };
+    HRGN clip = CreateRectRgn(8, 6, 40, 26);
+    SelectClipRgn(c.m.dc, clip);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        if (round % 10 == 0) {
+            SetMapMode(c.m.dc, rng() % 2 ? MM_ANISOTROPIC : MM_TEXT);
+            SetWindowExt(c.m.dc, static_cast<short>(rng() % 50 + 1), any());
+            SetViewportExt(c.m.dc, any(), static_cast<short>(rng() % 50 + 1));
+            c.font(CreateFont(rng() % 3 ? near() : any(), rng() % 3 ? 0 : any(), any(), 0, any(),
+                              rng() % 2, rng() % 2, rng() % 2, 0, 0, 0, 0, static_cast<BYTE>(rng()),
+                              rng() % 2 ? "Helv" : "Courier"));
+            SetTextAlign(c.m.dc, static_cast<UINT>(rng() % 32));
+            SetBkMode(c.m.dc, rng() % 2 ? OPAQUE : TRANSPARENT);
+            SetTextCharacterExtra(c.m.dc, rng() % 3 ? 0 : any());
+            SetTextJustification(c.m.dc, any(), static_cast<short>(rng() % 4));
+        }
+        char text[20];
+        for (char& ch : text)
+            ch = static_cast<char>(rng());
+        short dx[20];
+        for (short& d : dx)
+            d = coord();
+        RECT r{coord(), coord(), coord(), coord()};
+        short n = static_cast<short>(rng() % 20);
+        ExtTextOut(c.m.dc, coord(), coord(), static_cast<UINT>(rng() % 8), rng() % 2 ? &r : nullptr,
+                   text, static_cast<UINT>(n), rng() % 2 ? dx : nullptr);
+        GetTextExtent(c.m.dc, text, n);
+        TEXTMETRIC tm;
+        EXPECT_TRUE(GetTextMetrics(c.m.dc, &tm));
+    }
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 48; ++x) {
+            if (x >= 8 && x < 40 && y >= 6 && y < 26)
+                continue;
+            ASSERT_EQ(c.m.surface().get(x, y), px(kWhite)) << x << "," << y;
+        }
+    EXPECT_LT(box_of(c.m.surface(), px(kWhite), false).left, 40); // something was drawn
+    SelectClipRgn(c.m.dc, 0);
+    DeleteObject(clip);
 }
 
 TEST(Text, BadHandlesAndCountsAreRefused) {
