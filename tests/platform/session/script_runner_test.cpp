@@ -10,6 +10,7 @@
 
 #include "kernel/program_start.h"
 #include "session/automation.h"
+#include "session/default_session.h"
 #include "session/script.h"
 #include "session/script_runner.h"
 #include "session/script_steps.h"
@@ -253,9 +254,14 @@ TEST(ScriptRunner, MenuPathOpensNestedPopUps) {
 // runs in a child process that leaves as `w16 run` does.
 TEST(ScriptRunnerDeathTest, TaskThatNeverWaitsIsNamed) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The session lies in a folder of this process, so nothing of the child is left behind.
+    ScratchFolder folder;
+    ASSERT_TRUE(setup_default_session(folder.path() / "session").ok());
+    ScriptRunOptions options;
+    options.session_dir = folder.path() / "session";
     EXPECT_EXIT(
         {
-            StepContext context(ScriptRunOptions{});
+            StepContext context(options);
             if (!context.ensure_booted().empty())
                 std::_Exit(3);
             context.automation().scheduler().set_watchdog_limit(std::chrono::milliseconds(300));
