@@ -361,6 +361,14 @@ TEST_F(DibFiles, EveryBmpSuiteFileLoadsOrIsRefused) {
                 EXPECT_GE(requested_size(dib),
                           40u + q._PALETTESIZE(reinterpret_cast<LPSTR>(h)) + h->biSizeImage);
                 GlobalUnlock(dib);
+                // What loads is drawn too, as the main program would: a damaged RLE stream
+                // inside a sound header must stay within its block.
+                DeleteObject(q._DIBTOBITMAP(dib, 0));
+                HDC screen = GetDC(0);
+                RECT dst{0, 0, 64, 48}, src{0, 0, 64, 48}, stretched{0, 0, 32, 96};
+                q._PAINTDIB(screen, &dst, dib, &src, 0);
+                q._PAINTDIB(screen, &stretched, dib, &src, 0);
+                ReleaseDC(0, screen);
                 q._DESTROYDIB(dib);
             }
         }
