@@ -55,10 +55,16 @@ void EditControl::destroy() {
 }
 
 bool EditControl::store(const std::string& text) {
+    std::string bytes_out = formatted(text);
+    // A segment holds no more; the size is checked before the block is touched, so a text too
+    // large leaves the old one whole.
+    if (bytes_out.size() + 1 > 0xFFFF) {
+        notify(EN_ERRSPACE);
+        return false;
+    }
     InstanceHeap heap(m_instance);
-    // Grow first: on failure the old text stays whole.
-    HLOCAL grown = LocalReAlloc(m_block, static_cast<UINT>(text.size() + 1), LMEM_MOVEABLE);
-    if (text.size() + 1 > 0xFFFF || !grown) {
+    HLOCAL grown = LocalReAlloc(m_block, static_cast<UINT>(bytes_out.size() + 1), LMEM_MOVEABLE);
+    if (!grown) {
         notify(EN_ERRSPACE);
         return false;
     }
@@ -68,12 +74,52 @@ bool EditControl::store(const std::string& text) {
         notify(EN_ERRSPACE);
         return false;
     }
-    std::memcpy(bytes, text.data(), text.size());
-    bytes[text.size()] = 0;
+    std::memcpy(bytes, bytes_out.data(), bytes_out.size());
+    bytes[bytes_out.size()] = 0;
     LocalUnlock(m_block);
     m_text = text;
     invalidate_lines();
     return true;
+}
+
+std::string EditControl::formatted(const std::string& text) {
+    if (!m_soft_breaks || !wrap_width())
+        return text;
+    auto pieces = split_edit_lines(text, wrap_width(),
+                                   [this](std::string_view run) { return text_width(run); });
+    std::string out;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const EditLine& piece = pieces[i];
+        out.append(text, piece.start, piece.next - piece.start);
+        // A line that ends where the next begins was wrapped: it gets the soft break.
+        if (i + 1 < pieces.size() && piece.next == piece.start + piece.length)
+            out += "\r\r\n";
+    }
+    return out;
+}
+
+std::string EditControl::unformatted(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes.compare(i, 3, "\r\r\n") == 0) {
+            i += 2;
+            continue;
+        }
+        out += bytes[i];
+    }
+    return out;
+}
+
+std::string EditControl::buffer_text() {
+    return formatted(m_text);
+}
+
+void EditControl::set_soft_breaks(bool on) {
+    if (m_soft_breaks == on)
+        return;
+    m_soft_breaks = on;
+    (void)store(m_text);
 }
 
 const std::string& EditControl::text() {
@@ -100,7 +146,7 @@ void EditControl::set_handle(HLOCAL block) {
     if (!bytes)
         return;
     m_block = block;
-    m_text.assign(bytes, strnlen(bytes, LocalSize(block)));
+    m_text = unformatted(std::string_view(bytes, strnlen(bytes, LocalSize(block))));
     LocalUnlock(block);
     invalidate_lines();
     m_anchor = m_caret = 0;

@@ -35,6 +35,9 @@ public:
     // Replaces the whole text (WM_SETTEXT); false when it does not fit the heap.
     bool set_text(const std::string& text);
     HLOCAL handle() const { return m_block; }
+    // The text as the block holds it: with EM_FMTLINES on, a wrapped line ends in CR CR LF.
+    std::string buffer_text();
+    void set_soft_breaks(bool on);
     // EM_SETHANDLE: the control now shows and edits the block the program lent.
     void set_handle(HLOCAL block);
 
@@ -99,6 +102,8 @@ public:
 
 private:
     bool store(const std::string& text);
+    std::string formatted(const std::string& text);
+    static std::string unformatted(std::string_view bytes);
     void notify(WORD code);
     void invalidate_lines() { m_lines_valid = false; }
     std::optional<int> wrap_width();
@@ -141,6 +146,7 @@ private:
     };
     std::optional<Undo> m_undo;
     std::vector<int> m_tab_stops; // pixels
+    bool m_soft_breaks = false;
     int m_tab_interval = 64;
     ScrollState m_shown_vscroll{0, -1, -1, true};
     ScrollState m_shown_hscroll{0, -1, -1, true};

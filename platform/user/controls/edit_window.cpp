@@ -69,9 +69,9 @@ LRESULT edit_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SETTEXT:
         return edit->set_text(lparam ? reinterpret_cast<const char*>(lparam) : "") ? TRUE : FALSE;
     case WM_GETTEXT:
-        return copy_text(edit->text(), wparam, lparam);
+        return copy_text(edit->buffer_text(), wparam, lparam);
     case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(edit->text().size());
+        return static_cast<LRESULT>(edit->buffer_text().size());
     case WM_SETFONT:
     case EM_SETFONT:
         edit->set_font(wparam);
@@ -251,7 +251,12 @@ LRESULT edit_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         edit->set_tab_stops(reinterpret_cast<const short*>(lparam), static_cast<short>(wparam));
         return TRUE;
     case EM_FMTLINES:
+        if (!edit->multiline())
+            return FALSE;
+        edit->set_soft_breaks(wparam != 0);
+        return wparam != 0;
     case EM_SETWORDBREAK:
+        // Words break at blanks; a program's own break procedure is not called.
         return TRUE;
     default:
         break;

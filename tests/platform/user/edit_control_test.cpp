@@ -243,3 +243,44 @@ TEST(EditBox, TabsStopWhereTheProgramSetsThem) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+TEST(EditBox, FormattedLinesMarkWhereTheControlWrapped) {
+    UiSession ui;
+    HWND edit = 0;
+    ui.start([&] {
+        HWND parent = make_logging_window();
+        HDC dc = GetDC(0);
+        short width = static_cast<short>(LOWORD(GetTextExtent(dc, "aaaa bb", 7)));
+        ReleaseDC(0, dc);
+        // Wide enough for a word and a blank, not for two words.
+        edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 10, 10,
+                            static_cast<short>(width + 2), 200, parent, 101, kInstance, nullptr);
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0))
+            DispatchMessage(&msg);
+    });
+    SetWindowText(edit, "aaaa bbbb\r\ncc");
+    EXPECT_EQ(SendMessage(edit, EM_GETLINECOUNT, 0, 0), 3);
+    char text[64];
+    EXPECT_TRUE(SendMessage(edit, EM_FMTLINES, TRUE, 0));
+    GetWindowText(edit, text, sizeof text);
+    EXPECT_STREQ(text, "aaaa \r\r\nbbbb\r\ncc");
+    EXPECT_EQ(SendMessage(edit, EM_GETLINECOUNT, 0, 0), 3);
+    // The block a program takes holds the same.
+    HLOCAL block = static_cast<HLOCAL>(SendMessage(edit, EM_GETHANDLE, 0, 0));
+    ui.start([&] {
+        EXPECT_STREQ(static_cast<const char*>(LocalLock(block)), "aaaa \r\r\nbbbb\r\ncc");
+        LocalUnlock(block);
+    });
+    SendMessage(edit, EM_FMTLINES, FALSE, 0);
+    GetWindowText(edit, text, sizeof text);
+    EXPECT_STREQ(text, "aaaa bbbb\r\ncc");
+    PostMessage(GetParent(edit), WM_CLOSE, 0, 0);
+    ui.idle();
+}
+
+} // namespace
+} // namespace w16::user::testing
