@@ -670,6 +670,108 @@ TEST(GetDIBits, ThroughACopyOfTheSystemPaletteTheColoursAreTheScreens) {
     DeleteDC(screen);
 }
 
+// Handles of the wrong kind, a missing bitmap, header or bits, a band outside the picture and
+// extreme extents: each call fails with 0 or clips, and nothing outside the picture changes.
+TEST(DibFunctions, BadHandlesAndExtentsFailOrClip) {
+    GdiSession s(DisplayKind::Svga, 32, 16);
+    test::PackedDib dib = test::make_dib(4, 4, 8, std::vector<uint32_t>(256, 0xFF0000));
+    std::memset(dib.bits(), 1, 16);
+    MemoryDc mem(s, PixelFormat::Index8, 8, 8);
+    HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 4, 4);
+    HPEN pen = CreatePen(PS_SOLID, 1, 0);
+    ASSERT_NE(bitmap, 0);
+    BITMAPINFO* info = dib.info();
+    void* bits = dib.bits();
+    struct Call {
+        const char* what;
+        short (*call)(HDC, HBITMAP, HPEN, BITMAPINFO*, void*);
+    } calls[] = {
+        {"GetDIBits with a pen for the bitmap",
+         [](HDC dc, HBITMAP, HPEN p, BITMAPINFO* i, void* b) {
+             return GetDIBits(dc, p, 0, 4, b, i, DIB_RGB_COLORS);
+         }},
+        {"GetDIBits without a bitmap",
+         [](HDC dc, HBITMAP, HPEN, BITMAPINFO* i, void* b) {
+             return GetDIBits(dc, 0, 0, 4, b, i, DIB_RGB_COLORS);
+         }},
+        {"GetDIBits with a pen for the DC",
+         [](HDC, HBITMAP bm, HPEN p, BITMAPINFO* i, void* b) {
+             return GetDIBits(p, bm, 0, 4, b, i, DIB_RGB_COLORS);
+         }},
+        {"GetDIBits without a header",
+         [](HDC dc, HBITMAP bm, HPEN, BITMAPINFO*, void* b) {
+             return GetDIBits(dc, bm, 0, 4, b, nullptr, DIB_RGB_COLORS);
+         }},
+        {"GetDIBits from past the last row",
+         [](HDC dc, HBITMAP bm, HPEN, BITMAPINFO* i, void* b) {
+             return GetDIBits(dc, bm, 4, 4, b, i, DIB_RGB_COLORS);
+         }},
+        {"SetDIBits onto a DC's handle",
+         [](HDC dc, HBITMAP, HPEN, BITMAPINFO* i, void* b) {
+             return SetDIBits(dc, static_cast<HBITMAP>(dc), 0, 4, b, i, DIB_RGB_COLORS);
+         }},
+        {"SetDIBits without bits",
+         [](HDC dc, HBITMAP bm, HPEN, BITMAPINFO* i, void*) {
+             return SetDIBits(dc, bm, 0, 4, nullptr, i, DIB_RGB_COLORS);
+         }},
+        {"SetDIBits with an unknown colour use",
+         [](HDC dc, HBITMAP bm, HPEN, BITMAPINFO* i, void* b) {
+             return SetDIBits(dc, bm, 0, 4, b, i, 7);
+         }},
+        {"SetDIBitsToDevice onto a pen",
+         [](HDC, HBITMAP, HPEN p, BITMAPINFO* i, void* b) {
+             return SetDIBitsToDevice(p, 0, 0, 4, 4, 0, 0, 0, 4, b, i, DIB_RGB_COLORS);
+         }},
+        {"SetDIBitsToDevice without bits",
+         [](HDC dc, HBITMAP, HPEN, BITMAPINFO* i, void*) {
+             return SetDIBitsToDevice(dc, 0, 0, 4, 4, 0, 0, 0, 4, nullptr, i, DIB_RGB_COLORS);
+         }},
+        {"StretchDIBits without a header",
+         [](HDC dc, HBITMAP, HPEN, BITMAPINFO*, void* b) {
+             return StretchDIBits(dc, 0, 0, 4, 4, 0, 0, 4, 4, b, nullptr, DIB_RGB_COLORS, SRCCOPY);
+         }},
+        {"StretchDIBits onto a stale DC",
+         [](HDC, HBITMAP, HPEN, BITMAPINFO* i, void* b) {
+             HDC gone = CreateCompatibleDC(0);
+             DeleteDC(gone);
+             return StretchDIBits(gone, 0, 0, 4, 4, 0, 0, 4, 4, b, i, DIB_RGB_COLORS, SRCCOPY);
+         }},
+        {"CreateDIBitmap onto a pen",
+         [](HDC, HBITMAP, HPEN p, BITMAPINFO* i, void* b) -> short {
+             return CreateDIBitmap(p, &i->bmiHeader, CBM_INIT, b, i, DIB_RGB_COLORS);
+         }},
+        {"CreateDIBitmap without a header",
+         [](HDC dc, HBITMAP, HPEN, BITMAPINFO* i, void* b) -> short {
+             return CreateDIBitmap(dc, nullptr, CBM_INIT, b, i, DIB_RGB_COLORS);
+         }},
+    };
+    mem.surface().fill(9);
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call(mem.dc, bitmap, pen, info, bits), 0);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                ASSERT_EQ(mem.surface().get(x, y), 9u);
+    }
+
+    // Extreme positions and extents clip to the surface: only the picture's pixels change.
+    const short extremes[] = {-32768, -32767, -4, -1, 1, 3, 4, 32767};
+    for (short x : extremes)
+        for (short cx : extremes) {
+            mem.surface().fill(9);
+            StretchDIBits(mem.dc, x, 2, cx, 4, 0, 0, 4, 4, bits, info, DIB_RGB_COLORS, SRCCOPY);
+            SetDIBitsToDevice(mem.dc, x, 0, cx, 2, x, 0, 0, 4, bits, info, DIB_RGB_COLORS);
+            // The two calls cover rows 0 to 5 at most.
+            for (int py = 6; py < 8; ++py)
+                for (int px = 0; px < 8; ++px)
+                    ASSERT_EQ(mem.surface().get(px, py), 9u) << x << " " << cx << " at " << px;
+        }
+    DeleteObject(pen);
+    DeleteObject(bitmap);
+    DeleteDC(screen);
+}
+
 // Headers outside the formats of the DIB functions, and RLE data built to overrun, replayed
 // from the malformed-input folder: each is refused (0, nothing drawn) or drawn inside the
 // picture's rectangle only, from a buffer of exactly the file's size.
