@@ -347,6 +347,37 @@ TEST_F(SlowPort, TheDialogShowsTheJob) {
     EXPECT_EQ(status, 0);
 }
 
+int s_served = 0;
+LRESULT served_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_USER)
+        ++s_served;
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+// While the driver works, the abort procedure serves the calling program's windows.
+TEST_F(SlowPort, TheCallersWindowsAreServedDuringTheJob) {
+    s_served = 0;
+    start_task([this](const Quillmar& q) {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = served_proc;
+        wc.hInstance = current_instance();
+        wc.lpszClassName = "SERVED";
+        RegisterClass(&wc);
+        HWND hwnd = CreateWindow("SERVED", "Served", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0,
+                                 current_instance(), nullptr);
+        PostMessage(hwnd, WM_USER, 0, 0);
+        HANDLE dib = two_colour_dib(q, 10, 10, all_black);
+        status = q._PRINTDIB(dib, 1, 1, 1, const_cast<LPSTR>("Served"));
+        q._DESTROYDIB(dib);
+        DestroyWindow(hwnd);
+    });
+    ASSERT_TRUE(user::automation::topmost_dialog(automation.session())); // mid-job
+    EXPECT_EQ(s_served, 1);
+    automation.advance(6000);
+    finish();
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(SlowPort, EnterEscapeAndCancelEndTheJob) {
     enum class How { Enter, Escape, Button };
     int number = 0;
