@@ -86,6 +86,18 @@ TEST_F(PrintTest, AFileJobWritesWhereTheDialogSaysAndACancelPrintsNothing) {
     EXPECT_EQ(job(2).state, JobState::Failed);
     EXPECT_FALSE(automation().file_exists("C:\\NOT.PRN"));
     EXPECT_TRUE(std::filesystem::is_empty(automation().directory() / "spool"));
+
+    // A file in a directory that is not there fails the job and leaves nothing anywhere.
+    EXPECT_GT(print_to_file(automation(), "C:\\NODIR\\OUT.PRN", "OK"), 0);
+    EXPECT_EQ(job(3).state, JobState::Failed);
+    EXPECT_FALSE(automation().file_exists("C:\\NODIR\\OUT.PRN"));
+    EXPECT_TRUE(std::filesystem::is_empty(automation().directory() / "spool"));
+    // A name that climbs above the root stays on its drive.
+    EXPECT_GT(print_to_file(automation(), "C:\\..\\..\\UP.PRN", "OK"), 0);
+    EXPECT_EQ(job(4).state, JobState::Printed);
+    EXPECT_TRUE(automation().file_exists("C:\\UP.PRN"));
+    EXPECT_FALSE(std::filesystem::exists(automation().directory().parent_path() / "UP.PRN"));
+    EXPECT_FALSE(std::filesystem::exists(automation().directory() / "UP.PRN"));
 }
 
 } // namespace
