@@ -141,6 +141,18 @@ DWORD GetTextExtent(HDC hdc, LPCSTR lpszString, short cbString) {
     return size ? pack_point(*size) : 0;
 }
 
+BOOL GetTextExtentPoint(HDC hdc, LPCSTR lpszString, short cbString, SIZE* lpSize) {
+    DeviceContext* dc = dc_of(hdc);
+    std::string_view text;
+    if (!dc || !lpSize || !text_of(lpszString, cbString, text))
+        return FALSE;
+    auto size = text_extent(*dc, text);
+    if (!size)
+        return FALSE;
+    *lpSize = {to_short(size->x), to_short(size->y)};
+    return TRUE;
+}
+
 BOOL GetCharWidth(HDC hdc, UINT uFirstChar, UINT uLastChar, LPINT lpnWidths) {
     DeviceContext* dc = dc_of(hdc);
     if (!dc || !lpnWidths || uFirstChar > uLastChar || uLastChar > 0xFF)

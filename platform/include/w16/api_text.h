@@ -143,6 +143,7 @@ W16_API HFONT CreateFontIndirect(const LOGFONT* lplf);
 W16_API BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* lptm);
 W16_API short GetTextFace(HDC hdc, short cbBuffer, LPSTR lpszFace);
 W16_API DWORD GetTextExtent(HDC hdc, LPCSTR lpszString, short cbString);
+W16_API BOOL GetTextExtentPoint(HDC hdc, LPCSTR lpszString, short cbString, SIZE* lpSize);
 W16_API BOOL GetCharWidth(HDC hdc, UINT uFirstChar, UINT uLastChar, LPINT lpnWidths);
 W16_API BOOL TextOut(HDC hdc, short nXStart, short nYStart, LPCSTR lpszString, short cbString);
 W16_API BOOL ExtTextOut(HDC hdc, short nXStart, short nYStart, UINT fuOptions, const RECT* lprc,

@@ -432,6 +432,10 @@ TEST(Text, CharacterExtraAndJustificationWidenTheExtent) {
     EXPECT_EQ(LOWORD(GetTextExtent(c.m.dc, "a b c", 5)), LOWORD(plain) + 7);
     SetTextJustification(c.m.dc, 0, 0);
     EXPECT_EQ(GetTextExtent(c.m.dc, "a b c", 5), plain);
+    SIZE size{};
+    EXPECT_TRUE(GetTextExtentPoint(c.m.dc, "a b c", 5, &size));
+    EXPECT_EQ(static_cast<DWORD>(MAKELONG(size.cx, size.cy)), plain);
+    EXPECT_FALSE(GetTextExtentPoint(c.m.dc, "a b c", 5, nullptr));
     EXPECT_EQ(GetTextExtent(c.m.dc, "", 0) & 0xFFFF, 0u);
     EXPECT_EQ(GetTextExtent(c.m.dc, "abc", -1), 0u);
     EXPECT_EQ(GetTextExtent(0, "abc", 3), 0u);
