@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "gdi/gdi_object.h"
+#include "kernel/global_heap.h"
 #include "kernel/scheduler.h"
 #include "kernel/session.h"
 #include "kernel/task.h"
@@ -68,6 +70,19 @@ protected:
         std::error_code ignored;
         std::filesystem::remove_all(m_dir, ignored);
         trace().clear();
+    }
+
+    // Whatever a test did, once its tasks are gone nothing of theirs is left: no window, no
+    // device context, no lock, no pen, brush, font or region. (Bitmaps and blocks may stay on
+    // the clipboard, which owns them.)
+    void TearDown() override {
+        m_session->scheduler().shutdown();
+        EXPECT_LE(m_session->handles().count(HandleKind::Window), 1u) << "only the desktop";
+        EXPECT_EQ(m_session->handles().count(HandleKind::DeviceContext), 0u);
+        EXPECT_EQ(m_session->component<GlobalHeap>().locked_count(), 0u);
+        for (HandleKind kind :
+             {HandleKind::Pen, HandleKind::Brush, HandleKind::Font, HandleKind::Region})
+            EXPECT_EQ(gdi::count_live_objects(*m_session, kind), 0u) << to_string(kind);
     }
 
     Session& session() { return *m_session; }
