@@ -225,6 +225,17 @@
 #define LB_GETITEMHEIGHT (0x0400 + 34)
 #define LB_FINDSTRINGEXACT (0x0400 + 35)
 
+// LB_DIR and CB_DIR: which entries of the directory go into the list.
+#define DDL_READWRITE 0x0000
+#define DDL_READONLY 0x0001
+#define DDL_HIDDEN 0x0002
+#define DDL_SYSTEM 0x0004
+#define DDL_DIRECTORY 0x0010
+#define DDL_ARCHIVE 0x0020
+#define DDL_POSTMSGS 0x2000
+#define DDL_DRIVES 0x4000
+#define DDL_EXCLUSIVE 0x8000
+
 #define LB_OKAY 0
 #define LB_ERR (-1)
 #define LB_ERRSPACE (-2)

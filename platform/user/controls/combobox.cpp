@@ -391,7 +391,7 @@ LRESULT combobox_proc(HWND combo, UINT message, WPARAM wparam, LPARAM lparam) {
     case CB_GETEXTENDEDUI:
         return 0;
     case CB_DIR:
-        return CB_ERR;
+        return list ? list->add_directory(wparam, text_arg) : CB_ERR;
     default:
         break;
     }

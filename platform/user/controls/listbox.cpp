@@ -10,6 +10,8 @@
 #include "kernel/session.h"
 #include "user/controls/control_paint.h"
 #include "user/controls/control_procs.h"
+#include "dos.h"
+#include "w16/api_files.h"
 
 namespace w16::user {
 
@@ -151,6 +153,49 @@ LRESULT ListBox::set_data(int index, uintptr_t data) {
         return LB_ERR;
     m_items[index].data = data;
     return 0;
+}
+
+LRESULT ListBox::add_directory(UINT attributes, const char* pattern) {
+    if (!pattern || !has_strings())
+        return LB_ERR;
+    LRESULT last = LB_ERR;
+    // DOS hands out normal files always; hidden, system and directory entries when asked.
+    unsigned short search = static_cast<unsigned short>(
+        attributes & (DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM | DDL_DIRECTORY | DDL_ARCHIVE));
+    find_t entry{};
+    for (unsigned short rc = _dos_findfirst(pattern, search, &entry); rc == 0;
+         rc = _dos_findnext(&entry)) {
+        bool directory = (entry.attrib & _A_SUBDIR) != 0;
+        std::string name = entry.name;
+        if (directory) {
+            if (!(attributes & DDL_DIRECTORY) || name == ".")
+                continue;
+            name = "[" + name + "]";
+        } else if (attributes & DDL_EXCLUSIVE) {
+            // Only the kinds asked for: a file must carry one of the asked attributes.
+            UINT kinds = attributes & (DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM | DDL_ARCHIVE);
+            if (!(entry.attrib & kinds))
+                continue;
+        }
+        LRESULT index = add(name.c_str(), 0);
+        if (index < 0)
+            return index;
+        last = index;
+    }
+    if (attributes & DDL_DRIVES) {
+        for (short drive = 0; drive < 26; ++drive) {
+            if (!GetDriveType(drive))
+                continue;
+            std::string name = "[-";
+            name += static_cast<char>('a' + drive);
+            name += "-]";
+            LRESULT index = add(name.c_str(), 0);
+            if (index < 0)
+                return index;
+            last = index;
+        }
+    }
+    return last;
 }
 
 LRESULT ListBox::find(int after, const char* text, bool exact) const {
@@ -601,7 +646,7 @@ LRESULT listbox_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     case LB_GETITEMHEIGHT:
         return list->item_height();
     case LB_DIR:
-        return LB_ERR;
+        return list->add_directory(wparam, text_arg);
     default:
         break;
     }

@@ -33,6 +33,10 @@ public:
     const std::string* item_text(int index) const;
     LRESULT data(int index) const;
     LRESULT set_data(int index, uintptr_t data);
+    // LB_DIR: the directory entries matching `pattern` (files, and as `attributes` asks,
+    // subdirectories as "[NAME]" and drives as "[-c-]"); the index of the last one added, or
+    // LB_ERR when the pattern names no directory.
+    LRESULT add_directory(UINT attributes, const char* pattern);
     // A case-insensitive prefix (or, exact, whole-text) search starting after `after`, wrapping.
     LRESULT find(int after, const char* text, bool exact) const;
 

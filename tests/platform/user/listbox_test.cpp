@@ -175,3 +175,59 @@ TEST(ListAutomation, SelectChoosesInListsAndDropDownCombosWithTheMouse) {
 
 } // namespace
 } // namespace w16::user::testing
+
+#include "session/automation.h"
+
+namespace w16::user::testing {
+namespace {
+
+TEST(ListDirectory, FilesDirectoriesAndDrivesOfAPattern) {
+    SessionDescription description;
+    description.install = false;
+    description.files = {{"C:\\WINDOWS\\NOTES.TXT", "b"}, {"C:\\WINDOWS\\PICTURE.BMP", "c"}};
+    Automation automation(description);
+    std::vector<std::string> texts, types, none;
+    LRESULT missing = 0;
+    automation.scheduler().create_task("app", [&] {
+        HWND list =
+            CreateWindow("LISTBOX", "", WS_POPUP | LBS_SORT, 0, 0, 100, 100, 0, 0, 0, nullptr);
+        auto read = [&] {
+            std::vector<std::string> out;
+            for (LRESULT i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
+                char text[32];
+                SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i),
+                            reinterpret_cast<LPARAM>(text));
+                out.push_back(text);
+            }
+            SendMessage(list, LB_RESETCONTENT, 0, 0);
+            return out;
+        };
+        SendMessage(list, LB_DIR, DDL_READWRITE, reinterpret_cast<LPARAM>("C:\\WINDOWS\\*.TXT"));
+        texts = read();
+        SendMessage(list, LB_DIR, DDL_DIRECTORY | DDL_DRIVES | DDL_EXCLUSIVE,
+                    reinterpret_cast<LPARAM>("C:\\WINDOWS\\*.*"));
+        types = read();
+        missing = SendMessage(list, LB_DIR, 0, reinterpret_cast<LPARAM>("C:\\NOSUCH\\*.*"));
+        none = read();
+        DestroyWindow(list);
+        return 0;
+    });
+    automation.run_until_idle();
+    auto has = [](const std::vector<std::string>& list, const char* name) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    EXPECT_TRUE(has(texts, "NOTES.TXT"));
+    EXPECT_FALSE(has(texts, "PICTURE.BMP"));
+    EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end()));
+    ASSERT_FALSE(types.empty());
+    EXPECT_EQ(types.front(), "[-c-]");
+    EXPECT_TRUE(has(types, "[SYSTEM]"));
+    EXPECT_TRUE(has(types, "[..]"));
+    EXPECT_FALSE(has(types, "[.]"));
+    EXPECT_FALSE(has(types, "NOTES.TXT"));
+    EXPECT_EQ(missing, LB_ERR);
+    EXPECT_TRUE(none.empty());
+}
+
+} // namespace
+} // namespace w16::user::testing
