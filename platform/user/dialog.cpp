@@ -192,6 +192,9 @@ HWND create_dialog(const DialogTemplate& dialog, const DialogCreate& args) {
 
     DWORD style = dialog.style;
     DWORD ex_style = (style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0;
+    // A system-modal dialog stays above every other window while it is open.
+    if (style & DS_SYSMODAL)
+        ex_style |= WS_EX_TOPMOST;
     RECT rect{to_x(dialog.x), to_y(dialog.y), static_cast<short>(to_x(dialog.x) + to_x(dialog.cx)),
               static_cast<short>(to_y(dialog.y) + to_y(dialog.cy))};
     AdjustWindowRectEx(&rect, style & ~WS_VISIBLE, FALSE, ex_style);

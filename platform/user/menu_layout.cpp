@@ -131,6 +131,21 @@ MenuLayout layout_bar(HDC dc, const Menu& menu, short width, HWND owner) {
         layout.items[i] = make_rect(x, y, x + item_width, y + row_height);
         x += item_width;
     }
+    // An MF_HELP item and those after it stand at the right end of the last row.
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!(items[i].flags & menu_flags::kHelp))
+            continue;
+        RECT& first = layout.items[i];
+        int shift = width - layout.items.back().right;
+        bool same_row = layout.items.back().top == first.top;
+        if (shift > 0 && same_row) {
+            for (size_t j = i; j < items.size(); ++j) {
+                layout.items[j].left = static_cast<short>(layout.items[j].left + shift);
+                layout.items[j].right = static_cast<short>(layout.items[j].right + shift);
+            }
+        }
+        break;
+    }
     layout.width = width;
     layout.height = static_cast<short>(y + row_height);
     return layout;

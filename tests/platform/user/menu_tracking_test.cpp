@@ -281,3 +281,45 @@ TEST(PopupKeyboard, AnOpenMenuTakesTheKeysWhereverTheFocusIs) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+TEST(MenuBar, AHelpItemStandsAtTheRightEndAndEveryItemOpensItsPopup) {
+    UiSession ui;
+    HWND window = 0;
+    ui.start([&] {
+        window = make_logging_window("Bar");
+        HMENU bar = CreateMenu();
+        HMENU file = CreatePopupMenu(), help = CreatePopupMenu();
+        AppendMenu(file, MF_STRING, 1, "E&xit");
+        AppendMenu(help, MF_STRING, 2, "&About");
+        AppendMenu(bar, MF_POPUP, file, "&File");
+        AppendMenu(bar, MF_POPUP | MF_HELP, help, "&Help");
+        SetMenu(window, bar);
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    });
+    ui.chord(VK_MENU, 'H');
+    auto menus = automation::open_menus(ui.session());
+    ASSERT_EQ(menus.size(), 2u);
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const auto& bar = menus[1];
+    ASSERT_TRUE(bar.bar);
+    // File at the left, Help against the right edge of the bar.
+    EXPECT_LT(bar.items[0].rect.left - frame.left, 10);
+    EXPECT_LT(frame.right - bar.items[1].rect.right, 10);
+    EXPECT_EQ(menus[0].items[0].text, "About");
+    ui.key(VK_ESCAPE);
+    ui.key(VK_ESCAPE);
+    EXPECT_TRUE(automation::open_menus(ui.session()).empty());
+    PostMessage(window, WM_CLOSE, 0, 0);
+    ui.idle();
+}
+
+} // namespace
+} // namespace w16::user::testing

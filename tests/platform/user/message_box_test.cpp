@@ -117,6 +117,8 @@ TEST(MessageBox, TheKernelsOwnMessagesAreMessageBoxes) {
     ASSERT_TRUE(view);
     EXPECT_EQ(view->caption, "Application Error");
     EXPECT_TRUE(view->message_box_style & MB_SYSTEMMODAL);
+    // A system-modal box stays above every other window.
+    EXPECT_TRUE(GetWindowLong(view->window, GWL_EXSTYLE) & WS_EX_TOPMOST);
     ASSERT_TRUE(automation::press_button(ui.session(), "Cancel").ok());
     ui.idle();
     EXPECT_EQ(answer, IDCANCEL);
