@@ -188,9 +188,28 @@ void PrinterDc::new_page() {
     m_page = Surface(m_geometry.cxPage, m_geometry.cyPage,
                      color ? PixelFormat::Rgb24 : PixelFormat::Mono1);
     m_page.fill(color ? 0xFFFFFFu : 1u);
+    m_text_layer = Surface();
     m_dc->set_surface(&m_page);
     m_dc->set_visible_region(std::nullopt);
     m_band = -1;
+}
+
+void PrinterDc::join_text_layer() {
+    if (m_text_layer.empty())
+        return;
+    // White is all ones in both formats (1 for a dot, 0xFF for a channel), so the darker of two
+    // bytes keeps every inked dot of both: AND for the monochrome bits, the minimum for colour.
+    uint8_t* page = m_page.data();
+    const uint8_t* text = m_text_layer.data();
+    size_t size = std::min(m_page.size_bytes(), m_text_layer.size_bytes());
+    if (m_page.format() == PixelFormat::Mono1) {
+        for (size_t i = 0; i < size; ++i)
+            page[i] &= text[i];
+    } else {
+        for (size_t i = 0; i < size; ++i)
+            page[i] = std::min(page[i], text[i]);
+    }
+    m_text_layer = Surface();
 }
 
 std::vector<Rect> PrinterDc::band_sequence() const {
@@ -254,6 +273,7 @@ void PrinterDc::cancel() {
 }
 
 short PrinterDc::finish_page() {
+    join_text_layer();
     spooler::PrintedPage page;
     page.surface = std::move(m_page);
     page.dpi_x = m_geometry.xDpi;
@@ -330,8 +350,12 @@ short PrinterDc::next_band(Rect& band) {
     if (m_sending || !running(m_job))
         return refuse();
     if (std::optional<short> code = spooler().take_fault(PrintFault::NextBand)) {
-        m_job->state = JobState::Failed;
-        m_job->status = *code;
+        // A driver that answers 0 has no band to give: the job goes on to its end. A negative
+        // answer is an error and fails it.
+        if (*code < 0) {
+            m_job->state = JobState::Failed;
+            m_job->status = *code;
+        }
         return *code;
     }
     if (m_band < 0) {
@@ -346,8 +370,23 @@ short PrinterDc::next_band(Rect& band) {
     if (m_band >= static_cast<int>(bands.size()))
         return finish_page(); // the empty band: the page is complete
     band = bands[static_cast<size_t>(m_band)];
-    m_dc->set_visible_region(BandedRegion(band));
+    draw_into_band(band, is_text_band(m_band, bands.size()));
     return 1;
+}
+
+bool PrinterDc::is_text_band(int index, size_t band_count) const {
+    return m_geometry.fTextBand && index == 0 && band_count > 1;
+}
+
+void PrinterDc::draw_into_band(const Rect& band, bool text_band) {
+    if (text_band) {
+        m_text_layer = Surface(m_page.width(), m_page.height(), m_page.format());
+        m_text_layer.fill(m_page.format() == PixelFormat::Mono1 ? 1u : 0xFFFFFFu);
+        m_dc->set_surface(&m_text_layer);
+    } else {
+        m_dc->set_surface(&m_page);
+    }
+    m_dc->set_visible_region(BandedRegion(band));
 }
 
 short PrinterDc::band_info(const BandInfo* in, BandInfo* out) {
@@ -360,7 +399,7 @@ short PrinterDc::band_info(const BandInfo* in, BandInfo* out) {
     size_t index = m_band >= 0 ? static_cast<size_t>(m_band) : 0;
     const Rect& band = bands[std::min(index, bands.size() - 1)];
     BandInfo answer;
-    bool text_band = bands.size() > 1 && m_geometry.fTextBand && index == 0;
+    bool text_band = is_text_band(static_cast<int>(index), bands.size());
     answer.graphics = m_geometry.cyBand > 0 && text_band ? 0 : 1;
     answer.text = m_geometry.cyBand > 0 ? (text_band ? 1 : 0) : 1;
     answer.left = static_cast<int16_t>(band.left);
@@ -417,8 +456,10 @@ short PrinterDc::flush_output() {
     int band = m_band;
     new_page();
     m_band = band;
-    if (band >= 0)
-        m_dc->set_visible_region(BandedRegion(band_sequence()[static_cast<size_t>(band)]));
+    if (band >= 0) {
+        std::vector<Rect> bands = band_sequence();
+        draw_into_band(bands[static_cast<size_t>(band)], is_text_band(band, bands.size()));
+    }
     return 1;
 }
 

@@ -2,10 +2,14 @@
 // surface drawn at full device resolution, the bands of a banding driver, the abort procedure,
 // and the job it prints in the spooler.
 //
-// The page is always one surface of the whole printable area; a band is the page seen through
-// the band's rectangle (the context's visible region), so drawing band by band and drawing the
-// page whole give the same pixels. A banding driver's job that never asks for bands is banded
-// by GDI itself when the page ends: it pays the transfer of every band all the same.
+// The page is always one surface of the whole printable area; a graphics band is the page seen
+// through the band's rectangle (the context's visible region). A driver's text band, the whole
+// page handed out first, is drawn onto a layer of its own that joins the page as ink when the
+// page is complete: a program that draws only text there and only graphics in the strips (as
+// BANDINFO tells it) gets both, and one that draws everything in every band gets each pixel
+// drawn once on either surface, so even drawing that inverts what is there comes out as on the
+// page drawn whole. A banding driver's job that never asks for bands is banded by GDI itself
+// when the page ends: it pays the transfer of every band all the same.
 //
 // Sending a page or band to the port takes the port's transfer time, a wait of the printing
 // task on the clock during which the abort procedure is called before the transfer and every
@@ -87,6 +91,12 @@ private:
     spooler::Spooler& spooler() const;
     std::vector<Rect> band_sequence() const;
     void new_page();
+    // Puts the text band's layer onto the page as ink: a dot inked on either is inked.
+    void join_text_layer();
+    bool is_text_band(int index, size_t band_count) const;
+    // Drawing goes into the band: the text layer for the text band, else the page; clipped to
+    // the band's rectangle either way.
+    void draw_into_band(const Rect& band, bool text_band);
     // The page leaves for the port: `transfers` times the port's transfer time. False when the
     // abort procedure cancelled the job meanwhile.
     bool send(int transfers);
@@ -104,6 +114,7 @@ private:
     DEVMODE m_settings;
     W16PRINTERGEOMETRY m_geometry;
     Surface m_page;
+    Surface m_text_layer; // the text band's drawing; empty when the page had no text band
     ABORTPROCPTR m_abort_proc = nullptr;
     spooler::PrintJob* m_job = nullptr;
     std::vector<spooler::PrintCall> m_pending;

@@ -151,6 +151,71 @@ TEST_F(PrintTest, TwoJobsOfOneTaskRunAtOnce) {
     EXPECT_TRUE(fs::exists(automation().directory() / "spool" / "0002-LPT3.pdf"));
 }
 
+#pragma pack(push, 1)
+struct BandRecord {
+    BOOL fGraphics;
+    BOOL fText;
+    RECT rcGraphics;
+};
+#pragma pack(pop)
+
+// Text apart from graphics that invert what is under them: a rectangle inverted, a line drawn
+// with R2_NOT.
+void draw_mixed(HDC dc, bool text, bool graphics) {
+    if (text)
+        TextOut(dc, 20, 700, "Banded text", 11);
+    if (graphics) {
+        PatBlt(dc, 100, 100, 300, 200, DSTINVERT);
+        PatBlt(dc, 150, 150, 100, 100, DSTINVERT);
+        SelectObject(dc, GetStockObject(BLACK_PEN));
+        SetROP2(dc, R2_NOT);
+        MoveTo(dc, 0, 140);
+        LineTo(dc, 959, 500);
+        SetROP2(dc, R2_COPYPEN);
+    }
+}
+
+// On the banding printer, a program that draws everything in every band and one that draws as
+// BANDINFO says (text in the text band, graphics in the strips) both get the page that the same
+// drawing gives when GDI bands the page itself: every dot drawn once, even where drawing
+// inverts what is there.
+TEST_F(PrintTest, BandedPagesMatchTheWholePageEvenWhereDrawingInverts) {
+    HDC dc = dot_matrix();
+    ASSERT_GT(Escape(dc, STARTDOC, 5, "Whole", nullptr), 0);
+    draw_mixed(dc, true, true);
+    ASSERT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+    ASSERT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+    DeleteDC(dc);
+    const gdi::Surface& whole = job(1).pages.at(0).surface;
+    ASSERT_GT(black_pixels(whole), 300u * 200u - 100u * 100u);
+
+    for (bool follows_bandinfo : {false, true}) {
+        SCOPED_TRACE(follows_bandinfo ? "as BANDINFO says" : "everything in every band");
+        dc = dot_matrix();
+        ASSERT_GT(Escape(dc, STARTDOC, 6, "Banded", nullptr), 0);
+        RECT band;
+        for (int guard = 0; guard < 100; ++guard) {
+            ASSERT_GT(Escape(dc, NEXTBAND, 0, nullptr, &band), 0);
+            if (IsRectEmpty(&band))
+                break;
+            BandRecord info{1, 1, band};
+            ASSERT_GT(Escape(dc, BANDINFO, sizeof info, reinterpret_cast<LPCSTR>(&info), &info), 0);
+            if (follows_bandinfo)
+                draw_mixed(dc, info.fText != 0, info.fGraphics != 0);
+            else
+                draw_mixed(dc, true, true);
+        }
+        ASSERT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+        DeleteDC(dc);
+        const gdi::Surface& banded = spooler().jobs().back()->pages.at(0).surface;
+        size_t differing = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                differing += banded.get(x, y) != whole.get(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
 // An escape reads its input record only when the caller's count covers it: a record shorter
 // than the escape needs counts as none, and nothing is read past the bytes given.
 TEST_F(PrintTest, EscapesReadNoFurtherThanTheCountOfTheirInput) {
