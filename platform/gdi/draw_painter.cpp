@@ -163,49 +163,39 @@ void DrawPainter::paint_span(int y, int x0, int x1, const RowOps& ops) {
     bool uniform = ops.uniform;
     switch (s.format()) {
     case PixelFormat::Mono1: {
-        // One byte holds eight pixels: build its keep, flip and write masks from the columns.
-        int x = x0;
-        if (uniform && ops.columns[0].write) {
-            // Whole bytes at once between the partial ones at the ends.
-            const Column& c = ops.columns[0];
-            uint8_t keep = (c.keep & 1) ? 0xFF : 0x00, flip = (c.flip & 1) ? 0xFF : 0x00;
-            auto part = [&](int byte, uint8_t write) {
-                uint8_t now = static_cast<uint8_t>((row[byte] & keep) ^ flip);
-                row[byte] = static_cast<uint8_t>((row[byte] & ~write) | (now & write));
-            };
-            int first = x0 >> 3, last = (x1 - 1) >> 3;
-            uint8_t head = static_cast<uint8_t>(0xFF >> (x0 & 7));
-            uint8_t tail = static_cast<uint8_t>(0xFF << (7 - ((x1 - 1) & 7)));
-            if (first == last) {
-                part(first, head & tail);
-                return;
-            }
-            part(first, head);
-            for (int b = first + 1; b < last; ++b)
-                row[b] = static_cast<uint8_t>((row[b] & keep) ^ flip);
-            part(last, tail);
+        // One byte holds eight pixels, and a pattern repeats every eight: bit b of every byte
+        // takes column (b - origin) & 7, so one keep, flip and write mask serves the whole row.
+        uint8_t keep = 0, flip = 0, write = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            const Column& c = col(bit);
+            uint8_t m = static_cast<uint8_t>(0x80 >> bit);
+            if (!c.write)
+                continue;
+            write |= m;
+            if (c.keep & 1)
+                keep |= m;
+            if (c.flip & 1)
+                flip |= m;
+        }
+        auto part = [&](int byte, uint8_t w) {
+            uint8_t now = static_cast<uint8_t>((row[byte] & keep) ^ flip);
+            row[byte] = static_cast<uint8_t>((row[byte] & ~w) | (now & w));
+        };
+        int first = x0 >> 3, last = (x1 - 1) >> 3;
+        uint8_t head = static_cast<uint8_t>(0xFF >> (x0 & 7));
+        uint8_t tail = static_cast<uint8_t>(0xFF << (7 - ((x1 - 1) & 7)));
+        if (first == last) {
+            part(first, static_cast<uint8_t>(head & tail & write));
             return;
         }
-        while (x < x1) {
-            int byte = x >> 3;
-            int end = std::min(x1, (byte + 1) * 8);
-            uint8_t keep = 0, flip = 0, write = 0;
-            for (int px = x; px < end; ++px) {
-                const Column& c = col(px);
-                uint8_t bit = static_cast<uint8_t>(0x80 >> (px & 7));
-                if (!c.write)
-                    continue;
-                write |= bit;
-                if (c.keep & 1)
-                    keep |= bit;
-                if (c.flip & 1)
-                    flip |= bit;
-            }
-            uint8_t old = row[byte];
-            uint8_t now = static_cast<uint8_t>((old & keep) ^ flip);
-            row[byte] = static_cast<uint8_t>((old & ~write) | (now & write));
-            x = end;
+        part(first, static_cast<uint8_t>(head & write));
+        if (write == 0xFF && keep == 0) {
+            std::memset(row + first + 1, flip, static_cast<size_t>(last - first - 1));
+        } else {
+            for (int b = first + 1; b < last; ++b)
+                part(b, write);
         }
+        part(last, static_cast<uint8_t>(tail & write));
         return;
     }
     case PixelFormat::Planar4:
