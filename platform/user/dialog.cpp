@@ -7,6 +7,7 @@
 #include "kernel/session.h"
 #include "user/controls/control_classes.h"
 #include "user/controls/control_paint.h"
+#include "user/menu_tracking.h"
 #include "user/window.h"
 #include "w16/api_modules.h"
 #include "w16/api_text.h"
@@ -280,6 +281,8 @@ short run_modal_dialog(const DialogTemplate& dialog, const DialogCreate& args) {
     HWND owner = args.owner && IsWindow(args.owner) ? args.owner : 0;
     while (owner && (GetWindowLong(owner, GWL_STYLE) & WS_CHILD) && GetParent(owner))
         owner = GetParent(owner);
+    // An open menu closes: the dialog takes the mouse and the keyboard from here.
+    end_menu_loop();
     // The owner is disabled before the dialog exists, so nothing it does reaches the owner.
     bool disabled_owner = owner && IsWindowEnabled(owner);
     if (disabled_owner)

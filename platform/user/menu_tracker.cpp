@@ -264,6 +264,20 @@ void MenuTracker::cancel() {
     m_done = true;
 }
 
+void MenuTracker::abandon() {
+    cancel();
+    // The loop below is waiting for the modal loop above it to return; until then nothing of the
+    // menu may stay in the way.
+    for (const MenuLevel& level : m_levels) {
+        if (level.window)
+            ShowWindow(level.window, SW_HIDE);
+    }
+    if (m_capture_taken) {
+        ReleaseCapture();
+        m_capture_taken = false;
+    }
+}
+
 std::optional<std::pair<size_t, int>> MenuTracker::hit_test(Point screen) const {
     for (size_t level = m_levels.size(); level-- > 0;) {
         const MenuLevel& l = m_levels[level];

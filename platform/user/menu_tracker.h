@@ -39,6 +39,9 @@ public:
     void run_bar(HMENU bar, int item, bool open, bool select_first);
 
     HWND owner() const { return m_owner; }
+    bool done() const { return m_done; }
+    // Closes the menus at once, without a choice: a modal dialog is opening on top of them.
+    void abandon();
     const std::vector<MenuLevel>& levels() const { return m_levels; }
     // The level whose pop-up window is `window`, for painting.
     const MenuLevel* level_of_window(HWND window) const;

@@ -29,7 +29,13 @@ SystemMenuForm form_of(const Window& window) {
 
 bool menu_loop_active() {
     MenuState* s = state();
-    return s && s->active_tracker() != nullptr;
+    return s && s->active_tracker() && !s->active_tracker()->done();
+}
+
+void end_menu_loop() {
+    MenuState* s = state();
+    if (s && s->active_tracker() && !s->active_tracker()->done())
+        s->active_tracker()->abandon();
 }
 
 bool track_popup_menu(uint16_t menu, uint16_t owner, int x, int y, const TrackOptions& options) {

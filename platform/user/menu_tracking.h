@@ -41,5 +41,7 @@ void menu_bar_changed(uint16_t window);
 
 // Whether a menu loop runs now in this session.
 bool menu_loop_active();
+// Closes an open menu without a choice, as a modal dialog or message box that opens does.
+void end_menu_loop();
 
 } // namespace w16::user

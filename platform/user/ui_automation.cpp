@@ -74,7 +74,8 @@ std::vector<MenuView> open_menus(Session& session) {
     std::vector<MenuView> out;
     MenuState& state = session.component<MenuState>();
     MenuTracker* tracker = state.active_tracker();
-    if (!tracker)
+    // A loop that has closed its menus (a dialog opened over them) shows none.
+    if (!tracker || tracker->done())
         return out;
     const auto& levels = tracker->levels();
     for (size_t i = levels.size(); i-- > 0;) {

@@ -323,3 +323,44 @@ TEST(MenuBar, AHelpItemStandsAtTheRightEndAndEveryItemOpensItsPopup) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+// A timer that fires while a menu is open shows a message box: the menu closes, and the box
+// takes the keyboard and the mouse.
+TEST(MenuAndDialog, AMessageBoxThatOpensOverAMenuClosesIt) {
+    UiSession ui;
+    MessageLog log;
+    current_log() = &log;
+    short answer = 0;
+    BOOL tracked = FALSE;
+    HWND owner = 0;
+    ui.start([&] {
+        owner = make_logging_window();
+        log.on_message = [&](HWND window, UINT message, WPARAM, LPARAM) {
+            if (message == WM_TIMER) {
+                KillTimer(window, 1);
+                answer = MessageBox(window, "Printer out of paper", "Kestra", MB_RETRYCANCEL);
+            }
+        };
+        HMENU menu = CreatePopupMenu();
+        AppendMenu(menu, MF_STRING, 5, "Item");
+        SetTimer(owner, 1, 100, nullptr);
+        tracked = TrackPopupMenu(menu, 0, 10, 10, 0, owner, nullptr);
+        DestroyMenu(menu);
+        DestroyWindow(owner);
+    });
+    ASSERT_EQ(automation::open_menus(ui.session()).size(), 1u);
+    ui.session().scheduler().advance(150);
+    EXPECT_TRUE(automation::open_menus(ui.session()).empty());
+    ASSERT_TRUE(automation::topmost_dialog(ui.session()));
+    ui.key(VK_ESCAPE);
+    EXPECT_EQ(answer, IDCANCEL);
+    EXPECT_TRUE(tracked);
+    EXPECT_FALSE(automation::topmost_dialog(ui.session()));
+    current_log() = nullptr;
+}
+
+} // namespace
+} // namespace w16::user::testing
