@@ -37,12 +37,34 @@ void paint_screen(w16::gdi::Surface& s) {
     }
 }
 
+// The screen's palette: the default one (its 20 static colours), or a logical palette of 256
+// distinct colours realised in the foreground, whose entries land on the system palette's own
+// indices, as a program showing a 256-colour picture has it.
+enum class ScreenPalette { Default, Identity };
+
+HPALETTE make_identity_palette(HDC display) {
+    std::vector<uint8_t> storage(4 + 256 * sizeof(PALETTEENTRY));
+    auto* log = reinterpret_cast<LOGPALETTE*>(storage.data());
+    log->palVersion = 0x300;
+    log->palNumEntries = 256;
+    GetSystemPaletteEntries(display, 0, 256, log->palPalEntry);
+    for (int i = 10; i < 246; ++i)
+        log->palPalEntry[i] = {static_cast<BYTE>(i), 3, 5, 0};
+    return CreatePalette(log);
+}
+
 struct Fixture {
-    explicit Fixture(int bits, DWORD compression = BI_RGB)
+    explicit Fixture(int bits, DWORD compression = BI_RGB,
+                     ScreenPalette screen_palette = ScreenPalette::Default)
         : session("/nonexistent"), scope(session) {
         (void)session.component<Display>().configure(DisplayKind::Svga, kWidth, kHeight);
         paint_screen(session.component<Display>().surface());
         display = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+        if (screen_palette == ScreenPalette::Identity) {
+            palette = make_identity_palette(display);
+            old_palette = SelectPalette(display, palette, FALSE);
+            RealizePalette(display);
+        }
         memory = CreateCompatibleDC(display);
         bitmap = CreateCompatibleBitmap(display, kWidth, kHeight);
         old = SelectObject(memory, bitmap);
@@ -57,6 +79,10 @@ struct Fixture {
         SelectObject(memory, old);
         DeleteObject(bitmap);
         DeleteDC(memory);
+        if (palette) {
+            SelectPalette(display, old_palette, FALSE);
+            DeleteObject(palette);
+        }
         DeleteDC(display);
     }
     BITMAPINFOHEADER& header() { return *reinterpret_cast<BITMAPINFOHEADER*>(info.data()); }
@@ -67,6 +93,7 @@ struct Fixture {
     HDC display = 0, memory = 0;
     HBITMAP bitmap = 0;
     HGDIOBJ old = 0;
+    HPALETTE palette = 0, old_palette = 0;
     std::vector<uint8_t> info;
     std::vector<uint8_t> bits_buffer;
 };
@@ -107,8 +134,9 @@ void BM_GetDIBitsRle8(benchmark::State& state) {
 }
 BENCHMARK(BM_GetDIBitsRle8)->Unit(benchmark::kMicrosecond);
 
+// Arg 0: the default palette, every pixel translated; 1: an identity palette, rows copied.
 void BM_SetDIBitsToDevice(benchmark::State& state) {
-    Fixture f(8);
+    Fixture f(8, BI_RGB, state.range(0) ? ScreenPalette::Identity : ScreenPalette::Default);
     for (auto _ : state) {
         SetDIBitsToDevice(f.display, 0, 0, kWidth, kHeight, 0, 0, 0, kHeight, f.bits_buffer.data(),
                           f.dib(), DIB_RGB_COLORS);
@@ -116,7 +144,7 @@ void BM_SetDIBitsToDevice(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bits_buffer.size()));
 }
-BENCHMARK(BM_SetDIBitsToDevice)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetDIBitsToDevice)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_StretchDIBitsToPage(benchmark::State& state) {
     Fixture f(8);

@@ -172,6 +172,52 @@ uint32_t DcColourTarget::device_value(uint32_t rgb) const {
     return static_cast<uint32_t>(m_session.component<Display>().system_palette().nearest_static(c));
 }
 
+void DcColourTarget::device_values(const uint32_t* rgb, uint32_t* out, size_t count) const {
+    const PaletteObject* palette =
+        m_format == PixelFormat::Index8 ? selected_palette(m_dc) : nullptr;
+    if (!palette || palette->entries().empty() || palette->mapping().empty() || count < 16) {
+        DibColourTarget::device_values(rgb, out, count);
+        return;
+    }
+    // The first entry of each colour, in an open-addressed table: an exact colour is nearest,
+    // and the first of equals is the entry the search would choose.
+    const std::vector<PaletteEntry>& entries = palette->entries();
+    int bits = 6;
+    while ((size_t{1} << bits) < 2 * entries.size())
+        ++bits;
+    const size_t slots = size_t{1} << bits;
+    std::vector<int32_t> first(slots, -1);
+    // Fibonacci hashing: the product's top bits depend on every bit of the colour.
+    auto key_of = [bits](uint32_t c) {
+        return static_cast<size_t>((c * 2654435761u) >> (32 - bits));
+    };
+    for (size_t j = 0; j < entries.size(); ++j) {
+        const PaletteEntry& e = entries[j];
+        uint32_t c = (uint32_t{e.red} << 16) | (uint32_t{e.green} << 8) | e.blue;
+        for (size_t k = key_of(c) & (slots - 1);; k = (k + 1) & (slots - 1)) {
+            if (first[k] < 0) {
+                first[k] = static_cast<int32_t>(j);
+                break;
+            }
+            if (rgb_to_888(palette->color(static_cast<size_t>(first[k]))) == c)
+                break;
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t c = rgb[i] & 0xFFFFFF;
+        int32_t found = -1;
+        for (size_t k = key_of(c) & (slots - 1); first[k] >= 0; k = (k + 1) & (slots - 1)) {
+            if (rgb_to_888(palette->color(static_cast<size_t>(first[k]))) == c) {
+                found = first[k];
+                break;
+            }
+        }
+        size_t j = static_cast<size_t>(found);
+        out[i] =
+            found >= 0 && j < palette->mapping().size() ? palette->mapping()[j] : device_value(c);
+    }
+}
+
 uint32_t DcColourTarget::palette_rgb(uint16_t index) const {
     const PaletteObject* palette = selected_palette(m_dc);
     if (!palette || index >= palette->entries().size())

@@ -29,6 +29,9 @@ public:
     uint32_t device_value(uint32_t rgb) const override;
     uint32_t palette_device_value(uint16_t index) const override;
     uint32_t palette_rgb(uint16_t index) const override;
+    // A table whose colours are entries of the selected palette (a picture of the screen
+    // through the palette that painted it) finds them by exact colour instead of searching.
+    void device_values(const uint32_t* rgb, uint32_t* out, size_t count) const override;
 
 private:
     const DeviceContext* m_dc;

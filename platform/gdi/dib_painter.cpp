@@ -23,6 +23,11 @@ constexpr size_t kCacheSize = 4096;
 
 } // namespace
 
+void DibColourTarget::device_values(const uint32_t* rgb, uint32_t* out, size_t count) const {
+    for (size_t i = 0; i < count; ++i)
+        out[i] = device_value(rgb[i]);
+}
+
 int DibPainter::dither_threshold(int x, int y) {
     return kBayer[y & 7][x & 7];
 }
@@ -35,15 +40,16 @@ DibPainter::DibPainter(const DibFormat& format, Surface& surface, const DibColou
     uint32_t black = target.device_value(0);
     m_entry_device.fill(black);
     uint32_t usable = format.usable_entries();
-    for (uint32_t i = 0; i < usable; ++i) {
-        if (format.usage() == DibUsage::PaletteIndices) {
+    if (format.usage() == DibUsage::PaletteIndices) {
+        for (uint32_t i = 0; i < usable; ++i) {
             uint16_t index = format.table_index(i);
             m_entry_device[i] = target.palette_device_value(index);
             m_entry_rgb[i] = target.palette_rgb(index);
-        } else {
-            m_entry_rgb[i] = format.table_colour(i);
-            m_entry_device[i] = target.device_value(m_entry_rgb[i]);
         }
+    } else {
+        for (uint32_t i = 0; i < usable; ++i)
+            m_entry_rgb[i] = format.table_colour(i);
+        target.device_values(m_entry_rgb.data(), m_entry_device.data(), usable);
     }
     m_direct_rgb24 = format.bit_count() == 24 && m_surface.format() == PixelFormat::Rgb24 &&
                      m_dither == DibDither::None;

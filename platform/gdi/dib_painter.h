@@ -27,6 +27,9 @@ public:
     // (DIB_PAL_COLORS tables).
     virtual uint32_t palette_device_value(uint16_t index) const = 0;
     virtual uint32_t palette_rgb(uint16_t index) const = 0;
+    // The device values of `count` colours at once, as device_value gives them one by one; a
+    // target that answers a whole colour table faster overrides it.
+    virtual void device_values(const uint32_t* rgb, uint32_t* out, size_t count) const;
 
 protected:
     ~DibColourTarget() = default;

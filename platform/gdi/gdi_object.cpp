@@ -243,6 +243,8 @@ size_t PaletteObject::nearest(Rgb color) const {
         if (best_distance < 0 || d < best_distance) {
             best_distance = d;
             best = i;
+            if (d == 0)
+                break;
         }
     }
     return best;

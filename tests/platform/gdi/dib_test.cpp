@@ -670,6 +670,97 @@ TEST(GetDIBits, ThroughACopyOfTheSystemPaletteTheColoursAreTheScreens) {
     DeleteDC(screen);
 }
 
+// An 8-bit picture of the screen set back onto it through a palette that holds the static
+// colours and 236 others, realised in the foreground: every table colour lands on its own
+// index, so the screen comes back index for index; through the default palette, the colours of
+// the unrealised entries (black) take the static black's index.
+TEST(SetDIBitsToDevice, AScreenPictureComesBackIndexForIndexThroughItsPalette) {
+    for (bool identity : {true, false}) {
+        SCOPED_TRACE(identity ? "identity palette" : "default palette");
+        GdiSession s(DisplayKind::Svga, 32, 8);
+        HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+        HPALETTE palette = 0, old_palette = 0;
+        if (identity) {
+            std::vector<uint8_t> block(4 + 256 * sizeof(PALETTEENTRY));
+            auto* log = reinterpret_cast<LOGPALETTE*>(block.data());
+            log->palVersion = 0x300;
+            log->palNumEntries = 256;
+            ASSERT_EQ(GetSystemPaletteEntries(screen, 0, 256, log->palPalEntry), 256u);
+            for (int i = 10; i < 246; ++i)
+                log->palPalEntry[i] = {static_cast<BYTE>(i), 3, 5, 0};
+            palette = CreatePalette(log);
+            old_palette = SelectPalette(screen, palette, FALSE);
+            ASSERT_EQ(RealizePalette(screen), 236u);
+        }
+        Surface& pixels = s.display().surface();
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 32; ++x)
+                pixels.set(x, y, static_cast<uint32_t>((y * 32 + x) & 0xFF));
+        const Surface before = pixels;
+        HDC mem = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 32, 8);
+        HGDIOBJ old = SelectObject(mem, bitmap);
+        ASSERT_TRUE(BitBlt(mem, 0, 0, 32, 8, screen, 0, 0, SRCCOPY));
+        SelectObject(mem, old);
+        test::PackedDib dib = test::make_dib(32, 8, 8, std::vector<uint32_t>(256, 0));
+        ASSERT_EQ(GetDIBits(screen, bitmap, 0, 8, dib.bits(), dib.info(), DIB_RGB_COLORS), 8);
+        pixels.fill(7);
+        ASSERT_EQ(SetDIBitsToDevice(screen, 0, 0, 32, 8, 0, 0, 0, 8, dib.bits(), dib.info(),
+                                    DIB_RGB_COLORS),
+                  8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 32; ++x) {
+                uint32_t was = before.get(x, y);
+                bool unrealised = !identity && was >= 10 && was < 246;
+                ASSERT_EQ(pixels.get(x, y), unrealised ? 0u : was) << x << "," << y;
+            }
+        DeleteObject(bitmap);
+        DeleteDC(mem);
+        if (palette) {
+            SelectPalette(screen, old_palette, FALSE);
+            DeleteObject(palette);
+        }
+        DeleteDC(screen);
+    }
+}
+
+// A whole colour table mapped at once gives what each colour gives alone: exact palette
+// colours (duplicates take their first entry), near ones and far ones.
+TEST(DcColourTarget, ATableMappedAtOnceMatchesColourByColour) {
+    GdiSession s(DisplayKind::Svga, 16, 16);
+    HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    std::mt19937 rng(21);
+    std::vector<uint8_t> block(4 + 100 * sizeof(PALETTEENTRY));
+    auto* log = reinterpret_cast<LOGPALETTE*>(block.data());
+    log->palVersion = 0x300;
+    log->palNumEntries = 100;
+    for (int i = 0; i < 100; ++i)
+        log->palPalEntry[i] =
+            i >= 50 ? log->palPalEntry[i % 7]
+                    : PALETTEENTRY{static_cast<BYTE>(rng()), static_cast<BYTE>(rng() & 0xF0),
+                                   static_cast<BYTE>(i), 0};
+    HPALETTE palette = CreatePalette(log);
+    HPALETTE old = SelectPalette(screen, palette, FALSE);
+    RealizePalette(screen);
+    std::vector<uint32_t> colours;
+    for (int i = 0; i < 100; ++i) {
+        const PALETTEENTRY& e = log->palPalEntry[i];
+        uint32_t c = (uint32_t{e.peRed} << 16) | (uint32_t{e.peGreen} << 8) | e.peBlue;
+        colours.push_back(c);
+        colours.push_back(c ^ 0x010000);
+        colours.push_back(rng() & 0xFFFFFF);
+    }
+    DcColourTarget target(find_device_context(s.session(), screen), s.session(),
+                          PixelFormat::Index8);
+    std::vector<uint32_t> batch(colours.size());
+    target.device_values(colours.data(), batch.data(), colours.size());
+    for (size_t i = 0; i < colours.size(); ++i)
+        ASSERT_EQ(batch[i], target.device_value(colours[i])) << std::hex << colours[i];
+    SelectPalette(screen, old, FALSE);
+    DeleteObject(palette);
+    DeleteDC(screen);
+}
+
 // Handles of the wrong kind, a missing bitmap, header or bits, a band outside the picture and
 // extreme extents: each call fails with 0 or clips, and nothing outside the picture changes.
 TEST(DibFunctions, BadHandlesAndExtentsFailOrClip) {
