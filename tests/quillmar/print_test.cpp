@@ -181,9 +181,9 @@ TEST_F(DibPrinting, StatusOfEveryFailure) {
         {"Office Laser,OFFLASER,LPT1:", PrintFault::NewFrame, -1, 15, false},
         {"Office Laser,OFFLASER,LPT1:", PrintFault::EndDoc, -1, 17, true},
         {"Office Laser,OFFLASER,LPT1:", PrintFault::StretchDIBits, 0, 9, true},
-        // A first NEXTBAND of 0 or below ends the band loop at once; the forced fault fails the
-        // job in the platform, so its ENDDOC fails too.
-        {"Dot Matrix,DOTMATRX,LPT3:", PrintFault::NextBand, 0, 17, true},
+        // A first NEXTBAND of 0 ends the band loop at once and the job normally, with ENDDOC and
+        // status 0; a negative one is a driver's error, which fails the job, so ENDDOC fails too.
+        {"Dot Matrix,DOTMATRX,LPT3:", PrintFault::NextBand, 0, 0, true},
         {"Dot Matrix,DOTMATRX,LPT3:", PrintFault::NextBand, -1, 17, true},
     };
     int number = 0;
