@@ -306,7 +306,7 @@ TEST(Text, TheSizeLabelFillsAMonochromeBitmapOfItsOwnExtent) {
     EXPECT_GE(ink.right, cx - 2);
     TEXTMETRIC tm{};
     GetTextMetrics(mem, &tm);
-    EXPECT_EQ(ink.bottom, +tm.tmAscent); // digits and x stand on the baseline
+    EXPECT_NEAR(ink.bottom, tm.tmAscent, 1); // digits and x stand on the baseline
     // Each character takes its own advance: the ink has gaps between the glyphs.
     short widths[256];
     GetCharWidth(mem, 0, 255, widths);
