@@ -44,6 +44,38 @@ TEST_F(PrintTest, TheSetupDialogKeepsAChoiceOnOkOnly) {
     DeleteDC(dc);
 }
 
+// The setup dialog is modal to the window the caller names: that window is disabled while the
+// dialog is up, owns it, and is enabled again when it closes.
+TEST_F(PrintTest, TheSetupDialogIsModalToTheCallersWindow) {
+    HWND owner = 0;
+    short answer = 0;
+    BOOL enabled_after = FALSE;
+    start_inline_task(automation().session(), "SETUP", [&](uint16_t instance) {
+        owner = CreateWindow("STATIC", "Owner", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200, 100, 0, 0,
+                             instance, nullptr);
+        HINSTANCE driver = LoadLibrary("C:\\WINDOWS\\SYSTEM\\OFFLASER.DRV");
+        auto mode = reinterpret_cast<LPFNDEVMODE>(GetProcAddress(driver, "ExtDeviceMode"));
+        DEVMODE dm;
+        char device[] = "Office Laser", port[] = "LPT1:";
+        answer = mode(owner, driver, &dm, device, port, nullptr, nullptr, DM_PROMPT | DM_COPY);
+        FreeLibrary(driver);
+        enabled_after = IsWindowEnabled(owner);
+        DestroyWindow(owner);
+        return 0;
+    });
+    automation().run_until_idle();
+    ASSERT_NE(owner, 0);
+    std::optional<ui::DialogView> dialog = ui::topmost_dialog(automation().session());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(GetWindow(dialog->window, GW_OWNER), owner);
+    EXPECT_FALSE(IsWindowEnabled(owner));
+    EXPECT_TRUE(ui::press_button(automation().session(), "OK").ok());
+    automation().run_until_idle();
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_TRUE(enabled_after);
+    EXPECT_FALSE(ui::topmost_dialog(automation().session()));
+}
+
 // A job printed to FILE: asks for the file in the Print To File dialog.
 short print_to_file(Automation& automation, const char* file, const char* button) {
     short started = 0;
