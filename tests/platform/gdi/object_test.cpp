@@ -108,6 +108,8 @@ TEST(Bitmaps, BitsRoundTripInEveryDeviceFormat) {
     EXPECT_EQ(CreateBitmap(4, 4, 3, 8, nullptr), 0);
     EXPECT_EQ(CreateBitmap(0, 4, 1, 1, nullptr), 0);
     EXPECT_EQ(CreateBitmap(4, -4, 1, 1, nullptr), 0);
+    EXPECT_EQ(CreateBitmap(32767, 32767, 1, 24, nullptr), 0); // 3 GB: more than memory holds
+    EXPECT_EQ(CreateBitmap(-32768, 1, 1, 1, nullptr), 0);
 }
 
 TEST(Bitmaps, CompatibleBitmapsTakeTheFormatOfTheContext) {
@@ -132,6 +134,7 @@ TEST(Bitmaps, CompatibleBitmapsTakeTheFormatOfTheContext) {
         EXPECT_EQ(c.bmBitsPixel, a.bmBitsPixel);
         EXPECT_EQ(CreateCompatibleBitmap(dc, 0, 5), 0);
         EXPECT_EQ(CreateCompatibleBitmap(dc, -3, 5), 0);
+        EXPECT_EQ(CreateCompatibleBitmap(dc, 32767, 32767), 0);
         SelectObject(mem, old);
         DeleteObject(another);
         DeleteObject(screen_like);
