@@ -1,6 +1,7 @@
 #include "user/message_queue.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "kernel/global_heap.h"
 #include "kernel/scheduler.h"
@@ -38,9 +39,19 @@ void hand_over_dde_blocks(Session& session, UINT message, LPARAM lparam, Task* r
         heap.set_owner(block, receiver);
 }
 
+// Takes the message off the receiving stack however the procedure leaves; a task that ends
+// inside it (FatalAppExit) answers its sender 0 on the way out.
 struct ReceivingGuard {
     TaskQueue& queue;
-    ~ReceivingGuard() { queue.receiving.pop_back(); }
+    std::shared_ptr<SentMessage> record;
+    int exceptions = std::uncaught_exceptions();
+    ~ReceivingGuard() {
+        queue.receiving.pop_back();
+        if (std::uncaught_exceptions() > exceptions && !record->done) {
+            record->result = 0;
+            record->done = true;
+        }
+    }
 };
 
 struct CallGuard {
@@ -110,7 +121,7 @@ bool Messenger::process_incoming(Task& task) {
         LRESULT result = 0;
         {
             queue.receiving.push_back(record);
-            ReceivingGuard guard{queue};
+            ReceivingGuard guard{queue, record};
             if (Window* window = find_window(m_session, record->hwnd))
                 result = call_procedure(*window, record->message, record->wparam, record->lparam);
         }

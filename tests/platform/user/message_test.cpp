@@ -336,3 +336,33 @@ TEST_F(MessageTest, AMouseOnlyLoopWaitsForNewsAndLeavesKeysAndTimersQueued) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+TEST_F(MessageTest, ASenderGetsZeroWhenTheReceiverEndsInsideItsMessage) {
+    HWND server = 0;
+    trace().handlers[WM_USER + 9] = [&](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        scheduler().exit_current_task(3); // as FatalAppExit ends a task
+        return 1;
+    };
+    start("server", [&] {
+        server = make_window("Server", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100);
+        pump();
+        return 0;
+    });
+    LRESULT answer = -1;
+    bool continued = false;
+    start("client", [&] {
+        HWND mine = make_window("Client", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 100, 100);
+        answer = SendMessage(server, WM_USER + 9, 0, 0);
+        continued = IsWindow(mine) && !IsWindow(server);
+        return 0;
+    });
+    run();
+    EXPECT_EQ(answer, 0);
+    EXPECT_TRUE(continued);
+}
+
+} // namespace
+} // namespace w16::user::testing
