@@ -71,5 +71,5 @@ function(w16_add_test target)
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         PROPERTIES TIMEOUT 300
-        ENVIRONMENT "W16_MODULE_DIR=${W16_MODULE_DIR};ASAN_OPTIONS=detect_leaks=0")
+        ENVIRONMENT "W16_MODULE_DIR=${W16_MODULE_DIR}")
 endfunction()

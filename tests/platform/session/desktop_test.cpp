@@ -115,9 +115,11 @@ TEST(Desktop, OpensTheSessionInAWindowAndClosesCleanly) {
            "wait $pid\n"
            "echo exited $? > status\n";
     std::thread xvfb([&] {
-        std::string command = "xvfb-run -a -s '-screen 0 1024x768x24' sh '" +
-                              (work / "run.sh").string() + "' > '" + (work / "xvfb.log").string() +
-                              "' 2>&1";
+        // The X client libraries keep allocations to the end of the process: leak reports are
+        // for the platform's own tests, not for the desktop's libraries.
+        std::string command =
+            "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1024x768x24' sh '" +
+            (work / "run.sh").string() + "' > '" + (work / "xvfb.log").string() + "' 2>&1";
         (void)std::system(command.c_str());
     });
 
