@@ -162,6 +162,14 @@ int run_at(RleDepth depth, const uint8_t* v, int i, int n) {
     return k;
 }
 
+// Whether a run worth its own code starts at `i` (three equal pixels for RLE8, four of a
+// two-value pattern for RLE4): what run_at(...) >= worth says, without measuring the run.
+inline bool run_worth_a_code(RleDepth depth, const uint8_t* v, int i, int n) {
+    if (depth == RleDepth::Rle8)
+        return n - i >= 3 && v[i + 1] == v[i] && v[i + 2] == v[i];
+    return n - i >= 4 && v[i + 2] == v[i] && v[i + 3] == v[i + 1];
+}
+
 // Codes are written through a raw pointer into room made beforehand: a row never needs more
 // than two bytes a pixel (single-pixel codes) and the room is trimmed afterwards.
 uint8_t* put_encoded(RleDepth depth, const uint8_t* v, int i, int count, uint8_t* out) {
@@ -215,12 +223,8 @@ void rle_encode_row(RleDepth depth, const uint8_t* v, int n, std::vector<uint8_t
         // Gather a literal up to the next worthwhile run.
         int start = i;
         int j = i;
-        while (j < n && j - start < kMaxRun) {
-            int rj = run_at(depth, v, j, n);
-            if (rj >= worth)
-                break;
+        while (j < n && j - start < kMaxRun && !run_worth_a_code(depth, v, j, n))
             ++j;
-        }
         int length = j - start;
         if (length >= 3) {
             out = put_absolute(depth, v, start, length, out);
