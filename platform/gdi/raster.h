@@ -11,8 +11,10 @@
 //
 // Negative extents: the rectangle is normalised, so a width w < 0 at x covers the columns
 // x + w .. x - 1 (PatBlt(dc, left, bottom, 1, top - bottom, ...) covers the rows top .. bottom -
-// 1); likewise for heights. StretchBlt mirrors when the source and destination extents differ in
-// sign.
+// 1); likewise for heights. A strip drawn back from a rectangle's far corner thus covers the
+// same pixels as one drawn forward from its near corner, and the four one-pixel strips of a
+// tracking frame (two of them from the far corners) lie exactly on the rectangle's edge pixels.
+// StretchBlt mirrors when the source and destination extents differ in sign.
 #pragma once
 
 #include <array>
