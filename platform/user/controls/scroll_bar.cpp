@@ -15,7 +15,10 @@ namespace {
 struct ScrollBars final : Component {
     explicit ScrollBars(Session&) {}
     std::map<std::pair<HWND, int>, ScrollState> states;
+    // The control whose thumb is being dragged, where it was grabbed, and where it is now.
     HWND tracking = 0;
+    int grab = 0;
+    short tracked = 0;
 };
 
 ScrollBars& bars() {
@@ -110,8 +113,24 @@ WORD scroll_code_at(const Rect& bar, bool vert, const ScrollState& state, Point 
     int shaft = std::max(1, length - 3 * breadth);
     int thumb = breadth + shaft * (state.position - state.minimum) /
                               std::max(1, state.maximum - state.minimum);
+    if (state.maximum > state.minimum && at >= thumb && at < thumb + breadth)
+        return SB_THUMBTRACK;
     return at < thumb ? SB_PAGEUP : SB_PAGEDOWN;
 }
+
+namespace {
+
+// The position the thumb stands for when its grabbed point is at `at` along the bar.
+short position_at(const Rect& bar, bool vert, const ScrollState& state, int at, int grab) {
+    int length = vert ? bar.height() : bar.width();
+    int breadth = vert ? bar.width() : bar.height();
+    int shaft = std::max(1, length - 3 * breadth);
+    int offset = std::clamp(at - grab - breadth, 0, shaft);
+    return static_cast<short>(state.minimum +
+                              (offset * (state.maximum - state.minimum) + shaft / 2) / shaft);
+}
+
+} // namespace
 
 void click_window_scroll_bar(HWND window, int bar, const Rect& rect, Point screen) {
     ScrollState* s = scroll_state(window, bar);
@@ -119,6 +138,9 @@ void click_window_scroll_bar(HWND window, int bar, const Rect& rect, Point scree
         return;
     bool vert = bar == SB_VERT;
     WORD code = scroll_code_at(rect, vert, *s, screen);
+    // A window's own thumb is not dragged; a press on it does nothing.
+    if (code == SB_THUMBTRACK)
+        return;
     UINT message = vert ? WM_VSCROLL : WM_HSCROLL;
     SendMessage(window, message, code, MAKELPARAM(s->position, 0));
     SendMessage(window, message, SB_ENDSCROLL, MAKELPARAM(s->position, 0));
@@ -145,9 +167,49 @@ LRESULT scrollbar_proc(HWND control, UINT message, WPARAM wparam, LPARAM lparam)
         RECT client{};
         GetClientRect(control, &client);
         Point p{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
-        WORD code = scroll_code_at(Rect::from_api(client), vertical(control), *s, p);
+        Rect bar = Rect::from_api(client);
+        bool vert = vertical(control);
+        WORD code = scroll_code_at(bar, vert, *s, p);
+        if (code == SB_THUMBTRACK) {
+            // The thumb follows the mouse; the parent hears where it is and moves it there.
+            int length = vert ? bar.height() : bar.width();
+            int breadth = vert ? bar.width() : bar.height();
+            int shaft = std::max(1, length - 3 * breadth);
+            int thumb =
+                breadth + shaft * (s->position - s->minimum) / std::max(1, s->maximum - s->minimum);
+            ScrollBars& all = bars();
+            all.tracking = control;
+            all.grab = (vert ? p.y : p.x) - thumb;
+            all.tracked = s->position;
+            SetCapture(control);
+            return 0;
+        }
         send_scroll(control, code, s->position);
         send_scroll(control, SB_ENDSCROLL, s->position);
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP: {
+        ScrollBars& all = bars();
+        ScrollState* s = scroll_state(control, SB_CTL);
+        if (all.tracking != control || !s)
+            return 0;
+        RECT client{};
+        GetClientRect(control, &client);
+        bool vert = vertical(control);
+        int at = vert ? static_cast<short>(HIWORD(lparam)) : static_cast<short>(LOWORD(lparam));
+        short position = position_at(Rect::from_api(client), vert, *s, at, all.grab);
+        if (message == WM_MOUSEMOVE) {
+            if (position != all.tracked) {
+                all.tracked = position;
+                send_scroll(control, SB_THUMBTRACK, position);
+            }
+            return 0;
+        }
+        all.tracking = 0;
+        ReleaseCapture();
+        send_scroll(control, SB_THUMBPOSITION, position);
+        send_scroll(control, SB_ENDSCROLL, position);
         return 0;
     }
     case WM_ENABLE:

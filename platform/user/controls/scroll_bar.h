@@ -23,7 +23,8 @@ ScrollState* scroll_state(HWND window, int bar);
 // Draws a bar (arrows, shaft, thumb) over `bar` in the DC's coordinates. The window manager's
 // frame painting draws a window's WS_VSCROLL and WS_HSCROLL bars with it.
 void paint_scroll_bar(HDC dc, const Rect& bar, bool vertical, const ScrollState& state);
-// What a press at `p` on a bar means: SB_LINEUP, SB_LINEDOWN, SB_PAGEUP or SB_PAGEDOWN.
+// What a press at `p` on a bar means: SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN, or
+// SB_THUMBTRACK on the thumb.
 WORD scroll_code_at(const Rect& bar, bool vertical, const ScrollState& state, Point p);
 // A press on a window's bar (`rect` and `screen` in screen coordinates): the window gets
 // WM_VSCROLL or WM_HSCROLL with the code, then SB_ENDSCROLL.

@@ -109,9 +109,12 @@ namespace {
 std::vector<std::string>* s_scrolls = nullptr;
 
 LRESULT scroll_parent_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if ((message == WM_VSCROLL || message == WM_HSCROLL) && s_scrolls)
-        s_scrolls->push_back(std::string(message == WM_VSCROLL ? "V" : "H") +
-                             std::to_string(wparam));
+    if ((message == WM_VSCROLL || message == WM_HSCROLL) && s_scrolls) {
+        std::string entry = std::string(message == WM_VSCROLL ? "V" : "H") + std::to_string(wparam);
+        if (wparam == SB_THUMBTRACK || wparam == SB_THUMBPOSITION)
+            entry += "@" + std::to_string(static_cast<short>(LOWORD(lparam)));
+        s_scrolls->push_back(entry);
+    }
     if (message == WM_DESTROY)
         PostQuitMessage(0);
     return DefWindowProc(window, message, wparam, lparam);
@@ -156,6 +159,20 @@ TEST(ScrollBars, ControlsAndWindowBarsKeepRangeAndPositionAndTellTheirWindow) {
     ui.click(r.left + 8, r.bottom - 4); // the lower arrow
     ui.click(r.left + 8, r.top + 4);    // the upper arrow
     EXPECT_EQ(scrolls, (std::vector<std::string>{"V1", "V8", "V0", "V8"}));
+    // The thumb, at the top for position 0, dragged to the bottom of the shaft.
+    scrolls.clear();
+    SetScrollPos(bar, SB_CTL, 0, TRUE);
+    InputQueue& input = InputQueue::of(ui.session());
+    input.push_mouse_move({r.left + 8, r.top + 17 + 8});
+    input.push_mouse_button(MouseButton::Left, true, {r.left + 8, r.top + 17 + 8});
+    input.push_mouse_move({r.left + 8, r.top + 75});
+    input.push_mouse_move({r.left + 8, r.bottom - 17 - 8});
+    input.push_mouse_button(MouseButton::Left, false, {r.left + 8, r.bottom - 17 - 8});
+    ui.idle();
+    ASSERT_GE(scrolls.size(), 3u);
+    EXPECT_EQ(scrolls.front().substr(0, 3), "V5@");
+    EXPECT_EQ(scrolls[scrolls.size() - 2], "V4@10");
+    EXPECT_EQ(scrolls.back(), "V8");
 
     // An edit control's own bar follows its first visible line.
     std::string text;
