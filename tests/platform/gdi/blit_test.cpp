@@ -215,6 +215,54 @@ TEST(StretchBlt, ExtentsOfOppositeSignMirror) {
               0);
 }
 
+// Random stretches and shrinks with COLORONCOLOR, extents of either sign, the source partly off
+// its bitmap: destination pixel i of an extent of n takes source pixel i * m / n of the source
+// extent of m, counted from its far end when the signs differ; pixels whose source lies off
+// the bitmap keep their value.
+TEST(StretchBlt, ColorOnColorSamplesEveryPixelByTheRatioOfTheExtents) {
+    GdiSession s(DisplayKind::Svga, 8, 8);
+    MemoryDc src(s, PixelFormat::Index8, 23, 17);
+    MemoryDc dst(s, PixelFormat::Index8, 41, 29);
+    fill_random(src.surface(), 9, 0xFF);
+    SetStretchBltMode(dst.dc, COLORONCOLOR);
+    std::mt19937 rng(31);
+    auto extent = [&](int most) {
+        int v = static_cast<int>(rng() % static_cast<uint32_t>(most)) + 1;
+        return rng() & 1 ? -v : v;
+    };
+    for (int round = 0; round < 300; ++round) {
+        int x = static_cast<int>(rng() % 41), y = static_cast<int>(rng() % 29);
+        int w = extent(40), h = extent(28);
+        int sx = static_cast<int>(rng() % 27) - 2, sy = static_cast<int>(rng() % 21) - 2;
+        int sw = extent(24), sh = extent(18);
+        fill_random(dst.surface(), static_cast<uint32_t>(round), 0xFF);
+        Surface before = dst.surface();
+        ASSERT_TRUE(StretchBlt(dst.dc, static_cast<short>(x), static_cast<short>(y),
+                               static_cast<short>(w), static_cast<short>(h), src.dc,
+                               static_cast<short>(sx), static_cast<short>(sy),
+                               static_cast<short>(sw), static_cast<short>(sh), SRCCOPY));
+        Rect d = Rect{x, y, x + w, y + h}.normalized();
+        Rect sr = Rect{sx, sy, sx + sw, sy + sh}.normalized();
+        bool mirror_x = (w < 0) != (sw < 0), mirror_y = (h < 0) != (sh < 0);
+        for (int py = 0; py < 29; ++py)
+            for (int px = 0; px < 41; ++px) {
+                uint32_t want = before.get(px, py);
+                if (d.contains(px, py)) {
+                    int i = static_cast<int>(int64_t{px - d.left} * sr.width() / d.width());
+                    int j = static_cast<int>(int64_t{py - d.top} * sr.height() / d.height());
+                    int qx = mirror_x ? sr.right - 1 - i : sr.left + i;
+                    int qy = mirror_y ? sr.bottom - 1 - j : sr.top + j;
+                    if (qx >= 0 && qy >= 0 && qx < 23 && qy < 17)
+                        want = src.surface().get(qx, qy);
+                }
+                ASSERT_EQ(dst.surface().get(px, py), want)
+                    << "round " << round << ": " << x << "," << y << " " << w << "x" << h
+                    << " from " << sx << "," << sy << " " << sw << "x" << sh << " at " << px << ","
+                    << py;
+            }
+    }
+}
+
 TEST(StretchBlt, ShrinkingModesAndOrOrDeleteRows) {
     // Two source rows per destination row: one white, one with black dots.
     GdiSession s(DisplayKind::Svga, 8, 8);
