@@ -89,6 +89,19 @@ LRESULT ListBox::insert(int index, const char* text, uintptr_t) {
         item.text = text ? text : "";
     else
         item.data = reinterpret_cast<uintptr_t>(text);
+    item.height = m_item_height;
+    if (variable()) {
+        // Each item of a variable list is measured by the owner as it comes in.
+        MEASUREITEMSTRUCT measure{ODT_LISTBOX,
+                                  static_cast<UINT>(GetWindowWord(m_window, GWW_ID)),
+                                  static_cast<UINT>(index),
+                                  0,
+                                  static_cast<UINT>(m_item_height),
+                                  static_cast<DWORD>(item.data)};
+        if (HWND parent = m_notify_target ? m_notify_target : GetParent(m_window))
+            SendMessage(parent, WM_MEASUREITEM, measure.CtlID, reinterpret_cast<LPARAM>(&measure));
+        item.height = std::max<int>(1, static_cast<int>(measure.itemHeight));
+    }
     m_items.insert(m_items.begin() + index, std::move(item));
     if (m_current >= index)
         ++m_current;
@@ -312,25 +325,74 @@ bool ListBox::owner_drawn() const {
     return (m_style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
 }
 
+int ListBox::height_of(int index) const {
+    if (variable() && index >= 0 && index < count())
+        return std::max(1, m_items[index].height);
+    return m_item_height;
+}
+
+LRESULT ListBox::item_height_of(int index) const {
+    if (variable() && (index < 0 || index >= count()))
+        return LB_ERR;
+    return height_of(index);
+}
+
+LRESULT ListBox::set_item_height_of(int index, int height) {
+    if (height <= 0 || height > 255)
+        return LB_ERR;
+    if (!variable()) {
+        set_item_height(height);
+        return 0;
+    }
+    if (index < 0 || index >= count())
+        return LB_ERR;
+    m_items[index].height = height;
+    refresh();
+    return 0;
+}
+
 int ListBox::visible_count() const {
     RECT client{};
     GetClientRect(m_window, &client);
-    return std::max(1, (client.bottom - client.top) / m_item_height);
+    int room = client.bottom - client.top;
+    if (!variable())
+        return std::max(1, room / m_item_height);
+    int shown = 0;
+    for (int i = m_top, y = 0; i < count() && y + height_of(i) <= room; ++i, ++shown)
+        y += height_of(i);
+    return std::max(1, shown);
 }
 
 RECT ListBox::item_rect(int index) const {
     RECT client{};
     GetClientRect(m_window, &client);
-    int y = (index - m_top) * m_item_height;
+    int y = 0;
+    if (!variable()) {
+        y = (index - m_top) * m_item_height;
+    } else if (index >= m_top) {
+        for (int i = m_top; i < index; ++i)
+            y += height_of(i);
+    } else {
+        for (int i = index; i < m_top; ++i)
+            y -= height_of(i);
+    }
     return {client.left, static_cast<short>(y), client.right,
-            static_cast<short>(y + m_item_height)};
+            static_cast<short>(y + height_of(index))};
 }
 
 int ListBox::item_at(POINT p) const {
     if (p.y < 0)
         return -1;
-    int index = m_top + p.y / m_item_height;
-    return index < count() ? index : -1;
+    if (!variable()) {
+        int index = m_top + p.y / m_item_height;
+        return index < count() ? index : -1;
+    }
+    for (int i = m_top, y = 0; i < count(); ++i) {
+        y += height_of(i);
+        if (p.y < y)
+            return i;
+    }
+    return -1;
 }
 
 void ListBox::ensure_visible(int index) {
@@ -641,10 +703,9 @@ LRESULT listbox_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     case LB_GETCARETINDEX:
         return list->caret();
     case LB_SETITEMHEIGHT:
-        list->set_item_height(static_cast<short>(LOWORD(lparam)));
-        return 0;
+        return list->set_item_height_of(index, static_cast<short>(LOWORD(lparam)));
     case LB_GETITEMHEIGHT:
-        return list->item_height();
+        return list->item_height_of(index);
     case LB_DIR:
         return list->add_directory(wparam, text_arg);
     default:

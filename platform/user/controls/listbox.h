@@ -57,6 +57,9 @@ public:
     void set_top(int index);
     int item_height() const { return m_item_height; }
     void set_item_height(int height);
+    // LB_GETITEMHEIGHT and LB_SETITEMHEIGHT: a variable list's own item, else every item.
+    LRESULT item_height_of(int index) const;
+    LRESULT set_item_height_of(int index, int height);
     void set_font(HFONT font);
     HFONT font() const { return m_font; }
     RECT item_rect(int index) const;
@@ -76,7 +79,10 @@ private:
         std::string text;
         uintptr_t data = 0;
         bool selected = false;
+        int height = 0; // LBS_OWNERDRAWVARIABLE: as the owner measured it
     };
+    bool variable() const { return (m_style & LBS_OWNERDRAWVARIABLE) != 0; }
+    int height_of(int index) const;
     void refresh();
     void update_scroll();
 

@@ -329,3 +329,59 @@ TEST(ControlColors, AStaticPaintsWithTheBrushItsParentAnswers) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+LRESULT variable_owner_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_MEASUREITEM) {
+        auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
+        measure->itemHeight =
+            static_cast<UINT>(measure->itemData); // each item as tall as its value
+        return TRUE;
+    }
+    if (message == WM_DRAWITEM)
+        return TRUE;
+    if (message == WM_DESTROY)
+        PostQuitMessage(0);
+    return DefWindowProc(window, message, wparam, lparam);
+}
+
+TEST(OwnerDraw, AVariableListHasItemsOfTheHeightsTheOwnerGives) {
+    UiSession ui;
+    HWND parent = 0, list = 0;
+    ui.start([&] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = variable_owner_proc;
+        wc.hInstance = kInstance;
+        wc.lpszClassName = "VariableOwner";
+        RegisterClass(&wc);
+        parent = CreateWindow("VariableOwner", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
+                              300, 300, 0, 0, kInstance, nullptr);
+        list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWVARIABLE, 10, 10,
+                            100, 100, parent, 4, kInstance, nullptr);
+        for (LPARAM height : {12, 30, 18})
+            SendMessage(list, LB_ADDSTRING, 0, height);
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0))
+            DispatchMessage(&msg);
+    });
+    RECT item{};
+    SendMessage(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(item.top, 42);
+    EXPECT_EQ(item.bottom, 60);
+    EXPECT_EQ(SendMessage(list, LB_GETITEMHEIGHT, 1, 0), 30);
+    EXPECT_EQ(SendMessage(list, LB_SETITEMHEIGHT, 0, MAKELPARAM(20, 0)), 0);
+    SendMessage(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(item.top, 50);
+    EXPECT_EQ(SendMessage(list, LB_GETITEMHEIGHT, 7, 0), LB_ERR);
+    POINT p{20, 45}; // inside the second item, 20 to 50
+    ClientToScreen(list, &p);
+    ui.click(p.x, p.y);
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 1);
+    PostMessage(parent, WM_CLOSE, 0, 0);
+    ui.idle();
+}
+
+} // namespace
+} // namespace w16::user::testing
