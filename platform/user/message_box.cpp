@@ -145,7 +145,8 @@ short show_message_box(HWND owner, const char* text, const char* caption, UINT s
     int client_h = margin / 2 + top_height + margin / 2 + button_h + margin / 2 + base_y / 2;
 
     DialogTemplate dialog;
-    dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME |
+    // Placed in screen coordinates, whoever owns it.
+    dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_ABSALIGN |
                    ((style & MB_SYSTEMMODAL) ? DS_SYSMODAL : 0);
     dialog.caption = title;
     dialog.cx = to_du_x(client_w);

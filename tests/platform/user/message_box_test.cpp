@@ -95,6 +95,13 @@ TEST(MessageBox, TheOwnerOrEveryWindowOfTheTaskIsDisabledWhileItIsOpen) {
         DestroyWindow(first);
         DestroyWindow(second);
     });
+    // The box is centred on the screen, whichever window owns it.
+    auto box = automation::topmost_dialog(ui.session());
+    ASSERT_TRUE(box);
+    RECT r{};
+    GetWindowRect(box->window, &r);
+    EXPECT_NEAR((r.left + r.right) / 2, 320, 4);
+    EXPECT_NEAR((r.top + r.bottom) / 2, 240, 12);
     during[0] = IsWindowEnabled(first);
     during[1] = IsWindowEnabled(second);
     ui.key(VK_RETURN);
