@@ -144,21 +144,22 @@ AxisMap map_axis(int dst_len, int from, int to, int src_start, int src_len, bool
     m.source_origin = src_start;
     int begin = to, end = from;
     for (int i = from; i < to; ++i) {
+        // A mirrored destination shows, from its far end, what the plain one shows: its pixel
+        // i samples as pixel dst_len - 1 - i would.
+        const int at = mirror ? dst_len - 1 - i : i;
         int lo, hi;
         if (dst_len == src_len) {
-            lo = i;
-            hi = i + 1;
+            lo = at;
+            hi = at + 1;
         } else {
-            lo = static_cast<int>(static_cast<int64_t>(i) * src_len / dst_len);
-            hi = static_cast<int>(static_cast<int64_t>(i + 1) * src_len / dst_len);
+            lo = static_cast<int>(static_cast<int64_t>(at) * src_len / dst_len);
+            hi = static_cast<int>(static_cast<int64_t>(at + 1) * src_len / dst_len);
             if (hi <= lo || combine == Combine::First)
                 hi = lo + 1;
         }
-        // Relative offsets lo .. hi - 1 into the source extent; mirrored from its far end.
-        int a = mirror ? src_start + src_len - 1 - lo : src_start + lo;
-        int b = mirror ? src_start + src_len - hi : src_start + hi - 1; // other end
-        int low = std::max(std::min(a, b), 0);
-        int high = std::min(std::max(a, b), src_size - 1);
+        // Relative offsets lo .. hi - 1 into the source extent.
+        int low = std::max(src_start + lo, 0);
+        int high = std::min(src_start + hi - 1, src_size - 1);
         size_t k = static_cast<size_t>(i - from);
         if (high < low) {
             m.counts[k] = 0;

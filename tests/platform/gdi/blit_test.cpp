@@ -217,8 +217,8 @@ TEST(StretchBlt, ExtentsOfOppositeSignMirror) {
 
 // Random stretches and shrinks with COLORONCOLOR, extents of either sign, the source partly off
 // its bitmap: destination pixel i of an extent of n takes source pixel i * m / n of the source
-// extent of m, counted from its far end when the signs differ; pixels whose source lies off
-// the bitmap keep their value.
+// extent of m, with i counted from the destination's far end when the signs differ (a mirror
+// image of the plain stretch); pixels whose source lies off the bitmap keep their value.
 TEST(StretchBlt, ColorOnColorSamplesEveryPixelByTheRatioOfTheExtents) {
     GdiSession s(DisplayKind::Svga, 8, 8);
     MemoryDc src(s, PixelFormat::Index8, 23, 17);
@@ -248,10 +248,10 @@ TEST(StretchBlt, ColorOnColorSamplesEveryPixelByTheRatioOfTheExtents) {
             for (int px = 0; px < 41; ++px) {
                 uint32_t want = before.get(px, py);
                 if (d.contains(px, py)) {
-                    int i = static_cast<int>(int64_t{px - d.left} * sr.width() / d.width());
-                    int j = static_cast<int>(int64_t{py - d.top} * sr.height() / d.height());
-                    int qx = mirror_x ? sr.right - 1 - i : sr.left + i;
-                    int qy = mirror_y ? sr.bottom - 1 - j : sr.top + j;
+                    int kx = mirror_x ? d.right - 1 - px : px - d.left;
+                    int ky = mirror_y ? d.bottom - 1 - py : py - d.top;
+                    int qx = sr.left + static_cast<int>(int64_t{kx} * sr.width() / d.width());
+                    int qy = sr.top + static_cast<int>(int64_t{ky} * sr.height() / d.height());
                     if (qx >= 0 && qy >= 0 && qx < 23 && qy < 17)
                         want = src.surface().get(qx, qy);
                 }

@@ -425,6 +425,49 @@ TEST(StretchDIBits, MonochromeOntoMonochromeCombinesEveryPixelWithEveryOperation
             }
 }
 
+// StretchDIBits and StretchBlt of the same picture agree pixel for pixel over random extents
+// of either sign and sources partly off the picture, the DIB's source y counted from its bottom
+// row: DIB rows ys .. ys + sh from the bottom are bitmap rows from H - ys - sh down.
+TEST(StretchDIBits, AgreesWithStretchBltOfTheSamePicture) {
+    GdiSession s(DisplayKind::HiColor, 8, 8);
+    constexpr int W = 19, H = 13;
+    test::PackedDib dib = test::make_dib(W, H, 24, {});
+    MemoryDc picture(s, PixelFormat::Rgb24, W, H);
+    std::mt19937 rng(8);
+    for (int row = 0; row < H; ++row)
+        for (int x = 0; x < W; ++x) {
+            uint32_t c = rng() & 0xFFFFFF;
+            test::set_dib_pixel(dib, x, row, c);
+            picture.surface().set(x, H - 1 - row, c);
+        }
+    MemoryDc by_dib(s, PixelFormat::Rgb24, 37, 23);
+    MemoryDc by_blt(s, PixelFormat::Rgb24, 37, 23);
+    SetStretchBltMode(by_dib.dc, COLORONCOLOR);
+    SetStretchBltMode(by_blt.dc, COLORONCOLOR);
+    auto extent = [&](int most) {
+        int v = static_cast<int>(rng() % static_cast<uint32_t>(most)) + 1;
+        return static_cast<short>(rng() & 1 ? -v : v);
+    };
+    for (int round = 0; round < 200; ++round) {
+        short x = static_cast<short>(rng() % 37), y = static_cast<short>(rng() % 23);
+        short w = extent(36), h = extent(22);
+        short sx = static_cast<short>(rng() % 23 - 2), ys = static_cast<short>(rng() % 17 - 2);
+        short sw = extent(20), sh = extent(14);
+        by_dib.surface().fill(0x010203);
+        by_blt.surface().fill(0x010203);
+        StretchDIBits(by_dib.dc, x, y, w, h, sx, ys, sw, sh, dib.bits(), dib.info(), DIB_RGB_COLORS,
+                      SRCCOPY);
+        ASSERT_TRUE(StretchBlt(by_blt.dc, x, y, w, h, picture.dc, sx,
+                               static_cast<short>(H - ys - sh), sw, sh, SRCCOPY));
+        for (int py = 0; py < 23; ++py)
+            for (int px = 0; px < 37; ++px)
+                ASSERT_EQ(by_dib.surface().get(px, py), by_blt.surface().get(px, py))
+                    << "round " << round << ": " << x << "," << y << " " << w << "x" << h
+                    << " from " << sx << "," << ys << " " << sw << "x" << sh << " at " << px << ","
+                    << py;
+    }
+}
+
 // A page printed in bands shows the same dither as the page printed whole.
 TEST(StretchDIBits, DitheredBandsJoinSeamlessly) {
     GdiSession s(DisplayKind::Svga, 64, 48);
