@@ -5,6 +5,7 @@
 
 #include "kernel/session.h"
 #include "kernel/task.h"
+#include "user/controls/scroll_bar.h"
 #include "user/cursors.h"
 #include "user/input_queue.h"
 #include "user/menu_tracking.h"
@@ -23,6 +24,8 @@ namespace w16::user {
 void track_system_menu(uint16_t window, MenuOpenedBy by) __attribute__((weak));
 void track_menu_bar_by_key(uint16_t window, char key) __attribute__((weak));
 void track_menu_bar_by_mouse(uint16_t window, int x, int y) __attribute__((weak));
+void click_window_scroll_bar(HWND window, int bar, const Rect& rect, Point screen)
+    __attribute__((weak));
 
 namespace {
 
@@ -291,6 +294,16 @@ LRESULT default_window_proc(Window& window, UINT message, WPARAM wparam, LPARAM 
         case HTMENU:
             send_message(window, WM_SYSCOMMAND, SC_MOUSEMENU, lparam);
             return 0;
+        case HTVSCROLL:
+        case HTHSCROLL: {
+            FrameLayout layout = frame_layout(window);
+            bool vertical = wparam == HTVSCROLL;
+            if (&click_window_scroll_bar)
+                click_window_scroll_bar(hwnd, vertical ? SB_VERT : SB_HORZ,
+                                        vertical ? layout.vscroll : layout.hscroll,
+                                        point_of(lparam));
+            return 0;
+        }
         case HTMINBUTTON:
             if (track_caption_button(window, HTMINBUTTON))
                 send_message(window, WM_SYSCOMMAND, SC_MINIMIZE, lparam);

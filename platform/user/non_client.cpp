@@ -1,6 +1,7 @@
 #include "user/non_client.h"
 
 #include "kernel/session.h"
+#include "user/controls/scroll_bar.h"
 #include "user/menu_bar.h"
 #include "user/painter.h"
 #include "user/system_metrics.h"
@@ -10,6 +11,10 @@
 namespace w16::user {
 
 void paint_menu_bar(HWND window, HDC dc, const Rect& bar) __attribute__((weak));
+// The window scroll bars are drawn by the scroll bar code when it is linked in.
+ScrollState* scroll_state(HWND window, int bar) __attribute__((weak));
+void paint_scroll_bar(HDC dc, const Rect& bar, bool vertical, const ScrollState& state)
+    __attribute__((weak));
 
 namespace {
 
@@ -259,10 +264,22 @@ void paint_frame(Window& window, bool active) {
             fill_color(hdc, bar, colors.get(COLOR_MENU));
         fill_color(hdc, {bar.left, bar.bottom, bar.right, bar.bottom + 1}, frame_line);
     }
-    if (!layout.vscroll.empty())
-        fill_color(hdc, local(layout.vscroll), colors.get(COLOR_SCROLLBAR));
-    if (!layout.hscroll.empty())
-        fill_color(hdc, local(layout.hscroll), colors.get(COLOR_SCROLLBAR));
+    auto paint_bar = [&](const Rect& bar, int which) {
+        if (bar.empty())
+            return;
+        ScrollState* state = &scroll_state ? scroll_state(window.hwnd(), which) : nullptr;
+        if (state && &paint_scroll_bar)
+            paint_scroll_bar(hdc, local(bar), which == SB_VERT, *state);
+        else
+            fill_color(hdc, local(bar), colors.get(COLOR_SCROLLBAR));
+    };
+    paint_bar(layout.vscroll, SB_VERT);
+    paint_bar(layout.hscroll, SB_HORZ);
+    if (!layout.vscroll.empty() && !layout.hscroll.empty())
+        fill_color(hdc,
+                   local({layout.vscroll.left, layout.hscroll.top, layout.vscroll.right,
+                          layout.hscroll.bottom}),
+                   colors.get(COLOR_BTNFACE));
     painter.release_dc(window, hdc);
 }
 
