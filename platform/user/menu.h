@@ -67,7 +67,6 @@ public:
 
     MenuKind menu_kind() const { return m_menu_kind; }
     Task* owner() const { return m_owner; }
-    void disown() { m_owner = nullptr; }
     // A window's system menu: its choices arrive as WM_SYSCOMMAND.
     bool is_system() const { return m_system; }
     void set_system(bool system) { m_system = system; }
