@@ -306,3 +306,57 @@ TEST(DialogItems, NumbersTextsAndRadioButtonsThroughTheirIds) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+// The owner hears WM_ENTERIDLE while a modal dialog or a menu waits for input, with the kind of
+// loop and the window that waits; a dialog with DS_NOIDLEMSG keeps quiet.
+TEST(ModalIdle, TheOwnerHearsEnterIdleFromDialogsAndMenus) {
+    for (DWORD quiet : {0ul, static_cast<unsigned long>(DS_NOIDLEMSG)}) {
+        UiSession ui;
+        MessageLog log;
+        current_log() = &log;
+        std::vector<std::string> idles;
+        HWND owner = 0;
+        ui.start([&] {
+            owner = make_logging_window();
+            log.on_message = [&](HWND, UINT message, WPARAM wparam, LPARAM lparam) {
+                if (message != WM_ENTERIDLE)
+                    return;
+                char name[16] = "";
+                GetClassName(static_cast<HWND>(lparam), name, sizeof name);
+                std::string entry =
+                    (wparam == MSGF_DIALOGBOX ? "dialog " : "menu ") + std::string(name);
+                if (idles.empty() || idles.back() != entry)
+                    idles.push_back(entry);
+            };
+            DialogTemplate d = directory_dialog();
+            d.style |= quiet;
+            DialogCreate args;
+            args.instance = kInstance;
+            args.owner = owner;
+            args.procedure = [](HWND dialog, UINT message, WPARAM wparam, LPARAM) -> BOOL {
+                if (message == WM_COMMAND && wparam == IDCANCEL)
+                    EndDialog(dialog, 0);
+                return message == WM_COMMAND;
+            };
+            run_modal_dialog(d, args);
+            HMENU menu = CreatePopupMenu();
+            AppendMenu(menu, MF_STRING, 1, "Item");
+            TrackPopupMenu(menu, 0, 10, 10, 0, owner, nullptr);
+            DestroyMenu(menu);
+            DestroyWindow(owner);
+        });
+        ui.key(VK_ESCAPE); // the dialog
+        ui.key(VK_ESCAPE); // the menu
+        if (quiet)
+            EXPECT_EQ(idles, (std::vector<std::string>{"menu #32768"}));
+        else
+            EXPECT_EQ(idles, (std::vector<std::string>{"dialog #32770", "menu #32768"}));
+        current_log() = nullptr;
+    }
+}
+
+} // namespace
+} // namespace w16::user::testing
