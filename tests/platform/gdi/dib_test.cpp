@@ -425,9 +425,10 @@ TEST(StretchDIBits, MonochromeOntoMonochromeCombinesEveryPixelWithEveryOperation
             }
 }
 
-// StretchDIBits and StretchBlt of the same picture agree pixel for pixel over random extents
-// of either sign and sources partly off the picture, the DIB's source y counted from its bottom
-// row: DIB rows ys .. ys + sh from the bottom are bitmap rows from H - ys - sh down.
+// StretchDIBits and StretchBlt of the same picture agree pixel for pixel in every stretch mode
+// over random extents of either sign and sources partly off the picture, the DIB's source y counted
+// from its bottom row: DIB rows ys .. ys + sh from the bottom are bitmap rows from H - ys - sh
+// down.
 TEST(StretchDIBits, AgreesWithStretchBltOfTheSamePicture) {
     GdiSession s(DisplayKind::HiColor, 8, 8);
     constexpr int W = 19, H = 13;
@@ -442,13 +443,14 @@ TEST(StretchDIBits, AgreesWithStretchBltOfTheSamePicture) {
         }
     MemoryDc by_dib(s, PixelFormat::Rgb24, 37, 23);
     MemoryDc by_blt(s, PixelFormat::Rgb24, 37, 23);
-    SetStretchBltMode(by_dib.dc, COLORONCOLOR);
-    SetStretchBltMode(by_blt.dc, COLORONCOLOR);
     auto extent = [&](int most) {
         int v = static_cast<int>(rng() % static_cast<uint32_t>(most)) + 1;
         return static_cast<short>(rng() & 1 ? -v : v);
     };
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 300; ++round) {
+        const short modes[] = {COLORONCOLOR, BLACKONWHITE, WHITEONBLACK};
+        SetStretchBltMode(by_dib.dc, modes[round % 3]);
+        SetStretchBltMode(by_blt.dc, modes[round % 3]);
         short x = static_cast<short>(rng() % 37), y = static_cast<short>(rng() % 23);
         short w = extent(36), h = extent(22);
         short sx = static_cast<short>(rng() % 23 - 2), ys = static_cast<short>(rng() % 17 - 2);
