@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "kernel/session.h"
+#include "w16/api_kernel.h"
 #include "user/controls/control_paint.h"
 #include "user/controls/control_procs.h"
 #include "user/dialog.h"
@@ -47,6 +48,38 @@ void notify(HWND button, WORD code) {
                     MAKELPARAM(button, code));
 }
 
+// A push button with the focus shows the default's heavy frame, which the default button gives
+// up meanwhile: Enter presses the button that shows it.
+bool focus_on_other_push_button(HWND button) {
+    HWND focus = GetFocus();
+    if (!focus || focus == button || GetParent(focus) != GetParent(button))
+        return false;
+    char name[16];
+    GetClassName(focus, name, sizeof name);
+    return lstrcmpi(name, "BUTTON") == 0 && is_push(button_kind(focus)) &&
+           button_kind(focus) != BS_OWNERDRAW;
+}
+
+bool looks_default(HWND button, UINT kind, bool focused) {
+    if (kind == BS_DEFPUSHBUTTON)
+        return !focus_on_other_push_button(button);
+    return kind == BS_PUSHBUTTON && focused;
+}
+
+// The siblings' default buttons repaint when the focus comes to or leaves a push button.
+void repaint_default_siblings(HWND button) {
+    HWND parent = GetParent(button);
+    for (HWND sibling = parent ? GetWindow(parent, GW_CHILD) : 0; sibling;
+         sibling = GetWindow(sibling, GW_HWNDNEXT)) {
+        if (sibling != button && (GetWindowLong(sibling, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON) {
+            char name[16];
+            GetClassName(sibling, name, sizeof name);
+            if (lstrcmpi(name, "BUTTON") == 0)
+                InvalidateRect(sibling, nullptr, FALSE);
+        }
+    }
+}
+
 void paint(HWND button, HDC dc) {
     ButtonData& d = data_of(button);
     UINT kind = button_kind(button);
@@ -66,7 +99,7 @@ void paint(HWND button, HDC dc) {
         fill_rect_sys(dc, client, COLOR_BTNFACE);
         frame_rect(dc, client, GetSysColor(COLOR_WINDOWFRAME));
         RECT inner = client;
-        if (kind == BS_DEFPUSHBUTTON) {
+        if (looks_default(button, kind, d.focused)) {
             InflateRect(&inner, -1, -1);
             frame_rect(dc, inner, GetSysColor(COLOR_WINDOWFRAME));
         }
@@ -279,6 +312,8 @@ LRESULT button_proc(HWND button, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SETFOCUS:
         data_of(button).focused = true;
         repaint(button);
+        if (kind == BS_PUSHBUTTON)
+            repaint_default_siblings(button);
         return 0;
     case WM_KILLFOCUS: {
         ButtonData& d = data_of(button);
@@ -289,6 +324,8 @@ LRESULT button_proc(HWND button, UINT message, WPARAM wparam, LPARAM lparam) {
         }
         d.pushed = false;
         repaint(button);
+        if (kind == BS_PUSHBUTTON)
+            repaint_default_siblings(button);
         return 0;
     }
     case WM_LBUTTONDOWN:

@@ -106,6 +106,34 @@ TEST_F(DirectoryDialog, EnterGivesTheDefaultButtonAndEscapeGivesCancel) {
     EXPECT_FALSE(automation::topmost_dialog(ui.session()));
 }
 
+TEST_F(DirectoryDialog, APushButtonWithTheFocusWearsTheDefaultFrame) {
+    open(directory_dialog());
+    auto view = automation::topmost_dialog(ui.session());
+    ASSERT_TRUE(view);
+    // The heavy frame is a second dark line just inside the outer one.
+    auto heavy = [&](WORD id) {
+        RECT r{};
+        GetWindowRect(GetDlgItem(view->window, static_cast<short>(id)), &r);
+        HDC screen = GetDC(0);
+        COLORREF inner = GetPixel(screen, static_cast<short>(r.left + 1),
+                                  static_cast<short>((r.top + r.bottom) / 2));
+        ReleaseDC(0, screen);
+        return inner == GetSysColor(COLOR_WINDOWFRAME);
+    };
+    EXPECT_TRUE(heavy(IDOK));
+    EXPECT_FALSE(heavy(IDCANCEL));
+    ui.key(VK_TAB); // OK
+    ui.key(VK_TAB); // Cancel
+    EXPECT_EQ(GetFocus(), GetDlgItem(view->window, IDCANCEL));
+    EXPECT_FALSE(heavy(IDOK));
+    EXPECT_TRUE(heavy(IDCANCEL));
+    ui.chord(VK_SHIFT, VK_TAB);
+    ui.chord(VK_SHIFT, VK_TAB); // back to the field
+    EXPECT_TRUE(heavy(IDOK));
+    EXPECT_FALSE(heavy(IDCANCEL));
+    ui.key(VK_ESCAPE);
+}
+
 TEST_F(DirectoryDialog, EnterWithoutADefaultButtonGivesOk) {
     DialogTemplate d = directory_dialog(BS_PUSHBUTTON);
     d.items.push_back(item("BUTTON", 7, "&Quit", WS_TABSTOP, 100, 58, 30, 14));
