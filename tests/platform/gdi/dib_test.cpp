@@ -432,41 +432,52 @@ TEST(StretchDIBits, MonochromeOntoMonochromeCombinesEveryPixelWithEveryOperation
 TEST(StretchDIBits, AgreesWithStretchBltOfTheSamePicture) {
     GdiSession s(DisplayKind::HiColor, 8, 8);
     constexpr int W = 19, H = 13;
-    test::PackedDib dib = test::make_dib(W, H, 24, {});
-    MemoryDc picture(s, PixelFormat::Rgb24, W, H);
-    std::mt19937 rng(8);
-    for (int row = 0; row < H; ++row)
-        for (int x = 0; x < W; ++x) {
-            uint32_t c = rng() & 0xFFFFFF;
-            test::set_dib_pixel(dib, x, row, c);
-            picture.surface().set(x, H - 1 - row, c);
+    // A colour picture onto a 24-bit bitmap, and a monochrome one onto a monochrome bitmap.
+    for (PixelFormat format : {PixelFormat::Rgb24, PixelFormat::Mono1}) {
+        const bool mono = format == PixelFormat::Mono1;
+        SCOPED_TRACE(mono ? "monochrome" : "24 bits");
+        test::PackedDib dib =
+            mono ? test::make_dib(W, H, 1, {0x000000, 0xFFFFFF}) : test::make_dib(W, H, 24, {});
+        MemoryDc picture(s, format, W, H);
+        std::mt19937 rng(8);
+        for (int row = 0; row < H; ++row)
+            for (int x = 0; x < W; ++x) {
+                uint32_t c = rng() & (mono ? 1 : 0xFFFFFF);
+                test::set_dib_pixel(dib, x, row, c);
+                picture.surface().set(x, H - 1 - row, c);
+            }
+        MemoryDc by_dib(s, format, 37, 23);
+        MemoryDc by_blt(s, format, 37, 23);
+        auto extent = [&](int most) {
+            int v = static_cast<int>(rng() % static_cast<uint32_t>(most)) + 1;
+            return static_cast<short>(rng() & 1 ? -v : v);
+        };
+        for (int round = 0; round < 300; ++round) {
+            const short modes[] = {COLORONCOLOR, BLACKONWHITE, WHITEONBLACK};
+            SetStretchBltMode(by_dib.dc, modes[round % 3]);
+            SetStretchBltMode(by_blt.dc, modes[round % 3]);
+            const DWORD rop = round % 2 ? SRCINVERT : SRCCOPY;
+            short x = static_cast<short>(rng() % 37), y = static_cast<short>(rng() % 23);
+            short w = extent(36), h = extent(22);
+            short sx = static_cast<short>(rng() % 23 - 2), ys = static_cast<short>(rng() % 17 - 2);
+            short sw = extent(20), sh = extent(14);
+            for (int py = 0; py < 23; ++py)
+                for (int px = 0; px < 37; ++px) {
+                    uint32_t v = (px * 7 + py * 3) % 5 < 2 ? 0x010203 : 0xFEFDFC;
+                    by_dib.surface().set(px, py, mono ? v & 1 : v);
+                }
+            by_blt.surface() = by_dib.surface();
+            StretchDIBits(by_dib.dc, x, y, w, h, sx, ys, sw, sh, dib.bits(), dib.info(),
+                          DIB_RGB_COLORS, rop);
+            ASSERT_TRUE(StretchBlt(by_blt.dc, x, y, w, h, picture.dc, sx,
+                                   static_cast<short>(H - ys - sh), sw, sh, rop));
+            for (int py = 0; py < 23; ++py)
+                for (int px = 0; px < 37; ++px)
+                    ASSERT_EQ(by_dib.surface().get(px, py), by_blt.surface().get(px, py))
+                        << "round " << round << ": " << x << "," << y << " " << w << "x" << h
+                        << " from " << sx << "," << ys << " " << sw << "x" << sh << " at " << px
+                        << "," << py;
         }
-    MemoryDc by_dib(s, PixelFormat::Rgb24, 37, 23);
-    MemoryDc by_blt(s, PixelFormat::Rgb24, 37, 23);
-    auto extent = [&](int most) {
-        int v = static_cast<int>(rng() % static_cast<uint32_t>(most)) + 1;
-        return static_cast<short>(rng() & 1 ? -v : v);
-    };
-    for (int round = 0; round < 300; ++round) {
-        const short modes[] = {COLORONCOLOR, BLACKONWHITE, WHITEONBLACK};
-        SetStretchBltMode(by_dib.dc, modes[round % 3]);
-        SetStretchBltMode(by_blt.dc, modes[round % 3]);
-        short x = static_cast<short>(rng() % 37), y = static_cast<short>(rng() % 23);
-        short w = extent(36), h = extent(22);
-        short sx = static_cast<short>(rng() % 23 - 2), ys = static_cast<short>(rng() % 17 - 2);
-        short sw = extent(20), sh = extent(14);
-        by_dib.surface().fill(0x010203);
-        by_blt.surface().fill(0x010203);
-        StretchDIBits(by_dib.dc, x, y, w, h, sx, ys, sw, sh, dib.bits(), dib.info(), DIB_RGB_COLORS,
-                      SRCCOPY);
-        ASSERT_TRUE(StretchBlt(by_blt.dc, x, y, w, h, picture.dc, sx,
-                               static_cast<short>(H - ys - sh), sw, sh, SRCCOPY));
-        for (int py = 0; py < 23; ++py)
-            for (int px = 0; px < 37; ++px)
-                ASSERT_EQ(by_dib.surface().get(px, py), by_blt.surface().get(px, py))
-                    << "round " << round << ": " << x << "," << y << " " << w << "x" << h
-                    << " from " << sx << "," << ys << " " << sw << "x" << sh << " at " << px << ","
-                    << py;
     }
 }
 
