@@ -461,6 +461,11 @@ TEST(StretchDIBits, AgreesWithStretchBltOfTheSamePicture) {
             short w = extent(36), h = extent(22);
             short sx = static_cast<short>(rng() % 23 - 2), ys = static_cast<short>(rng() % 17 - 2);
             short sw = extent(20), sh = extent(14);
+            if (round % 4 == 0) {
+                // Pixel for pixel, the painter's own path.
+                sw = w;
+                sh = h;
+            }
             for (int py = 0; py < 23; ++py)
                 for (int px = 0; px < 37; ++px) {
                     uint32_t v = (px * 7 + py * 3) % 5 < 2 ? 0x010203 : 0xFEFDFC;
