@@ -11,6 +11,7 @@
 #include "w16/api_modules.h"
 #include "w16/api_gdi.h"
 #include "w16/api_dib.h"
+#include "w16/api_metafile.h"
 #include "w16/api_text.h"
 #include "w16/api_user.h"
 #include "w16/api_dialogs.h"

@@ -1,0 +1,139 @@
+// GDI's API: metafiles, their bytes and files, recording contexts and playing them back.
+#include <cstring>
+#include <vector>
+
+#include "gdi/metafile.h"
+#include "kernel/file_system.h"
+#include "kernel/global_heap.h"
+#include "kernel/session.h"
+#include "kernel/task.h"
+#include "user/clipboard.h"
+#include "w16/api_metafile.h"
+
+using namespace w16;
+using namespace w16::gdi;
+
+namespace {
+
+// The largest metafile file read: the largest global block there can be.
+constexpr size_t kMaxFileBytes = GlobalHeap::kMaxBlockSize;
+
+// A CF_METAFILEPICT's metafile goes when the clipboard lets its data go.
+const bool s_clipboard_releaser = [] {
+    user::Clipboard::set_metafile_releaser(
+        [](Session& session, HANDLE metafile) { (void)delete_metafile(session, metafile); });
+    return true;
+}();
+
+std::vector<uint8_t> bytes_of(Session& session, MetaFileObject& metafile, bool& ok) {
+    std::vector<uint8_t> out;
+    ok = metafile.with_bytes(session, [&](std::span<const uint8_t> bytes) {
+        if (std::optional<MetaHeader> header = MetaHeader::read(bytes)) {
+            std::span<const uint8_t> used = bytes.first(header->extent(bytes.size()));
+            out.assign(used.begin(), used.end());
+        }
+    });
+    ok = ok && !out.empty();
+    return out;
+}
+
+// Writes a disk metafile's file whole (or leaves it as it was) and makes its handle.
+HMETAFILE write_disk_metafile(Session& session, LPCSTR file, std::span<const uint8_t> bytes) {
+    FileSystem& files = session.component<FileSystem>();
+    DosResult<DosPath> path = files.resolve(file);
+    if (!path)
+        return 0;
+    std::vector<uint8_t> image = disk_image(bytes);
+    if (!files.replace_file(
+            *path, std::string_view(reinterpret_cast<const char*>(image.data()), image.size())))
+        return 0;
+    return session.handles().add(std::make_unique<MetaFileObject>(path->text(), std::move(image)));
+}
+
+} // namespace
+
+HMETAFILE GetMetaFile(LPCSTR file) {
+    Session* session = Session::current();
+    if (!session || !file)
+        return 0;
+    FileSystem& files = session->component<FileSystem>();
+    DosResult<DosPath> path = files.resolve(file);
+    if (!path)
+        return 0;
+    DosResult<std::string> contents = files.read_file(*path, kMaxFileBytes);
+    if (!contents)
+        return 0;
+    std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(contents->data()),
+                                   contents->size());
+    // A placeable file's 22-byte header is for the programs that read those files themselves.
+    if (bytes.size() >= 4 && read_dword(bytes.data()) == kPlaceableKey)
+        return 0;
+    std::optional<MetaHeader> header = MetaHeader::read(bytes);
+    if (!header)
+        return 0;
+    std::span<const uint8_t> used = bytes.first(header->extent(bytes.size()));
+    return session->handles().add(std::make_unique<MetaFileObject>(
+        path->text(), std::vector<uint8_t>(used.begin(), used.end())));
+}
+
+HMETAFILE SetMetaFileBits(HGLOBAL hmem) {
+    Session* session = Session::current();
+    if (!session)
+        return 0;
+    GlobalHeap& heap = session->component<GlobalHeap>();
+    GlobalBlock* block = heap.find(hmem);
+    if (!block || block->discarded() ||
+        !MetaHeader::read(std::span<const uint8_t>(block->data(), block->size())))
+        return 0;
+    // One block, one metafile: a second metafile over it would free it twice.
+    for (uint16_t handle : session->handles().handles_of(HandleKind::MetaFile))
+        if (find_metafile(*session, handle)->block() == hmem)
+            return 0;
+    HMETAFILE handle = session->handles().add(std::make_unique<MetaFileObject>(hmem));
+    if (handle)
+        (void)heap.set_owner(hmem, nullptr);
+    return handle;
+}
+
+HGLOBAL GetMetaFileBits(HMETAFILE hmf) {
+    Session* session = Session::current();
+    MetaFileObject* metafile = session ? find_metafile(*session, hmf) : nullptr;
+    if (!metafile)
+        return 0;
+    GlobalHeap& heap = session->component<GlobalHeap>();
+    HGLOBAL block = metafile->block();
+    if (metafile->is_disk()) {
+        bool ok = false;
+        std::vector<uint8_t> bytes = bytes_of(*session, *metafile, ok);
+        Result<uint16_t> made =
+            heap.allocate(0x0002 /* GMEM_MOVEABLE */, static_cast<uint32_t>(bytes.size()));
+        if (!ok || !made)
+            return 0;
+        GlobalHeap::ScopedLock lock(heap, *made);
+        std::memcpy(lock.data(), bytes.data(), bytes.size());
+        block = *made;
+    } else {
+        metafile->release_block();
+    }
+    (void)delete_metafile(*session, hmf);
+    (void)heap.set_owner(block, Task::current());
+    return block;
+}
+
+HMETAFILE CopyMetaFile(HMETAFILE hmf, LPCSTR file) {
+    Session* session = Session::current();
+    MetaFileObject* metafile = session ? find_metafile(*session, hmf) : nullptr;
+    if (!metafile)
+        return 0;
+    bool ok = false;
+    std::vector<uint8_t> bytes = bytes_of(*session, *metafile, ok);
+    if (!ok)
+        return 0;
+    return file ? write_disk_metafile(*session, file, bytes)
+                : make_memory_metafile(*session, bytes);
+}
+
+BOOL DeleteMetaFile(HMETAFILE hmf) {
+    Session* session = Session::current();
+    return session && delete_metafile(*session, hmf) ? TRUE : FALSE;
+}
