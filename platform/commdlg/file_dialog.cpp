@@ -472,7 +472,39 @@ void FileDialog::ok() {
     }
     if (take_pattern(text))
         return;
-    accept(text);
+    if ((m_ofn.Flags & OFN_ALLOWMULTISELECT) && text.find(' ') != std::string::npos)
+        accept_several(text);
+    else
+        accept(text);
+}
+
+void FileDialog::accept_several(const std::string& text) {
+    const DosPath here = directory();
+    std::string full = here.text();
+    const size_t offset = full.size() + 1;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = std::min(text.find(' ', start), text.size());
+        std::string typed = text.substr(start, end - start);
+        start = end + 1;
+        if (typed.empty())
+            continue;
+        // The names chosen together all lie in the directory the dialog shows.
+        auto name = typed.find_first_of("\\/:") == std::string::npos
+                        ? normalize_dos_name(typed)
+                        : DosResult<std::string>(DosError::FileNotFound);
+        if (!name) {
+            refuse(lower(typed) + "\nThis file name is not valid.");
+            return;
+        }
+        if ((m_ofn.Flags & OFN_FILEMUSTEXIST) && !m_files.stat(here.child(*name))) {
+            refuse(lower(here.child(*name).text()) +
+                   "\nFile not found.\nPlease verify that the correct file name was given.");
+            return;
+        }
+        full += " " + *name;
+    }
+    finish(full, offset);
 }
 
 bool FileDialog::accept(const std::string& text) {
@@ -490,6 +522,21 @@ bool FileDialog::accept(const std::string& text) {
             enter(*path);
             SetDlgItemText(m_window, edt1, "");
             return false;
+        }
+    }
+    if (!path && path.error() == DosError::FileNotFound && (flags & OFN_NOVALIDATE)) {
+        // The name is taken as typed; only its directory must be one of the session's.
+        std::string name = last_name(text);
+        std::string directory_text = text.substr(0, text.size() - name.size());
+        auto where =
+            directory_text.empty() ? DosResult<DosPath>(directory()) : resolve(directory_text);
+        if (where && !name.empty()) {
+            std::string full = where->text();
+            if (!where->is_root())
+                full += '\\';
+            size_t offset = full.size();
+            finish(full + ansi_upper(name), offset);
+            return true;
         }
     }
     if (!path) {
@@ -555,8 +602,11 @@ bool FileDialog::accept(const std::string& text) {
 
 void FileDialog::finish(const DosPath& path) {
     const std::string full = path.text();
-    const std::string& name = path.name();
-    const size_t offset = full.size() - name.size();
+    finish(full, full.size() - path.name().size());
+}
+
+void FileDialog::finish(const std::string& full, size_t offset) {
+    const std::string name = full.substr(offset, full.find(' ', offset) - offset);
     const size_t dot = name.rfind('.');
     if (full.size() + 1 > m_ofn.nMaxFile) {
         // The buffer cannot hold the path: its first two bytes tell the size it needs.

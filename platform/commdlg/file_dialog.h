@@ -66,7 +66,10 @@ private:
     void change_type();
     bool take_pattern(const std::string& text);
     bool accept(const std::string& text);
+    void accept_several(const std::string& text);
     void finish(const DosPath& path);
+    // Ends the dialog with `full`, whose (first) file name starts at `offset`.
+    void finish(const std::string& full, size_t offset);
     std::string caption() const;
     void refuse(const std::string& text);
     bool ask(const std::string& text, UINT icon);

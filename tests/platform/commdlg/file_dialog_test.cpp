@@ -9,9 +9,11 @@
 
 #include <commdlg.h>
 #include <direct.h>
+#include <dos.h>
 #include <windows.h>
 
 #include "commdlg/file_dialog_state.h"
+#include "commdlg/file_dialog_template.h"
 #include "gdi/gdi_object.h"
 #include "kernel/drive_map.h"
 #include "kernel/file_system.h"
@@ -404,6 +406,123 @@ TEST_F(FileDialogTest, ABadRecordIsRefusedWithoutADialog) {
         EXPECT_EQ(m_call.answer, FALSE) << c.what;
         EXPECT_EQ(m_call.error, c.error) << c.what;
     }
+}
+
+TEST_F(FileDialogTest, TheFlagsThatAskOrRefuseBeforeTheNameIsTaken) {
+    // Read Only: the box shows the flag and gives it back as the user left it.
+    call(Kind::Open, OFN_READONLY | OFN_NOREADONLYRETURN, 2, "TXT",
+         [] { _dos_setfileattr("C:\\WINDOWS\\README.TXT", _A_RDONLY); });
+    auto view = dialog();
+    ASSERT_TRUE(view);
+    bool checked = false;
+    for (const ui::ControlView& c : view->controls)
+        checked |= c.id == chx1 && c.checked;
+    EXPECT_TRUE(checked);
+    type("readme");
+    press("OK");
+    EXPECT_NE(answer_box("OK").find("read-only"), std::string::npos);
+    press("Read Only");
+    type("a");
+    press("OK");
+    ASSERT_TRUE(m_call.done);
+    EXPECT_STREQ(file, "C:\\WINDOWS\\A.TXT");
+    EXPECT_EQ(ofn.Flags & OFN_READONLY, 0u);
+
+    // A name that does not exist is asked about with OFN_CREATEPROMPT.
+    call(Kind::Open, OFN_HIDEREADONLY | OFN_CREATEPROMPT, 2, "TXT");
+    type("fresh");
+    press("OK");
+    EXPECT_NE(answer_box("No").find("Do you want to create it?"), std::string::npos);
+    EXPECT_FALSE(m_call.done);
+    press("OK");
+    answer_box("Yes");
+    ASSERT_TRUE(m_call.done);
+    EXPECT_STREQ(file, "C:\\WINDOWS\\FRESH.TXT");
+    EXPECT_FALSE(m_automation.file_exists("C:\\WINDOWS\\FRESH.TXT"));
+
+    // Save As tries the new name unless OFN_NOTESTFILECREATE; a name that cannot be created
+    // keeps the dialog open.
+    call(Kind::Save, OFN_HIDEREADONLY, 2, "TXT");
+    type("report");
+    m_automation.fail_file_operations(1, DosError::WriteFault);
+    press("OK");
+    EXPECT_NE(answer_box("OK").find("cannot be created"), std::string::npos);
+    EXPECT_FALSE(m_call.done);
+    press("OK");
+    ASSERT_TRUE(m_call.done);
+    EXPECT_STREQ(file, "C:\\WINDOWS\\REPORT.TXT");
+    EXPECT_FALSE(m_automation.file_exists("C:\\WINDOWS\\REPORT.TXT"));
+}
+
+TEST_F(FileDialogTest, SeveralNamesComeBackAfterTheirDirectory) {
+    call(Kind::Open, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST, 2, "TXT", [] { _chdir("\\DATA"); });
+    type("note.txt old.txt");
+    press("OK");
+    EXPECT_NE(answer_box("OK").find("c:\\data\\old.txt"), std::string::npos);
+    type("..\\windows\\a.txt readme.txt");
+    press("OK");
+    EXPECT_NE(answer_box("OK").find("not valid"), std::string::npos);
+    double_click(lst2, "c:\\");
+    double_click(lst2, "windows");
+    type("a.txt  readme.txt");
+    press("OK");
+    ASSERT_TRUE(m_call.done);
+    EXPECT_STREQ(file, "C:\\WINDOWS A.TXT README.TXT");
+    EXPECT_EQ(ofn.nFileOffset, 11u);
+    EXPECT_EQ(ofn.nFileExtension, 13u);
+}
+
+TEST_F(FileDialogTest, NoValidateTakesANameDosWouldRefuseInTheDirectoryShown) {
+    call(Kind::Save, OFN_HIDEREADONLY | OFN_NOVALIDATE | OFN_NOTESTFILECREATE, 2, nullptr);
+    type("..\\..\\a+b.txt");
+    press("OK");
+    ASSERT_TRUE(m_call.done);
+    EXPECT_EQ(m_call.answer, TRUE);
+    EXPECT_STREQ(file, "C:\\A+B.TXT");
+    EXPECT_EQ(ofn.nFileOffset, 3u);
+}
+
+// A hook that sees the record first, and keeps the first OK from the dialog.
+struct HookLog {
+    LPARAM init = 0;
+    int oks = 0;
+};
+HookLog g_hook;
+UINT hook(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG)
+        g_hook.init = lParam;
+    if (message == WM_COMMAND && wParam == IDOK)
+        return ++g_hook.oks == 1 ? TRUE : FALSE;
+    return FALSE;
+}
+
+TEST_F(FileDialogTest, AHookAndAProgramsTemplateShapeTheDialog) {
+    g_hook = {};
+    std::vector<uint8_t> bytes =
+        commdlg::file_dialog_template(commdlg::FileDialogKind::Open, OFN_HIDEREADONLY, "Pick");
+    call(Kind::Open, OFN_ENABLEHOOK | OFN_ENABLETEMPLATEHANDLE, 2, "TXT", [this, &bytes] {
+        ofn.lpfnHook = hook;
+        ofn.hInstance = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+        std::memcpy(GlobalLock(ofn.hInstance), bytes.data(), bytes.size());
+        GlobalUnlock(ofn.hInstance);
+    });
+    ASSERT_TRUE(dialog());
+    EXPECT_EQ(dialog()->caption, "Pick");
+    EXPECT_EQ(g_hook.init, reinterpret_cast<LPARAM>(&ofn));
+    type("a");
+    press("OK");
+    EXPECT_FALSE(m_call.done) << "the hook kept the first OK";
+    press("OK");
+    ASSERT_TRUE(m_call.done);
+    EXPECT_STREQ(file, "C:\\WINDOWS\\A.TXT");
+    GlobalFree(ofn.hInstance);
+}
+
+TEST_F(FileDialogTest, NoMemoryForTheDialogIsReportedAndShowsNothing) {
+    call(Kind::Open, 0, 1, nullptr, [this] { m_automation.fail_nth_allocation(1); });
+    ASSERT_TRUE(m_call.done);
+    EXPECT_EQ(m_call.answer, FALSE);
+    EXPECT_EQ(m_call.error, static_cast<DWORD>(CDERR_MEMALLOCFAILURE));
 }
 
 } // namespace
