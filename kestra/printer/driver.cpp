@@ -3,26 +3,9 @@
 // lets it go again; the lasting effect lives in the driver's own settings.
 #include "../shell/kestra.h"
 
-typedef short (*EXTDEVICEMODEPROC)(HWND hWnd, HMODULE hDriver, LPDEVMODE lpdmOutput,
-                                   LPSTR lpszDevice, LPSTR lpszPort, LPDEVMODE lpdmInput,
-                                   LPSTR lpszProfile, WORD wMode);
-
-#define DRIVER_OPENED 0
-#define DRIVER_NO_PRINTER 1
-#define DRIVER_UNREACHABLE 2
-
 #define DEVICE_VALUE_SIZE 1024
 
-typedef struct tagPRINTERDRIVER {
-    HLOCAL hBuffers; // the device value, the system directory and the driver path
-    LPSTR lpszName;
-    LPSTR lpszDriver;
-    LPSTR lpszPort;
-    HINSTANCE hDriver;
-    EXTDEVICEMODEPROC lpfnExtDeviceMode;
-} PRINTERDRIVER;
-
-static void ClosePrinterDriver(PRINTERDRIVER* lpPd) {
+void ClosePrinterDriver(PRINTERDRIVER* lpPd) {
     if (lpPd->hDriver)
         FreeLibrary(lpPd->hDriver);
     if (lpPd->hBuffers) {
@@ -33,7 +16,7 @@ static void ClosePrinterDriver(PRINTERDRIVER* lpPd) {
     lpPd->hBuffers = NULL;
 }
 
-static WORD OpenPrinterDriver(PRINTERDRIVER* lpPd) {
+WORD OpenPrinterDriver(PRINTERDRIVER* lpPd) {
     LPSTR lpDevice;
     LPSTR lpDirectory;
     LPSTR lpPath;
@@ -94,7 +77,7 @@ static WORD OpenPrinterDriver(PRINTERDRIVER* lpPd) {
 
 // A zero-filled block holding a device mode record of the size the driver asks for, locked;
 // NULL when the driver asks for less than a record.
-static LPDEVMODE AllocDevMode(PRINTERDRIVER* lpPd, HGLOBAL FAR* lphDevMode) {
+LPDEVMODE AllocDevMode(PRINTERDRIVER* lpPd, HGLOBAL FAR* lphDevMode) {
     short nSize = lpPd->lpfnExtDeviceMode(MainWindow, lpPd->hDriver, NULL, lpPd->lpszName,
                                           lpPd->lpszPort, NULL, NULL, 0);
     LPDEVMODE lpDevMode;
@@ -113,7 +96,7 @@ static LPDEVMODE AllocDevMode(PRINTERDRIVER* lpPd, HGLOBAL FAR* lphDevMode) {
     return lpDevMode;
 }
 
-static void FreeDevMode(HGLOBAL hDevMode) {
+void FreeDevMode(HGLOBAL hDevMode) {
     if (hDevMode) {
         GlobalUnlock(hDevMode);
         GlobalFree(hDevMode);

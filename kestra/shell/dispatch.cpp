@@ -76,6 +76,14 @@ static LRESULT ShowHelp(HWND hWnd) {
 
 LRESULT DispatchCommand(HWND hWnd, WPARAM wParam, LPARAM lParam) {
     WORD wCommand = wParam;
+    short nFaxes = GetMenuItemCount(IdentifyFaxPopup);
+    short nDefaults = GetMenuItemCount(ChangeDefaultPopup);
+
+    // The two printer pop-ups' ranges follow their last filling.
+    if (nFaxes > 0 && wCommand >= IDM_IDENTIFYFAX && wCommand < IDM_IDENTIFYFAX + nFaxes)
+        return IdentifyFaxDriver(hWnd, wCommand - IDM_IDENTIFYFAX);
+    if (nDefaults > 0 && wCommand >= IDM_CHANGEDEFAULT && wCommand < IDM_CHANGEDEFAULT + nDefaults)
+        return ChangeDefaultPrinter(hWnd, wCommand - IDM_CHANGEDEFAULT);
 
     if (wCommand >= IDM_FIRSTCOMMAND && wCommand <= IDM_LASTCOMMAND)
         EnterWindowsDirectory();
@@ -104,6 +112,14 @@ LRESULT DispatchCommand(HWND hWnd, WPARAM wParam, LPARAM lParam) {
         return PrinterSetup(hWnd);
     case IDM_ABOUT:
         return OpenAboutWindow(hWnd);
+    case IDM_EJECTPAGE:
+        return EjectPageCommand(hWnd);
+    case IDM_PRINTERINFO:
+        return PrinterInformation(hWnd);
+    case IDM_REROUTE:
+        return RerouteOutput(hWnd);
+    case IDM_CONTROLPANEL:
+        return OpenPrinterControlPanel(hWnd);
     }
     return DefWindowProc(hWnd, WM_COMMAND, wParam, lParam);
 }

@@ -137,3 +137,52 @@ WORD PrinterOrientation(WORD wMode);
 void ShowOrientationIcon(HWND hWnd);
 LRESULT PrinterSetup(HWND hWnd);
 LRESULT OrientationCommand(HWND hWnd, WORD wMode);
+
+// The default printer's driver, opened for one operation (printer/driver.cpp); the printer
+// report reads its settings through it.
+typedef short (*EXTDEVICEMODEPROC)(HWND hWnd, HMODULE hDriver, LPDEVMODE lpdmOutput,
+                                   LPSTR lpszDevice, LPSTR lpszPort, LPDEVMODE lpdmInput,
+                                   LPSTR lpszProfile, WORD wMode);
+
+#define DRIVER_OPENED 0
+#define DRIVER_NO_PRINTER 1
+#define DRIVER_UNREACHABLE 2
+
+typedef struct tagPRINTERDRIVER {
+    HLOCAL hBuffers; // the device value, the system directory and the driver path
+    LPSTR lpszName;
+    LPSTR lpszDriver;
+    LPSTR lpszPort;
+    HINSTANCE hDriver;
+    EXTDEVICEMODEPROC lpfnExtDeviceMode;
+} PRINTERDRIVER;
+
+WORD OpenPrinterDriver(PRINTERDRIVER* lpPd);
+void ClosePrinterDriver(PRINTERDRIVER* lpPd);
+LPDEVMODE AllocDevMode(PRINTERDRIVER* lpPd, HGLOBAL FAR* lphDevMode);
+void FreeDevMode(HGLOBAL hDevMode);
+
+// The printer report (printer/report.cpp).
+LRESULT PrinterInformation(HWND hWnd);
+
+// The printer choice commands (printer/choice.cpp).
+LRESULT ChangeDefaultPrinter(HWND hWnd, WORD wIndex);
+LRESULT IdentifyFaxDriver(HWND hWnd, WORD wIndex);
+WORD SelectFaxDriver(HWND hWnd);
+LRESULT RerouteOutput(HWND hWnd);
+LRESULT OpenPrinterControlPanel(HWND hWnd);
+
+// The print job frame of the program's own jobs (documents/jobframe.cpp). A job opens the
+// printer, then OpenAbortDialog (NULL when the dialog could not be made), resets PrintAborted,
+// prints, and ends with ClosePrintJob, which enables the main window again and frees the
+// dialog, the procedure instances and the printer context.
+extern WORD PrintAborted;
+extern HWND AbortDialogWindow;
+
+BOOL ABORTPROC(HDC hPrnDC, short nCode);
+BOOL AbortDialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+void ReportPrintError(short nCode);
+HWND OpenAbortDialog(HWND hWnd, HDC hPrnDC, LPCSTR lpszTitle);
+void ClosePrintJob(HWND hWnd, HDC hPrnDC);
+LRESULT EjectPage(void);
+LRESULT EjectPageCommand(HWND hWnd);

@@ -8,6 +8,7 @@ short WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, sho
 static const W16Export Exports[] = {
     W16_EXPORT(1, WNDPROC),
     W16_EXPORT(2, ABOUTPROC),
+    W16_EXPORT(3, ABORTPROC),
 };
 
 W16_MODULE_DEFINITION(.kind = W16_MODULE_TASK, .name = "KESTRA",
