@@ -19,6 +19,7 @@
 #include "kernel/file_system.h"
 #include "kernel/program_start.h"
 #include "session/automation.h"
+#include "user/input_queue.h"
 #include "user/ui_automation.h"
 
 namespace w16::testing {
@@ -325,7 +326,10 @@ TEST_F(FileDialogTest, CancelReturnsFalseAndChangesNothing) {
 
 TEST_F(FileDialogTest, DirectoriesAreEnteredByNameAndByDoubleClick) {
     for (DWORD flags : {DWORD{0}, DWORD{OFN_NOCHANGEDIR}}) {
-        call(Kind::Open, OFN_FILEMUSTEXIST | flags, 2, "TXT");
+        call(Kind::Open, OFN_FILEMUSTEXIST | flags, 2, "TXT",
+             [this] { ofn.lpstrTitle = "Pick a Text"; });
+        ASSERT_TRUE(dialog());
+        EXPECT_EQ(dialog()->caption, "Pick a Text");
         type("..\\data");
         press("OK");
         EXPECT_EQ(text(stc1), "c:\\data");
@@ -335,8 +339,11 @@ TEST_F(FileDialogTest, DirectoriesAreEnteredByNameAndByDoubleClick) {
         EXPECT_EQ(text(stc1), "c:\\data\\old");
         double_click(lst2, "data");
         EXPECT_EQ(text(stc1), "c:\\data");
+        // Enter in the field is OK.
         type("note");
-        press("OK");
+        user::InputQueue::of(session()).push_key(VK_RETURN, true);
+        user::InputQueue::of(session()).push_key(VK_RETURN, false);
+        m_automation.run_until_idle();
         ASSERT_TRUE(m_call.done);
         EXPECT_STREQ(file, "C:\\DATA\\NOTE.TXT");
         EXPECT_EQ(m_call.cwd, flags ? "C:\\WINDOWS" : "C:\\DATA");
