@@ -101,6 +101,8 @@ protected:
             char cwd[128] = {};
             _getcwd(cwd, sizeof cwd);
             m_call.cwd = cwd;
+            if (m_after)
+                m_after();
             m_call.done = true;
             return 0;
         });
@@ -166,6 +168,7 @@ protected:
     size_t m_windows = 0;
     size_t m_blocks = 0;
     Call m_call;
+    std::function<void()> m_after; // runs in the program's task once the dialog returned
     OPENFILENAME ofn{};
     char file[128] = {};
     char title[16] = {};
@@ -530,6 +533,38 @@ TEST_F(FileDialogTest, NoMemoryForTheDialogIsReportedAndShowsNothing) {
     ASSERT_TRUE(m_call.done);
     EXPECT_EQ(m_call.answer, FALSE);
     EXPECT_EQ(m_call.error, static_cast<DWORD>(CDERR_MEMALLOCFAILURE));
+}
+
+// The owner of a dialog with OFN_SHOWHELP: counts the help messages it is sent.
+int g_help_messages = 0;
+LRESULT owner_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == RegisterWindowMessage(HELPMSGSTRING))
+        ++g_help_messages;
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+TEST_F(FileDialogTest, TheOwnerWaitsDisabledAndHearsHelp) {
+    g_help_messages = 0;
+    HWND owner = 0;
+    call(Kind::Open, OFN_SHOWHELP | OFN_HIDEREADONLY, 2, "TXT", [this, &owner] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = owner_proc;
+        wc.hInstance = static_cast<HINSTANCE>(current_instance());
+        wc.lpszClassName = "Owner";
+        RegisterClass(&wc);
+        owner = CreateWindow("Owner", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, 0,
+                             0, wc.hInstance, nullptr);
+        ofn.hwndOwner = owner;
+    });
+    ASSERT_TRUE(dialog());
+    EXPECT_FALSE(IsWindowEnabled(owner));
+    press("Help");
+    EXPECT_EQ(g_help_messages, 1);
+    bool enabled_after = false;
+    m_after = [&] { enabled_after = IsWindowEnabled(owner) != 0; };
+    press("Cancel");
+    ASSERT_TRUE(m_call.done);
+    EXPECT_TRUE(enabled_after);
 }
 
 } // namespace
