@@ -56,17 +56,13 @@ WORD SelectFaxDriver(HWND hWnd) {
 }
 
 LRESULT RerouteOutput(HWND hWnd) {
-    LPSTR lpOn = NULL;
-    LPSTR lpFound;
+    LPSTR lpOn;
     LPCSTR lpszPort;
 
     if (!DefaultPrinterGate(hWnd))
         return DefWindowProc(hWnd, WM_COMMAND, IDM_REROUTE, 0);
 
-    // A port never holds " on " but a printer's name may: the last one opens the port.
-    for (lpFound = strstr(CurrentPrinterText, ON_TEXT); lpFound;
-         lpFound = strstr(lpFound + 1, ON_TEXT))
-        lpOn = lpFound;
+    lpOn = strstr(CurrentPrinterText, ON_TEXT);
     lpszPort = RerouteToFile ? "FILE:" : ConfiguredPort;
     // A printer without an installed port has nowhere to go back to: it stays as it is rather
     // than get a device value without a port.
