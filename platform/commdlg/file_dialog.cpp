@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "commdlg/directory_item.h"
 #include "commdlg/file_dialog_state.h"
 #include "kernel/drive_map.h"
 #include "kernel/file_system.h"
@@ -135,6 +136,14 @@ BOOL FileDialog::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         return FALSE;
     FileDialogState& state = session->component<FileDialogState>();
     FileDialog* dialog = state.find(window);
+    // The Directories list measures its items when it is made, before WM_INITDIALOG.
+    if (message == WM_MEASUREITEM && lParam) {
+        auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (measure->CtlType == ODT_LISTBOX && measure->CtlID == lst2) {
+            measure->itemHeight = kDirectoryItemHeight;
+            return TRUE;
+        }
+    }
     if (!dialog && message == WM_INITDIALOG && lParam) {
         dialog = reinterpret_cast<FileDialog*>(lParam);
         dialog->m_window = window;
@@ -157,6 +166,13 @@ BOOL FileDialog::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         command(wParam, HIWORD(lParam));
         return TRUE;
+    case WM_DRAWITEM: {
+        auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (!item || item->CtlType != ODT_LISTBOX || item->CtlID != lst2)
+            return FALSE;
+        draw_directory(*item);
+        return TRUE;
+    }
     case WM_NCDESTROY:
         m_state.detach(*this);
         return FALSE;
@@ -307,6 +323,16 @@ void FileDialog::fill_directories() {
     }
     SendDlgItemMessage(m_window, lst2, LB_SETCURSEL, static_cast<WPARAM>(here.parts.size()), 0);
     SetDlgItemText(m_window, stc1, lower(here.text()).c_str());
+}
+
+void FileDialog::draw_directory(const DRAWITEMSTRUCT& item) {
+    auto index = static_cast<int>(static_cast<short>(item.itemID));
+    if (index < 0)
+        return;
+    const int depth = static_cast<int>(directory().parts.size());
+    std::string text = list_text(m_window, lst2, LB_GETTEXTLEN, LB_GETTEXT, index);
+    draw_directory_item(item, text.c_str(), std::min(index, depth + 1),
+                        index <= depth ? FolderShape::Open : FolderShape::Closed);
 }
 
 void FileDialog::fill_drives() {

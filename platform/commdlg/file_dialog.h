@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <commdlg.h>
+#include <windows.h>
 
 #include "commdlg/file_dialog_template.h"
 #include "kernel/dos_path.h"
@@ -55,6 +56,7 @@ private:
     void enter(const DosPath& directory);
     void fill_files();
     void fill_directories();
+    void draw_directory(const DRAWITEMSTRUCT& item);
     void fill_drives();
     void select_drive();
     void refresh();

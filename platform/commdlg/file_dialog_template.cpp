@@ -68,7 +68,8 @@ std::vector<uint8_t> file_dialog_template(FileDialogKind kind, DWORD flags,
     w.item(6, 32, 90, 68, lst1, file_list, W16_DIALOG_CLASS_LISTBOX, "");
     w.item(110, 6, 92, 9, kNoId, SS_LEFT, W16_DIALOG_CLASS_STATIC, "&Directories:");
     w.item(110, 18, 92, 9, stc1, SS_LEFTNOWORDWRAP | SS_NOPREFIX, W16_DIALOG_CLASS_STATIC, "");
-    w.item(110, 32, 92, 68, lst2, LBS_NOTIFY | LBS_HASSTRINGS | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
+    w.item(110, 32, 92, 68, lst2,
+           LBS_NOTIFY | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
            W16_DIALOG_CLASS_LISTBOX, "");
     w.item(6, 104, 90, 9, kNoId, SS_LEFT, W16_DIALOG_CLASS_STATIC,
            kind == FileDialogKind::Open ? "List Files of &Type:" : "Save File as &Type:");

@@ -567,5 +567,27 @@ TEST_F(FileDialogTest, TheOwnerWaitsDisabledAndHearsHelp) {
     EXPECT_TRUE(enabled_after);
 }
 
+TEST_F(FileDialogTest, TheDirectoriesListDrawsAFolderIndentedByDepth) {
+    call(Kind::Open, 0, 2, "TXT");
+    HWND list = control(lst2);
+    ASSERT_TRUE(list);
+    HDC dc = GetDC(list);
+    // A point inside the body of a folder drawn for `index` at the indentation of `level`.
+    auto folder_at = [&](int index, int level) {
+        RECT r{};
+        SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+        int x = r.left + 2 + level * 8 + 4;
+        int y = r.top + (r.bottom - r.top - 11) / 2 + 7;
+        return GetPixel(dc, static_cast<short>(x), static_cast<short>(y)) == RGB(255, 255, 0);
+    };
+    EXPECT_TRUE(folder_at(0, 0)) << "c:\\";
+    EXPECT_TRUE(folder_at(1, 1)) << "windows";
+    EXPECT_TRUE(folder_at(2, 2)) << "system";
+    EXPECT_FALSE(folder_at(1, 0));
+    EXPECT_FALSE(folder_at(2, 1));
+    ReleaseDC(list, dc);
+    press("Cancel");
+}
+
 } // namespace
 } // namespace w16::testing
