@@ -2,7 +2,9 @@
 #include <cstring>
 #include <vector>
 
+#include "gdi/device_context.h"
 #include "gdi/metafile.h"
+#include "gdi/metafile_player.h"
 #include "kernel/file_system.h"
 #include "kernel/global_heap.h"
 #include "kernel/session.h"
@@ -136,4 +138,16 @@ HMETAFILE CopyMetaFile(HMETAFILE hmf, LPCSTR file) {
 BOOL DeleteMetaFile(HMETAFILE hmf) {
     Session* session = Session::current();
     return session && delete_metafile(*session, hmf) ? TRUE : FALSE;
+}
+
+BOOL PlayMetaFile(HDC hdc, HMETAFILE hmf) {
+    Session* session = Session::current();
+    MetaFileObject* metafile = session ? find_metafile(*session, hmf) : nullptr;
+    if (!metafile || !find_device_context(*session, hdc))
+        return FALSE;
+    bool played = false;
+    MetaFilePlayer player(hdc);
+    bool found = metafile->with_bytes(
+        *session, [&](std::span<const uint8_t> bytes) { played = player.play(bytes); });
+    return found && played ? TRUE : FALSE;
 }

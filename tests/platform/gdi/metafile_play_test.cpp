@@ -1,0 +1,309 @@
+// PlayMetaFile: records of the Win16 layout draw what their calls draw, the objects they make
+// are gone afterwards, and malformed metafiles are refused or played partly without a read past
+// their bytes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "platform/gdi/dib_test_support.h"
+#include "platform/gdi/metafile_fixture.h"
+#include "windows.h"
+
+namespace w16::gdi::testing {
+namespace {
+
+constexpr int kWidth = 64, kHeight = 48;
+constexpr COLORREF kBackground = RGB(0x12, 0x34, 0x56);
+
+uint16_t lo(DWORD v) {
+    return static_cast<uint16_t>(v);
+}
+uint16_t hi(DWORD v) {
+    return static_cast<uint16_t>(v >> 16);
+}
+
+// A memory context over a display-compatible bitmap filled with kBackground.
+class Canvas {
+public:
+    Canvas() {
+        HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+        dc = CreateCompatibleDC(screen);
+        bitmap = CreateCompatibleBitmap(screen, kWidth, kHeight);
+        DeleteDC(screen);
+        old = SelectObject(dc, bitmap);
+        HBRUSH fill = CreateSolidBrush(kBackground);
+        RECT all{0, 0, kWidth, kHeight};
+        FillRect(dc, &all, fill);
+        DeleteObject(fill);
+    }
+    ~Canvas() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    std::vector<uint8_t> pixels() const {
+        BITMAP bm{};
+        GetObject(bitmap, sizeof bm, &bm);
+        std::vector<uint8_t> out(static_cast<size_t>(bm.bmWidthBytes * bm.bmHeight * bm.bmPlanes));
+        GetBitmapBits(bitmap, static_cast<LONG>(out.size()), out.data());
+        return out;
+    }
+    COLORREF at(int x, int y) const {
+        return GetPixel(dc, static_cast<short>(x), static_cast<short>(y));
+    }
+
+    HDC dc = 0;
+    HBITMAP bitmap = 0;
+    HGDIOBJ old = 0;
+};
+
+HMETAFILE memory_metafile(const std::vector<uint8_t>& bytes) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes.size()));
+    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    return SetMetaFileBits(block);
+}
+
+std::vector<uint16_t> words_of(const void* data, size_t bytes) {
+    std::vector<uint16_t> out((bytes + 1) / 2);
+    std::memcpy(out.data(), data, bytes);
+    return out;
+}
+
+std::vector<uint16_t> concat(std::initializer_list<std::vector<uint16_t>> parts) {
+    std::vector<uint16_t> out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+struct PlayCase {
+    const char* name;
+    std::vector<uint8_t> metafile;
+    std::function<void(HDC)> direct;
+};
+
+std::vector<PlayCase> play_cases() {
+    const COLORREF red = RGB(255, 0, 0), green = RGB(0, 255, 0);
+    // A 2x2 24-bit DIB: blue, green / red, white (bottom row first).
+    static const uint8_t
+        kDib[40 + 16] = {40,  0, 0, 0, 2,   0, 0, 0, 2,   0,   0,   0,   1, 0, 24, 0, 0,
+                         0,   0, 0, 0, 0,   0, 0, 0, 0,   0,   0,   0,   0, 0, 0,  0, 0,
+                         0,   0, 0, 0, 0,   0, 0, 0, 255, 255, 255, 255, 0, 0, // bottom row: red,
+                                                                               // white, padding
+                         255, 0, 0, 0, 255, 0, 0, 0}; // top row: blue, green, padding
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(kDib);
+    const void* bits = kDib + 40;
+    std::vector<uint16_t> dib = words_of(kDib, sizeof kDib);
+    std::vector<uint16_t> face = words_of("Helv\0\0", 6);
+    LOGFONT lf{};
+    lf.lfHeight = 12;
+    std::strcpy(lf.lfFaceName, "Helv");
+    std::vector<uint16_t> logfont = words_of(&lf, sizeof lf);
+    const short poly[] = {5, 5, 40, 10, 20, 40, 30, 2, 50, 30, 60, 5};
+    std::vector<uint16_t> poly_words(poly, poly + 12);
+
+    return {
+        {"pen and brush objects",
+         metafile_bytes({{META_CREATEPENINDIRECT, {PS_DASH, 1, 0, lo(red), hi(red)}},
+                         {META_CREATEBRUSHINDIRECT, {BS_HATCHED, lo(green), hi(green), HS_CROSS}},
+                         {META_SELECTOBJECT, {0}},
+                         {META_SELECTOBJECT, {1}},
+                         {META_RECTANGLE, {40, 50, 4, 6}}},
+                        2),
+         [=](HDC dc) {
+             HPEN pen = CreatePen(PS_DASH, 1, red);
+             HBRUSH brush = CreateHatchBrush(HS_CROSS, green);
+             HGDIOBJ old_pen = SelectObject(dc, pen), old_brush = SelectObject(dc, brush);
+             Rectangle(dc, 6, 4, 50, 40);
+             SelectObject(dc, old_pen);
+             SelectObject(dc, old_brush);
+             DeleteObject(pen);
+             DeleteObject(brush);
+         }},
+        {"anisotropic mapping and an ellipse",
+         metafile_bytes({{META_SETMAPMODE, {MM_ANISOTROPIC}},
+                         {META_SETWINDOWORG, {static_cast<uint16_t>(-10), 100}},
+                         {META_SETWINDOWEXT, {200, 400}},
+                         {META_SETVIEWPORTEXT, {40, 60}},
+                         {META_ELLIPSE, {150, 450, 20, 120}}}),
+         [](HDC dc) {
+             SetMapMode(dc, MM_ANISOTROPIC);
+             SetWindowOrg(dc, 100, -10);
+             SetWindowExt(dc, 400, 200);
+             SetViewportExt(dc, 60, 40);
+             Ellipse(dc, 120, 20, 450, 150);
+         }},
+        {"arc, pie and chord",
+         metafile_bytes({{META_ARC, {2, 60, 20, 0, 30, 30, 2, 2}},
+                         {META_PIE, {44, 10, 30, 60, 46, 62, 20, 34}},
+                         {META_CHORD, {20, 2, 40, 60, 46, 20, 26, 2}}}),
+         [](HDC dc) {
+             Arc(dc, 2, 2, 30, 30, 0, 20, 60, 2);
+             Pie(dc, 34, 20, 62, 46, 60, 30, 10, 44);
+             Chord(dc, 2, 26, 20, 46, 60, 40, 2, 20);
+         }},
+        {"fill mode, polygon, polyline and polypolygon",
+         metafile_bytes(
+             {{META_SETPOLYFILLMODE, {WINDING}},
+              {META_POLYGON, concat({{5}, {poly_words.begin(), poly_words.begin() + 10}})},
+              {META_POLYLINE, {3, 0, 47, 30, 40, 63, 47}},
+              {META_POLYPOLYGON, concat({{2, 3, 3}, poly_words})}}),
+         [=](HDC dc) {
+             SetPolyFillMode(dc, WINDING);
+             Polygon(dc, reinterpret_cast<const POINT*>(poly), 5);
+             const POINT line[] = {{0, 47}, {30, 40}, {63, 47}};
+             Polyline(dc, line, 3);
+             const short counts[] = {3, 3};
+             PolyPolygon(dc, reinterpret_cast<const POINT*>(poly), counts, 2);
+         }},
+        {"colours, modes and text",
+         metafile_bytes({{META_CREATEFONTINDIRECT, logfont},
+                         {META_SELECTOBJECT, {0}},
+                         {META_SETTEXTCOLOR, {lo(red), hi(red)}},
+                         {META_SETBKCOLOR, {lo(green), hi(green)}},
+                         {META_SETBKMODE, {OPAQUE}},
+                         {META_SETTEXTALIGN, {TA_BOTTOM}},
+                         {META_TEXTOUT, concat({{3}, words_of("Abc\0", 4), {20, 2}})},
+                         {META_EXTTEXTOUT, concat({{40, 4, 2, ETO_OPAQUE | ETO_CLIPPED},
+                                                   {2, 26, 30, 42},
+                                                   words_of("Wi", 2),
+                                                   {9, 7}})}},
+                        1),
+         [=](HDC dc) {
+             HFONT font = CreateFontIndirect(&lf);
+             HGDIOBJ old = SelectObject(dc, font);
+             SetTextColor(dc, red);
+             SetBkColor(dc, green);
+             SetBkMode(dc, OPAQUE);
+             SetTextAlign(dc, TA_BOTTOM);
+             TextOut(dc, 2, 20, "Abc", 3);
+             RECT r{2, 26, 30, 42};
+             const short dx[] = {9, 7};
+             ExtTextOut(dc, 4, 40, ETO_OPAQUE | ETO_CLIPPED, &r, "Wi", 2, dx);
+             SelectObject(dc, old);
+             DeleteObject(font);
+         }},
+        {"raster operations, pixels, lines and round rectangles",
+         metafile_bytes({{META_PATBLT, {lo(DSTINVERT), hi(DSTINVERT), 10, 20, 3, 4}},
+                         {META_SETPIXEL, {lo(red), hi(red), 30, 40}},
+                         {META_SETROP2, {R2_NOT}},
+                         {META_MOVETO, {2, 2}},
+                         {META_LINETO, {45, 60}},
+                         {META_SETROP2, {R2_COPYPEN}},
+                         {META_ROUNDRECT, {8, 12, 46, 62, 30, 40}}}),
+         [=](HDC dc) {
+             PatBlt(dc, 4, 3, 20, 10, DSTINVERT);
+             SetPixel(dc, 40, 30, red);
+             SetROP2(dc, R2_NOT);
+             MoveTo(dc, 2, 2);
+             LineTo(dc, 60, 45);
+             SetROP2(dc, R2_COPYPEN);
+             RoundRect(dc, 40, 30, 62, 46, 12, 8);
+         }},
+        {"clipping and saved states",
+         metafile_bytes({{META_SAVEDC, {}},
+                         {META_INTERSECTCLIPRECT, {30, 30, 10, 10}},
+                         {META_PATBLT, {lo(BLACKNESS), hi(BLACKNESS), 40, 40, 0, 0}},
+                         {META_RESTOREDC, {static_cast<uint16_t>(-1)}},
+                         {META_EXCLUDECLIPRECT, {47, 63, 40, 50}},
+                         {META_PATBLT, {lo(WHITENESS), hi(WHITENESS), 8, 64, 40, 0}}}),
+         [](HDC dc) {
+             SaveDC(dc);
+             IntersectClipRect(dc, 10, 10, 30, 30);
+             PatBlt(dc, 0, 0, 40, 40, BLACKNESS);
+             RestoreDC(dc, -1);
+             ExcludeClipRect(dc, 50, 40, 63, 47);
+             PatBlt(dc, 0, 40, 64, 8, WHITENESS);
+         }},
+        {"device-independent bitmaps",
+         metafile_bytes(
+             {{META_STRETCHDIB,
+               concat({{lo(SRCCOPY), hi(SRCCOPY), DIB_RGB_COLORS, 2, 2, 0, 0, 10, 20, 3, 4}, dib})},
+              {META_SETDIBTODEV, concat({{DIB_RGB_COLORS, 2, 0, 0, 0, 2, 2, 30, 40}, dib})},
+              {META_DIBSTRETCHBLT,
+               concat({{lo(SRCINVERT), hi(SRCINVERT), 2, 2, 0, 0, 16, 16, 20, 30}, dib})}}),
+         [=](HDC dc) {
+             StretchDIBits(dc, 4, 3, 20, 10, 0, 0, 2, 2, bits, info, DIB_RGB_COLORS, SRCCOPY);
+             SetDIBitsToDevice(dc, 40, 30, 2, 2, 0, 0, 0, 2, bits, info, DIB_RGB_COLORS);
+             StretchDIBits(dc, 30, 20, 16, 16, 0, 0, 2, 2, bits, info, DIB_RGB_COLORS, SRCINVERT);
+         }},
+    };
+}
+
+using PlayMetaFileTest = MetaFileTest;
+
+TEST_F(PlayMetaFileTest, RecordsDrawWhatTheirCallsDraw) {
+    std::vector<uint8_t> blank = Canvas().pixels();
+    for (const PlayCase& c : play_cases()) {
+        SCOPED_TRACE(c.name);
+        Canvas direct, played;
+        c.direct(direct.dc);
+        HMETAFILE hmf = memory_metafile(c.metafile);
+        ASSERT_NE(hmf, 0);
+        HGDIOBJ pen = SelectObject(played.dc, GetStockObject(BLACK_PEN));
+        SelectObject(played.dc, pen);
+        EXPECT_EQ(PlayMetaFile(played.dc, hmf), TRUE);
+        EXPECT_NE(direct.pixels(), blank);
+        EXPECT_EQ(played.pixels(), direct.pixels());
+        // The context has its own objects back; what the records made is gone.
+        EXPECT_EQ(SelectObject(played.dc, pen), pen);
+        DeleteMetaFile(hmf);
+    }
+}
+
+TEST_F(PlayMetaFileTest, AnObjectDeletedWhileSelectedGoesAtTheEnd) {
+    const COLORREF blue = RGB(0, 0, 255);
+    HMETAFILE hmf = memory_metafile(
+        metafile_bytes({{META_CREATEBRUSHINDIRECT, {BS_SOLID, lo(blue), hi(blue), 0}},
+                        {META_SELECTOBJECT, {0}},
+                        {META_DELETEOBJECT, {0}},
+                        {META_CREATEBRUSHINDIRECT, {BS_SOLID, 0, 0, 0}},
+                        {META_RECTANGLE, {20, 20, 0, 0}}},
+                       1));
+    Canvas canvas;
+    EXPECT_EQ(PlayMetaFile(canvas.dc, hmf), TRUE);
+    EXPECT_EQ(canvas.at(10, 10), blue);
+    DeleteMetaFile(hmf);
+}
+
+TEST_F(PlayMetaFileTest, BadHandlesAreRefused) {
+    Canvas canvas;
+    HMETAFILE hmf = memory_metafile(metafile_bytes({{META_RECTANGLE, {20, 20, 0, 0}}}));
+    EXPECT_EQ(PlayMetaFile(canvas.dc, 0), FALSE);
+    EXPECT_EQ(PlayMetaFile(0, hmf), FALSE);
+    EXPECT_EQ(PlayMetaFile(canvas.dc, canvas.bitmap), FALSE);
+    DeleteMetaFile(hmf);
+    EXPECT_EQ(PlayMetaFile(canvas.dc, hmf), FALSE);
+}
+
+// Every file of the folder is read with GetMetaFile (so the metafile's bytes are exactly the
+// file's) and played: "refused_" files are not taken, "partial_" ones draw their first rectangle
+// and stop with FALSE, "plays_" ones play to their end.
+TEST_F(PlayMetaFileTest, MalformedMetafilesAreRefusedOrPlayedPartly) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(W16_SOURCE_DIR) / "tests/platform/gdi/metafiles")) {
+        ++files;
+        const std::string name = entry.path().stem().string();
+        SCOPED_TRACE(name);
+        put("TEST.WMF", test::read_hex_file(entry.path()));
+        HMETAFILE hmf = GetMetaFile("C:\\TEST.WMF");
+        if (name.rfind("refused_", 0) == 0) {
+            EXPECT_EQ(hmf, 0);
+            continue;
+        }
+        ASSERT_NE(hmf, 0);
+        Canvas canvas;
+        BOOL played = PlayMetaFile(canvas.dc, hmf);
+        EXPECT_EQ(played, name.rfind("plays_", 0) == 0 ? TRUE : FALSE);
+        EXPECT_EQ(canvas.at(2, 2), RGB(0, 0, 0)) << "the rectangle before the fault";
+        EXPECT_EQ(canvas.at(5, 5), RGB(255, 255, 255));
+        DeleteMetaFile(hmf);
+    }
+    EXPECT_GE(files, 20);
+}
+
+} // namespace
+} // namespace w16::gdi::testing
