@@ -589,5 +589,22 @@ TEST_F(FileDialogTest, TheDirectoriesListDrawsAFolderIndentedByDepth) {
     press("Cancel");
 }
 
+TEST_F(FileDialogTest, AnInitialDirectoryAndACustomFilterAreWhereTheDialogStarts) {
+    static char custom[32] = "Mine\0*.TXT\0";
+    call(Kind::Open, OFN_FILEMUSTEXIST, 0, "TXT", [this] {
+        ofn.lpstrInitialDir = "\\DATA";
+        ofn.lpstrCustomFilter = custom;
+        ofn.nMaxCustFilter = sizeof custom;
+    });
+    EXPECT_EQ(text(stc1), "c:\\data");
+    EXPECT_EQ(items(lst1), (std::vector<std::string>{"note.txt"}));
+    type("note");
+    press("OK");
+    ASSERT_TRUE(m_call.done);
+    EXPECT_STREQ(file, "C:\\DATA\\NOTE.TXT");
+    EXPECT_EQ(ofn.nFilterIndex, 0u);
+    EXPECT_EQ(m_call.cwd, "C:\\WINDOWS") << "the user did not move";
+}
+
 } // namespace
 } // namespace w16::testing
