@@ -1,4 +1,4 @@
-// BMP files built byte by byte for the library's readers: every field can be set, so one spec
+// BMP files built byte by byte for the library's readers: every field can be set, so one layout
 // makes a sound file and a small change makes the damaged one.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 namespace w16::testing {
 
-struct BmpSpec {
+struct BmpLayout {
     uint16_t type = 0x4D42;
     uint32_t header_size = 40;
     int32_t width = 3;
@@ -44,43 +44,44 @@ inline uint32_t get32(const std::string& s, size_t at) {
     return v;
 }
 
-inline std::string bmp_file(const BmpSpec& spec) {
-    int entries = spec.table_entries;
+inline std::string bmp_file(const BmpLayout& layout) {
+    int entries = layout.table_entries;
     if (entries < 0)
-        entries =
-            spec.clr_used ? static_cast<int>(spec.clr_used) : (spec.bits <= 8 ? 1 << spec.bits : 0);
-    std::vector<uint8_t> pixels = spec.pixels;
-    if (pixels.empty() && spec.width > 0 && spec.height > 0 && spec.width < 100000 &&
-        spec.height < 100000) {
-        pixels.resize(static_cast<size_t>(row_bytes(spec.width, spec.bits)) * spec.height);
+        entries = layout.clr_used ? static_cast<int>(layout.clr_used)
+                                  : (layout.bits <= 8 ? 1 << layout.bits : 0);
+    std::vector<uint8_t> pixels = layout.pixels;
+    if (pixels.empty() && layout.width > 0 && layout.height > 0 && layout.width < 100000 &&
+        layout.height < 100000) {
+        pixels.resize(static_cast<size_t>(row_bytes(layout.width, layout.bits)) * layout.height);
         for (size_t i = 0; i < pixels.size(); ++i)
             pixels[i] = static_cast<uint8_t>(i * 7 + 3);
     }
-    uint32_t table_end = 14 + spec.header_size + 4u * entries;
-    uint32_t off = spec.off_bits >= 0 ? static_cast<uint32_t>(spec.off_bits) : table_end + spec.gap;
+    uint32_t table_end = 14 + layout.header_size + 4u * entries;
+    uint32_t off =
+        layout.off_bits >= 0 ? static_cast<uint32_t>(layout.off_bits) : table_end + layout.gap;
     std::string out;
-    put16(out, spec.type);
-    put32(out, table_end + spec.gap + static_cast<uint32_t>(pixels.size()));
+    put16(out, layout.type);
+    put32(out, table_end + layout.gap + static_cast<uint32_t>(pixels.size()));
     put32(out, 0);
     put32(out, off);
-    put32(out, spec.header_size);
-    if (spec.header_size == 12) {
-        put16(out, static_cast<uint16_t>(spec.width));
-        put16(out, static_cast<uint16_t>(spec.height));
-        put16(out, spec.planes);
-        put16(out, spec.bits);
+    put32(out, layout.header_size);
+    if (layout.header_size == 12) {
+        put16(out, static_cast<uint16_t>(layout.width));
+        put16(out, static_cast<uint16_t>(layout.height));
+        put16(out, layout.planes);
+        put16(out, layout.bits);
     } else {
-        put32(out, static_cast<uint32_t>(spec.width));
-        put32(out, static_cast<uint32_t>(spec.height));
-        put16(out, spec.planes);
-        put16(out, spec.bits);
-        put32(out, spec.compression);
-        put32(out, spec.size_image);
+        put32(out, static_cast<uint32_t>(layout.width));
+        put32(out, static_cast<uint32_t>(layout.height));
+        put16(out, layout.planes);
+        put16(out, layout.bits);
+        put32(out, layout.compression);
+        put32(out, layout.size_image);
         put32(out, 2835);
         put32(out, 2835);
-        put32(out, spec.clr_used);
+        put32(out, layout.clr_used);
         put32(out, 0);
-        for (uint32_t i = 40; i < spec.header_size; ++i)
+        for (uint32_t i = 40; i < layout.header_size; ++i)
             out.push_back(0);
     }
     for (int i = 0; i < entries; ++i) {
@@ -89,10 +90,10 @@ inline std::string bmp_file(const BmpSpec& spec) {
         out.push_back(static_cast<char>(i * 3));   // red
         out.push_back(0);                          // reserved
     }
-    out.append(spec.gap, '\x5A');
+    out.append(layout.gap, '\x5A');
     out.append(reinterpret_cast<const char*>(pixels.data()), pixels.size());
-    if (spec.truncate >= 0 && static_cast<size_t>(spec.truncate) < out.size())
-        out.resize(static_cast<size_t>(spec.truncate));
+    if (layout.truncate >= 0 && static_cast<size_t>(layout.truncate) < out.size())
+        out.resize(static_cast<size_t>(layout.truncate));
     return out;
 }
 

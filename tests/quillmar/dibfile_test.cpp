@@ -46,56 +46,56 @@ protected:
 TEST_F(DibFiles, RefusedFilesLoadAsZeroSilently) {
     struct Case {
         const char* what;
-        BmpSpec spec;
+        BmpLayout layout;
     };
     auto with = [](auto change) {
-        BmpSpec spec;
-        spec.bits = 8;
-        spec.width = 5;
-        spec.height = 4;
-        change(spec);
-        return spec;
+        BmpLayout layout;
+        layout.bits = 8;
+        layout.width = 5;
+        layout.height = 4;
+        change(layout);
+        return layout;
     };
     std::vector<Case> cases = {
-        {"BA", with([](BmpSpec& s) { s.type = 0x4142; })},
-        {"core header", with([](BmpSpec& s) { s.header_size = 12; })},
-        {"64-byte header", with([](BmpSpec& s) { s.header_size = 64; })},
-        {"108-byte header", with([](BmpSpec& s) { s.header_size = 108; })},
-        {"16 bits", with([](BmpSpec& s) { s.bits = 16; })},
-        {"32 bits", with([](BmpSpec& s) { s.bits = 32; })},
-        {"2 bits", with([](BmpSpec& s) { s.bits = 2; })},
-        {"300 colours", with([](BmpSpec& s) { s.clr_used = 300; })},
-        {"17 colours at 4 bits", with([](BmpSpec& s) {
+        {"BA", with([](BmpLayout& s) { s.type = 0x4142; })},
+        {"core header", with([](BmpLayout& s) { s.header_size = 12; })},
+        {"64-byte header", with([](BmpLayout& s) { s.header_size = 64; })},
+        {"108-byte header", with([](BmpLayout& s) { s.header_size = 108; })},
+        {"16 bits", with([](BmpLayout& s) { s.bits = 16; })},
+        {"32 bits", with([](BmpLayout& s) { s.bits = 32; })},
+        {"2 bits", with([](BmpLayout& s) { s.bits = 2; })},
+        {"300 colours", with([](BmpLayout& s) { s.clr_used = 300; })},
+        {"17 colours at 4 bits", with([](BmpLayout& s) {
              s.bits = 4;
              s.clr_used = 17;
          })},
-        {"RLE8 at 4 bits", with([](BmpSpec& s) {
+        {"RLE8 at 4 bits", with([](BmpLayout& s) {
              s.bits = 4;
              s.compression = 1;
              s.size_image = 8;
          })},
-        {"RLE4 at 8 bits", with([](BmpSpec& s) {
+        {"RLE4 at 8 bits", with([](BmpLayout& s) {
              s.compression = 2;
              s.size_image = 8;
          })},
-        {"bit fields", with([](BmpSpec& s) { s.compression = 3; })},
-        {"width 0", with([](BmpSpec& s) { s.width = 0; })},
-        {"height 0", with([](BmpSpec& s) { s.height = 0; })},
-        {"negative width", with([](BmpSpec& s) { s.width = -5; })},
-        {"top-down", with([](BmpSpec& s) { s.height = -4; })},
-        {"huge", with([](BmpSpec& s) {
+        {"bit fields", with([](BmpLayout& s) { s.compression = 3; })},
+        {"width 0", with([](BmpLayout& s) { s.width = 0; })},
+        {"height 0", with([](BmpLayout& s) { s.height = 0; })},
+        {"negative width", with([](BmpLayout& s) { s.width = -5; })},
+        {"top-down", with([](BmpLayout& s) { s.height = -4; })},
+        {"huge", with([](BmpLayout& s) {
              s.width = 0x7FFFFFFF;
              s.height = 0x7FFFFFFF;
          })},
-        {"2 planes", with([](BmpSpec& s) { s.planes = 2; })},
-        {"size image past the file", with([](BmpSpec& s) { s.size_image = 100000; })},
-        {"size image short of its rows", with([](BmpSpec& s) { s.size_image = 10; })},
-        {"offset past the end", with([](BmpSpec& s) { s.off_bits = 5000; })},
-        {"ends in the pixels", with([](BmpSpec& s) { s.truncate = 14 + 40 + 1024 + 10; })},
+        {"2 planes", with([](BmpLayout& s) { s.planes = 2; })},
+        {"size image past the file", with([](BmpLayout& s) { s.size_image = 100000; })},
+        {"size image short of its rows", with([](BmpLayout& s) { s.size_image = 10; })},
+        {"offset past the end", with([](BmpLayout& s) { s.off_bits = 5000; })},
+        {"ends in the pixels", with([](BmpLayout& s) { s.truncate = 14 + 40 + 1024 + 10; })},
     };
     std::vector<std::string> shorts = {"", "BM", std::string("BM") + std::string(51, '\0')};
     for (size_t i = 0; i < cases.size() + shorts.size(); ++i) {
-        std::string file = i < cases.size() ? bmp_file(cases[i].spec) : shorts[i - cases.size()];
+        std::string file = i < cases.size() ? bmp_file(cases[i].layout) : shorts[i - cases.size()];
         ASSERT_TRUE(automation.write_file("C:\\F" + std::to_string(i) + ".BMP", file).ok());
     }
     in_task([&](const Quillmar& q) {
@@ -114,7 +114,7 @@ TEST_F(DibFiles, RefusedFilesLoadAsZeroSilently) {
 }
 
 TEST_F(DibFiles, LoadCompletesTheHeaderInMemory) {
-    BmpSpec eight;
+    BmpLayout eight;
     eight.bits = 8;
     eight.width = 4;
     eight.height = 2;
@@ -123,7 +123,7 @@ TEST_F(DibFiles, LoadCompletesTheHeaderInMemory) {
         EXPECT_EQ(h->biClrUsed, 256u);
         EXPECT_EQ(h->biSizeImage, 8u);
     });
-    BmpSpec rgb; // 3 x 2 at 24 bits, biSizeImage 0
+    BmpLayout rgb; // 3 x 2 at 24 bits, biSizeImage 0
     load(bmp_file(rgb), [&](const Quillmar& q, HANDLE dib, BITMAPINFOHEADER* h) {
         ASSERT_NE(dib, 0);
         EXPECT_EQ(h->biSizeImage, 24u);
@@ -134,11 +134,11 @@ TEST_F(DibFiles, LoadCompletesTheHeaderInMemory) {
 
 // Pixels come from bfOffBits when it is set, else from directly after the colour table.
 TEST_F(DibFiles, PixelsAreReadFromTheFileOffset) {
-    BmpSpec spec;
-    spec.bits = 8;
-    spec.width = 4;
-    spec.height = 2;
-    spec.pixels = {1, 2, 3, 4, 5, 6, 7, 8};
+    BmpLayout layout;
+    layout.bits = 8;
+    layout.width = 4;
+    layout.height = 2;
+    layout.pixels = {1, 2, 3, 4, 5, 6, 7, 8};
     auto pixels_are = [](std::vector<uint8_t> want) {
         return [want](const Quillmar& q, HANDLE dib, BITMAPINFOHEADER* h) {
             ASSERT_NE(dib, 0);
@@ -146,28 +146,29 @@ TEST_F(DibFiles, PixelsAreReadFromTheFileOffset) {
             EXPECT_EQ(std::vector<uint8_t>(bits, bits + 8), want);
         };
     };
-    spec.off_bits = 0;
-    load(bmp_file(spec), pixels_are(spec.pixels));
-    spec.off_bits = 1078 + 16;
-    spec.gap = 16;
-    load(bmp_file(spec), pixels_are(spec.pixels));
-    spec.off_bits = 0; // the gap is read as pixels
-    load(bmp_file(spec), pixels_are({0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A}));
+    layout.off_bits = 0;
+    load(bmp_file(layout), pixels_are(layout.pixels));
+    layout.off_bits = 1078 + 16;
+    layout.gap = 16;
+    load(bmp_file(layout), pixels_are(layout.pixels));
+    layout.off_bits = 0; // the gap is read as pixels
+    load(bmp_file(layout), pixels_are({0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A}));
 }
 
 TEST_F(DibFiles, LargePartsMoveInChunksOf32767) {
-    BmpSpec spec; // 70000 pixel bytes
-    spec.bits = 8;
-    spec.width = 100;
-    spec.height = 700;
-    std::string file = bmp_file(spec);
+    BmpLayout layout; // 70000 pixel bytes
+    layout.bits = 8;
+    layout.width = 100;
+    layout.height = 700;
+    std::string file = bmp_file(layout);
     record().set_enabled(true);
     load(file, [](const Quillmar&, HANDLE dib, BITMAPINFOHEADER*) { EXPECT_NE(dib, 0); });
     EXPECT_EQ(record().counts(FileCall::Read),
               (std::vector<uint32_t>{14, 40, 1024, 32767, 32767, 4466}));
     record().clear();
-    spec.truncate = static_cast<int64_t>(file.size()) - 1;
-    load(bmp_file(spec), [](const Quillmar&, HANDLE dib, BITMAPINFOHEADER*) { EXPECT_EQ(dib, 0); });
+    layout.truncate = static_cast<int64_t>(file.size()) - 1;
+    load(bmp_file(layout),
+         [](const Quillmar&, HANDLE dib, BITMAPINFOHEADER*) { EXPECT_EQ(dib, 0); });
 
     // Writes of 65534 and 65535 DIB bytes: RLE8 DIBs, whose pixel size is their own.
     for (uint32_t total : {65534u, 65535u}) {
@@ -299,11 +300,11 @@ TEST_F(DibFiles, AMissingFileShowsFileNotFoundOnce) {
 
 // Each allocation of a load failing in turn: 0 and nothing left, or the whole picture.
 TEST_F(DibFiles, LoadUnderAllocationFaults) {
-    BmpSpec spec;
-    spec.bits = 8;
-    spec.width = 40;
-    spec.height = 30;
-    ASSERT_TRUE(automation.write_file("C:\\IN.BMP", bmp_file(spec)).ok());
+    BmpLayout layout;
+    layout.bits = 8;
+    layout.width = 40;
+    layout.height = 30;
+    ASSERT_TRUE(automation.write_file("C:\\IN.BMP", bmp_file(layout)).ok());
     in_task([&](const Quillmar& q) {
         size_t base = heap().live_count();
         int failed = 0;
