@@ -1,5 +1,6 @@
 // GetOpenFileName, GetSaveFileName and CommDlgExtendedError.
 #include <commdlg.h>
+#include <windows.h>
 
 #include "commdlg/file_dialog.h"
 #include "commdlg/file_dialog_state.h"
@@ -19,6 +20,9 @@ DWORD check_record(const OPENFILENAME* ofn) {
         return CDERR_STRUCTSIZE;
     if (!ofn->lpstrFile || ofn->nMaxFile == 0)
         return CDERR_INITIALIZATION;
+    // A stale owner would leave the dialog without the window it is meant to keep waiting.
+    if (ofn->hwndOwner && !IsWindow(ofn->hwndOwner))
+        return CDERR_DIALOGFAILURE;
     if ((ofn->Flags & OFN_ENABLEHOOK) && !ofn->lpfnHook)
         return CDERR_NOHOOK;
     if (ofn->Flags & OFN_ENABLETEMPLATE) {

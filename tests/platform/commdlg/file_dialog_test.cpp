@@ -409,6 +409,15 @@ TEST_F(FileDialogTest, ABadRecordIsRefusedWithoutADialog) {
         {"no instance", [](OPENFILENAME& o) { o.Flags |= OFN_ENABLETEMPLATE; }, CDERR_NOHINSTANCE},
         {"no template", [](OPENFILENAME& o) { o.Flags |= OFN_ENABLETEMPLATEHANDLE; },
          CDERR_NOTEMPLATE},
+        {"a program template that is not there",
+         [](OPENFILENAME& o) {
+             o.Flags |= OFN_ENABLETEMPLATE;
+             o.hInstance = static_cast<HINSTANCE>(current_instance());
+             o.lpTemplateName = "NOSUCH";
+         },
+         CDERR_FINDRESFAILURE},
+        {"an owner that is no window", [](OPENFILENAME& o) { o.hwndOwner = 0x7777; },
+         CDERR_DIALOGFAILURE},
     };
     for (const Case& c : cases) {
         call(Kind::Open, 0, 1, nullptr, [this, &c] { c.spoil(ofn); });
