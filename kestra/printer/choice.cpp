@@ -62,7 +62,7 @@ LRESULT RerouteOutput(HWND hWnd) {
     if (!DefaultPrinterGate(hWnd))
         return DefWindowProc(hWnd, WM_COMMAND, IDM_REROUTE, 0);
 
-    lpOn = strstr(CurrentPrinterText, ON_TEXT);
+    lpOn = FindPortSeparator(CurrentPrinterText);
     lpszPort = RerouteToFile ? "FILE:" : ConfiguredPort;
     // A printer without an installed port has nowhere to go back to: it stays as it is rather
     // than get a device value without a port.

@@ -81,7 +81,7 @@ WORD SetDefaultPrinter(LPSTR lpszText) {
     szValue[0] = '\0';
     if (lpszText[0] != '\0') {
         lstrcpyn(szWork, lpszText, sizeof(szWork));
-        lpOn = strstr(szWork, ON_TEXT);
+        lpOn = FindPortSeparator(szWork);
         if (!lpOn)
             return NO_PRINTER;
         *lpOn = '\0';
@@ -168,7 +168,7 @@ void LookUpConfiguredPort(LPSTR lpszText) {
     LPSTR lpPort;
 
     lstrcpyn(szName, lpszText, sizeof(szName));
-    lpOn = strstr(szName, ON_TEXT);
+    lpOn = FindPortSeparator(szName);
     if (lpOn)
         *lpOn = '\0';
     GetProfileString("devices", szName, "", szEntry, sizeof(szEntry));
@@ -178,14 +178,21 @@ void LookUpConfiguredPort(LPSTR lpszText) {
         lstrcpyn(ConfiguredPort, lpPort, sizeof(ConfiguredPort));
 }
 
-// The title form: the display form with the "on " before the port removed, one blank remaining.
-// The port never holds " on " but a printer's name may, so the last one is the separator.
-void MakeTitleForm(LPSTR lpszText) {
+// The port never holds " on " but a printer's name may ("Copy on Demand"), so the last one
+// separates the two: splitting at the first would cut the name and lose the printer.
+LPSTR FindPortSeparator(LPSTR lpszText) {
     LPSTR lpOn = NULL;
     LPSTR lpFound;
 
     for (lpFound = strstr(lpszText, ON_TEXT); lpFound; lpFound = strstr(lpFound + 1, ON_TEXT))
         lpOn = lpFound;
+    return lpOn;
+}
+
+// The title form: the display form with the "on " before the port removed, one blank remaining.
+void MakeTitleForm(LPSTR lpszText) {
+    LPSTR lpOn = FindPortSeparator(lpszText);
+
     if (lpOn)
         memmove(lpOn + 1, lpOn + ON_LENGTH, strlen(lpOn + ON_LENGTH) + 1);
 }

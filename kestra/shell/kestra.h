@@ -128,6 +128,7 @@ WORD ReadDefaultPrinter(LPSTR lpszOut);
 WORD SetDefaultPrinter(LPSTR lpszText);
 WORD ListPrinters(LPSTR lpszOut, WORD wSize);
 HDC CreateDefaultPrinterDC(void);
+LPSTR FindPortSeparator(LPSTR lpszText);
 void LookUpConfiguredPort(LPSTR lpszText);
 void MakeTitleForm(LPSTR lpszText);
 LPSTR NextField(LPSTR lpText, LPCSTR lpDelimiters, LPSTR FAR* lplpNext);

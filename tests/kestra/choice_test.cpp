@@ -60,6 +60,9 @@ TEST_F(ChoiceTest, RerouteSwitchesBetweenFileAndTheInstalledPort) {
         // A name holding FILE: always counts as rerouted.
         {"Saver FILE:,OFFLASER,LPT2:", "Saver FILE:", "OFFLASER,LPT1:", "LPT1:",
          "Saver FILE:,OFFLASER,LPT1:", "LPT1:", "Saver FILE:,OFFLASER,LPT1:"},
+        // A name holding " on " keeps it whole: the port follows the last one.
+        {"Copy on Demand,OFFLASER,LPT1:", "Copy on Demand", "OFFLASER,LPT1:", "FILE:",
+         "Copy on Demand,OFFLASER,FILE:", "LPT1:", "Copy on Demand,OFFLASER,LPT1:"},
     };
     for (const Case& c : cases) {
         set_printers(c.device, c.key, c.entry);
