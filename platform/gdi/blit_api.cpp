@@ -1,4 +1,5 @@
 // GDI's API: BitBlt, PatBlt and StretchBlt.
+#include "gdi/metafile_recorder.h"
 #include "gdi/device_context.h"
 #include "gdi/gdi_api_support.h"
 #include "gdi/raster.h"
@@ -18,6 +19,8 @@ BOOL BitBlt(HDC hdcDest, short x, short y, short width, short height, HDC hdcSrc
 }
 
 BOOL PatBlt(HDC hdc, short x, short y, short width, short height, DWORD rop) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_PATBLT, {meta_low(rop), meta_high(rop), height, width, y, x});
     DeviceContext* dc = dc_of(hdc);
     return dc && pat_blt(*dc, {x, y, width, height}, rop) ? TRUE : FALSE;
 }

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "gdi/metafile_recorder.h"
 #include "gdi/device_context.h"
 #include "gdi/display.h"
 #include "gdi/gdi_api_support.h"
@@ -81,11 +82,15 @@ short GetDeviceCaps(HDC hdc, short index) {
 }
 
 short SaveDC(HDC hdc) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_SAVEDC, {});
     DeviceContext* dc = dc_of(hdc);
     return dc ? to_short(dc->save()) : 0;
 }
 
 BOOL RestoreDC(HDC hdc, short level) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_RESTOREDC, {level});
     DeviceContext* dc = dc_of(hdc);
     return dc && dc->restore(level) ? TRUE : FALSE;
 }
@@ -96,6 +101,8 @@ DWORD GetDCOrg(HDC hdc) {
 }
 
 COLORREF SetTextColor(HDC hdc, COLORREF color) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record_color(META_SETTEXTCOLOR, color);
     DeviceContext* dc = dc_of(hdc);
     if (!dc)
         return CLR_INVALID;
@@ -110,6 +117,8 @@ COLORREF GetTextColor(HDC hdc) {
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record_color(META_SETBKCOLOR, color);
     DeviceContext* dc = dc_of(hdc);
     if (!dc)
         return CLR_INVALID;
@@ -124,6 +133,8 @@ COLORREF GetBkColor(HDC hdc) {
 }
 
 short SetBkMode(HDC hdc, short mode) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_SETBKMODE, {mode});
     DeviceContext* dc = dc_of(hdc);
     if (!dc || (mode != TRANSPARENT && mode != OPAQUE))
         return 0;
@@ -157,18 +168,24 @@ short get_mode(HDC hdc, int16_t DcState::*field) {
 } // namespace
 
 short SetROP2(HDC hdc, short rop2) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_SETROP2, {rop2});
     return set_mode(hdc, &DcState::rop2, rop2, R2_BLACK, R2_WHITE);
 }
 short GetROP2(HDC hdc) {
     return get_mode(hdc, &DcState::rop2);
 }
 short SetStretchBltMode(HDC hdc, short mode) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_SETSTRETCHBLTMODE, {mode});
     return set_mode(hdc, &DcState::stretch_mode, mode, BLACKONWHITE, COLORONCOLOR);
 }
 short GetStretchBltMode(HDC hdc) {
     return get_mode(hdc, &DcState::stretch_mode);
 }
 short SetPolyFillMode(HDC hdc, short mode) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_SETPOLYFILLMODE, {mode});
     return set_mode(hdc, &DcState::poly_fill_mode, mode, ALTERNATE, WINDING);
 }
 short GetPolyFillMode(HDC hdc) {
@@ -176,6 +193,8 @@ short GetPolyFillMode(HDC hdc) {
 }
 
 UINT SetTextAlign(HDC hdc, UINT flags) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_SETTEXTALIGN, {flags});
     DeviceContext* dc = dc_of(hdc);
     if (!dc)
         return 0;

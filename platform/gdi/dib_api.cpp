@@ -1,5 +1,6 @@
 #include "w16/api_dib.h"
 
+#include "gdi/metafile_recorder.h"
 #include "gdi/device_context.h"
 #include "gdi/dib_device.h"
 #include "gdi/gdi_object.h"
@@ -52,6 +53,9 @@ W16_API short SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPCVOID
 W16_API short SetDIBitsToDevice(HDC hdc, short x, short y, short cx, short cy, short x_src,
                                 short y_src, UINT start_scan, UINT scan_lines, LPCVOID bits,
                                 const BITMAPINFO* info, UINT usage) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->set_dib_to_device(x, y, cx, cy, x_src, y_src, start_scan, scan_lines, bits, info,
+                                     usage);
     Session* session = Session::current();
     DibUsage dib_usage;
     if (!session || !info || !bits || !usage_of(usage, dib_usage))
@@ -66,6 +70,8 @@ W16_API short SetDIBitsToDevice(HDC hdc, short x, short y, short cx, short cy, s
 W16_API short StretchDIBits(HDC hdc, short x, short y, short cx, short cy, short x_src, short y_src,
                             short cx_src, short cy_src, LPCVOID bits, const BITMAPINFO* info,
                             UINT usage, DWORD rop) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->stretch_dib(x, y, cx, cy, x_src, y_src, cx_src, cy_src, bits, info, usage, rop);
     Session* session = Session::current();
     DibUsage dib_usage;
     if (!session || !info || !bits || !usage_of(usage, dib_usage))

@@ -2,6 +2,7 @@
 // fills that USER's FillRect, FrameRect and InvertRect name.
 #include <vector>
 
+#include "gdi/metafile_recorder.h"
 #include "gdi/draw_shapes.h"
 #include "gdi/gdi_api_support.h"
 #include "w16/api_gdi.h"
@@ -27,6 +28,11 @@ std::vector<Point> points_of(const POINT* pts, int count) {
 
 BOOL arc_entry(HDC hdc, ArcKind kind, short l, short t, short r, short b, short x1, short y1,
                short x2, short y2) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(kind == ArcKind::Arc   ? META_ARC
+                          : kind == ArcKind::Pie ? META_PIE
+                                                 : META_CHORD,
+                          {y2, x2, y1, x1, b, r, t, l});
     DeviceContext* dc = dc_of(hdc);
     if (!dc)
         return FALSE;
@@ -36,6 +42,8 @@ BOOL arc_entry(HDC hdc, ArcKind kind, short l, short t, short r, short b, short 
 } // namespace
 
 DWORD MoveTo(HDC hdc, short x, short y) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_MOVETO, {y, x});
     DeviceContext* dc = dc_of(hdc);
     if (!dc)
         return 0;
@@ -43,11 +51,15 @@ DWORD MoveTo(HDC hdc, short x, short y) {
 }
 
 BOOL LineTo(HDC hdc, short x, short y) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_LINETO, {y, x});
     DeviceContext* dc = dc_of(hdc);
     return dc && line_to(*dc, {x, y}) ? TRUE : FALSE;
 }
 
 BOOL Polyline(HDC hdc, const POINT* lppt, short cPoints) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->poly(META_POLYLINE, lppt, cPoints);
     DeviceContext* dc = dc_of(hdc);
     if (!dc || !lppt || cPoints < 2)
         return FALSE;
@@ -68,6 +80,8 @@ BOOL Chord(HDC hdc, short l, short t, short r, short b, short x1, short y1, shor
 }
 
 BOOL Polygon(HDC hdc, const POINT* lppt, short cPoints) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->poly(META_POLYGON, lppt, cPoints);
     DeviceContext* dc = dc_of(hdc);
     if (!dc || !lppt || cPoints < 2)
         return FALSE;
@@ -77,6 +91,8 @@ BOOL Polygon(HDC hdc, const POINT* lppt, short cPoints) {
 }
 
 BOOL PolyPolygon(HDC hdc, const POINT* lppt, const short* lpnPolyCounts, short cPolygons) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->poly_polygon(lppt, lpnPolyCounts, cPolygons);
     DeviceContext* dc = dc_of(hdc);
     if (!dc || !lppt || !lpnPolyCounts || cPolygons <= 0)
         return FALSE;
@@ -93,21 +109,29 @@ BOOL PolyPolygon(HDC hdc, const POINT* lppt, const short* lpnPolyCounts, short c
 }
 
 BOOL Rectangle(HDC hdc, short l, short t, short r, short b) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_RECTANGLE, {b, r, t, l});
     DeviceContext* dc = dc_of(hdc);
     return dc && rectangle(*dc, box_of(l, t, r, b)) ? TRUE : FALSE;
 }
 
 BOOL RoundRect(HDC hdc, short l, short t, short r, short b, short nWidth, short nHeight) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_ROUNDRECT, {nHeight, nWidth, b, r, t, l});
     DeviceContext* dc = dc_of(hdc);
     return dc && round_rect(*dc, box_of(l, t, r, b), nWidth, nHeight) ? TRUE : FALSE;
 }
 
 BOOL Ellipse(HDC hdc, short l, short t, short r, short b) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_ELLIPSE, {b, r, t, l});
     DeviceContext* dc = dc_of(hdc);
     return dc && ellipse(*dc, box_of(l, t, r, b)) ? TRUE : FALSE;
 }
 
 COLORREF SetPixel(HDC hdc, short x, short y, COLORREF color) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_SETPIXEL, {meta_low(color), meta_high(color), y, x});
     DeviceContext* dc = dc_of(hdc);
     return dc ? set_pixel(*dc, {x, y}, color) : CLR_INVALID;
 }

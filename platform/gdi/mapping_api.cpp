@@ -1,4 +1,5 @@
 // GDI's API: mapping modes, window and viewport origins and extents, coordinate conversion.
+#include "gdi/metafile_recorder.h"
 #include "gdi/device_context.h"
 #include "gdi/gdi_api_support.h"
 #include "gdi/mapping.h"
@@ -9,6 +10,8 @@ using namespace w16::gdi;
 using namespace w16::gdi::api;
 
 short SetMapMode(HDC hdc, short mode) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_SETMAPMODE, {mode});
     DeviceContext* dc = dc_of(hdc);
     if (!dc)
         return 0;
@@ -94,27 +97,43 @@ DWORD scale_field(HDC hdc, Field f, short xn, short xd, short yn, short yd) {
 } // namespace
 
 DWORD SetWindowOrg(HDC hdc, short x, short y) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_SETWINDOWORG, {y, x});
     return set_field(hdc, Field::WindowOrg, {x, y});
 }
 DWORD SetWindowExt(HDC hdc, short x, short y) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_SETWINDOWEXT, {y, x});
     return set_field(hdc, Field::WindowExt, {x, y});
 }
 DWORD SetViewportOrg(HDC hdc, short x, short y) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_SETVIEWPORTORG, {y, x});
     return set_field(hdc, Field::ViewportOrg, {x, y});
 }
 DWORD SetViewportExt(HDC hdc, short x, short y) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_SETVIEWPORTEXT, {y, x});
     return set_field(hdc, Field::ViewportExt, {x, y});
 }
 DWORD OffsetWindowOrg(HDC hdc, short dx, short dy) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_OFFSETWINDOWORG, {dy, dx});
     return offset_field(hdc, Field::WindowOrg, dx, dy);
 }
 DWORD OffsetViewportOrg(HDC hdc, short dx, short dy) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_OFFSETVIEWPORTORG, {dy, dx});
     return offset_field(hdc, Field::ViewportOrg, dx, dy);
 }
 DWORD ScaleWindowExt(HDC hdc, short xn, short xd, short yn, short yd) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_SCALEWINDOWEXT, {yd, yn, xd, xn});
     return scale_field(hdc, Field::WindowExt, xn, xd, yn, yd);
 }
 DWORD ScaleViewportExt(HDC hdc, short xn, short xd, short yn, short yd) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_SCALEVIEWPORTEXT, {yd, yn, xd, xn});
     return scale_field(hdc, Field::ViewportExt, xn, xd, yn, yd);
 }
 DWORD GetWindowOrg(HDC hdc) {

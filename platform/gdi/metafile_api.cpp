@@ -5,6 +5,7 @@
 #include "gdi/device_context.h"
 #include "gdi/metafile.h"
 #include "gdi/metafile_player.h"
+#include "gdi/metafile_recorder.h"
 #include "kernel/file_system.h"
 #include "kernel/global_heap.h"
 #include "kernel/session.h"
@@ -150,4 +151,39 @@ BOOL PlayMetaFile(HDC hdc, HMETAFILE hmf) {
     bool found = metafile->with_bytes(
         *session, [&](std::span<const uint8_t> bytes) { played = player.play(bytes); });
     return found && played ? TRUE : FALSE;
+}
+
+HDC CreateMetaFile(LPCSTR file) {
+    Session* session = Session::current();
+    if (!session)
+        return 0;
+    std::string dos_name;
+    if (file) {
+        DosResult<DosPath> path = session->component<FileSystem>().resolve(file);
+        if (!path)
+            return 0;
+        dos_name = path->text();
+    }
+    // A metafile context has no device: every capability it is asked for is 0.
+    HDC hdc = add_device_context(*session, std::make_unique<DeviceContext>(
+                                               *session, DcKind::MetaFile, DeviceCaps{}, nullptr));
+    if (DeviceContext* dc = find_device_context(*session, hdc))
+        dc->set_extension(
+            std::make_unique<MetaFileRecorder>(*session, std::move(dos_name), dc->state()));
+    return hdc;
+}
+
+HMETAFILE CloseMetaFile(HDC hdc) {
+    MetaFileRecorder* recorder = recorder_of(hdc);
+    if (!recorder)
+        return 0;
+    Session& session = *Session::current();
+    HMETAFILE hmf = 0;
+    if (recorder->file().empty())
+        hmf = make_memory_metafile(session, recorder->finish(kMemoryMetaFile));
+    else
+        hmf =
+            write_disk_metafile(session, recorder->file().c_str(), recorder->finish(kDiskMetaFile));
+    (void)delete_device_context(session, hdc);
+    return hmf;
 }

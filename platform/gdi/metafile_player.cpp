@@ -14,8 +14,8 @@ namespace w16::gdi {
 namespace {
 
 // Where the pixels of the DIB at `bytes` start, when its header, colour table and pixels are
-// all there.
-std::optional<size_t> dib_bits(std::span<const uint8_t> bytes, uint16_t usage) {
+// all there: `scans` rows of them (all rows when negative), or the RLE data.
+std::optional<size_t> dib_bits(std::span<const uint8_t> bytes, uint16_t usage, int64_t scans) {
     if (bytes.size() < 4 || read_dword(bytes.data()) > bytes.size())
         return std::nullopt;
     Result<DibFormat> format = DibFormat::parse(
@@ -23,7 +23,10 @@ std::optional<size_t> dib_bits(std::span<const uint8_t> bytes, uint16_t usage) {
     if (!format)
         return std::nullopt;
     size_t bits = format->header_size() + format->table_bytes();
-    if (bits > bytes.size() || format->image_bytes() > bytes.size() - bits)
+    uint64_t pixels = format->image_bytes();
+    if (scans >= 0 && format->compression() == DibCompression::Rgb)
+        pixels = uint64_t{format->row_size()} * static_cast<uint64_t>(scans);
+    if (bits > bytes.size() || pixels > bytes.size() - bits)
         return std::nullopt;
     return bits;
 }
@@ -468,7 +471,8 @@ MetaFilePlayer::Outcome MetaFilePlayer::play_dib(const MetaRecord& r) {
                r.dword(0));
         return Outcome::Done;
     }
-    std::optional<size_t> bits_offset = dib_bits(r.bytes().subspan(2 * fixed), usage);
+    std::optional<size_t> bits_offset = dib_bits(r.bytes().subspan(2 * fixed), usage,
+                                                 r.function() == META_SETDIBTODEV ? r.word(1) : -1);
     if (!bits_offset)
         return Outcome::Refused;
     const auto* info = reinterpret_cast<const BITMAPINFO*>(r.bytes().data() + 2 * fixed);

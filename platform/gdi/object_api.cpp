@@ -1,5 +1,6 @@
 // GDI's API: stock objects, pens and brushes, and what every object kind shares: SelectObject,
 // DeleteObject, GetObject, UnrealizeObject, IsGDIObject.
+#include "gdi/metafile_recorder.h"
 #include "gdi/device_context.h"
 #include "gdi/display.h"
 #include "gdi/gdi_api_support.h"
@@ -18,6 +19,8 @@ HGDIOBJ GetStockObject(short index) {
 }
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->select_object(obj);
     DeviceContext* dc = dc_of(hdc);
     if (!dc)
         return 0;
@@ -44,6 +47,7 @@ BOOL DeleteObject(HGDIOBJ obj) {
         return FALSE;
     if (object->kind() == HandleKind::Palette)
         session->component<Display>().system_palette().forget(*static_cast<PaletteObject*>(object));
+    metafile_object_deleted(*session, obj);
     return session->handles().erase(obj) ? TRUE : FALSE;
 }
 

@@ -1,4 +1,5 @@
 // GDI's API: rectangle regions and the clip region of device contexts.
+#include "gdi/metafile_recorder.h"
 #include "gdi/device_context.h"
 #include "gdi/gdi_api_support.h"
 #include "gdi/gdi_object.h"
@@ -134,14 +135,20 @@ short clip_with(HDC hdc, short l, short t, short r, short b, RegionOp op) {
 } // namespace
 
 short IntersectClipRect(HDC hdc, short l, short t, short r, short b) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_INTERSECTCLIPRECT, {b, r, t, l});
     return clip_with(hdc, l, t, r, b, RegionOp::And);
 }
 
 short ExcludeClipRect(HDC hdc, short l, short t, short r, short b) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_EXCLUDECLIPRECT, {b, r, t, l});
     return clip_with(hdc, l, t, r, b, RegionOp::Diff);
 }
 
 short OffsetClipRgn(HDC hdc, short dx, short dy) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_OFFSETCLIPRGN, {dy, dx});
     DeviceContext* dc = dc_of(hdc);
     if (!dc)
         return ERROR;

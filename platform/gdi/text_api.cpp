@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "gdi/metafile_recorder.h"
 #include "gdi/font_engine.h"
 #include "gdi/gdi_api_support.h"
 #include "gdi/text_renderer.h"
@@ -167,6 +168,8 @@ BOOL GetCharWidth(HDC hdc, UINT uFirstChar, UINT uLastChar, LPINT lpnWidths) {
 }
 
 BOOL TextOut(HDC hdc, short nXStart, short nYStart, LPCSTR lpszString, short cbString) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->text_out(nXStart, nYStart, lpszString, cbString);
     DeviceContext* dc = dc_of(hdc);
     std::string_view text;
     if (!dc || !text_of(lpszString, cbString, text))
@@ -176,6 +179,8 @@ BOOL TextOut(HDC hdc, short nXStart, short nYStart, LPCSTR lpszString, short cbS
 
 BOOL ExtTextOut(HDC hdc, short nXStart, short nYStart, UINT fuOptions, const RECT* lprc,
                 LPCSTR lpszString, UINT cbString, const short* lpDx) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->ext_text_out(nXStart, nYStart, fuOptions, lprc, lpszString, cbString, lpDx);
     DeviceContext* dc = dc_of(hdc);
     std::string_view text;
     if (!dc || cbString > 0x7FFF || !text_of(lpszString, cbString, text))
@@ -188,6 +193,8 @@ BOOL ExtTextOut(HDC hdc, short nXStart, short nYStart, UINT fuOptions, const REC
 }
 
 short SetTextCharacterExtra(HDC hdc, short nCharExtra) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_SETTEXTCHAREXTRA, {nCharExtra});
     DeviceContext* dc = dc_of(hdc);
     if (!dc)
         return static_cast<short>(0x8000);
@@ -202,6 +209,8 @@ short GetTextCharacterExtra(HDC hdc) {
 }
 
 short SetTextJustification(HDC hdc, short nBreakExtra, short nBreakCount) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_SETTEXTJUSTIFICATION, {nBreakCount, nBreakExtra});
     DeviceContext* dc = dc_of(hdc);
     if (!dc)
         return 0;

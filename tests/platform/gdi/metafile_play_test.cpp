@@ -87,12 +87,11 @@ struct PlayCase {
 std::vector<PlayCase> play_cases() {
     const COLORREF red = RGB(255, 0, 0), green = RGB(0, 255, 0);
     // A 2x2 24-bit DIB: blue, green / red, white (bottom row first).
-    static const uint8_t
-        kDib[40 + 16] = {40,  0, 0, 0, 2,   0, 0, 0, 2,   0,   0,   0,   1, 0, 24, 0, 0,
-                         0,   0, 0, 0, 0,   0, 0, 0, 0,   0,   0,   0,   0, 0, 0,  0, 0,
-                         0,   0, 0, 0, 0,   0, 0, 0, 255, 255, 255, 255, 0, 0, // bottom row: red,
-                                                                               // white, padding
-                         255, 0, 0, 0, 255, 0, 0, 0}; // top row: blue, green, padding
+    static const uint8_t kDib[40 + 16] = {
+        40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0, // bottom row: red,
+                                                                      // white, padding
+        255, 0, 0, 0, 255, 0, 0, 0}; // top row: blue, green, padding
     const auto* info = reinterpret_cast<const BITMAPINFO*>(kDib);
     const void* bits = kDib + 40;
     std::vector<uint16_t> dib = words_of(kDib, sizeof kDib);
@@ -249,6 +248,33 @@ TEST_F(PlayMetaFileTest, RecordsDrawWhatTheirCallsDraw) {
         EXPECT_EQ(played.pixels(), direct.pixels());
         // The context has its own objects back; what the records made is gone.
         EXPECT_EQ(SelectObject(played.dc, pen), pen);
+        DeleteMetaFile(hmf);
+    }
+}
+
+// The same calls made on a recording context, played back, draw the same pixels.
+TEST_F(PlayMetaFileTest, RecordingsPlayAsTheirCallsDraw) {
+    for (const PlayCase& c : play_cases()) {
+        SCOPED_TRACE(c.name);
+        Canvas direct, played;
+        c.direct(direct.dc);
+        HDC recording = CreateMetaFile(nullptr);
+        ASSERT_NE(recording, 0);
+        c.direct(recording);
+        HMETAFILE hmf = CloseMetaFile(recording);
+        ASSERT_NE(hmf, 0);
+        EXPECT_EQ(PlayMetaFile(played.dc, hmf), TRUE);
+        EXPECT_EQ(played.pixels(), direct.pixels());
+
+        // Copied to a file and read back, it plays the same again.
+        HMETAFILE disk = CopyMetaFile(hmf, "C:\\COPY.WMF");
+        HMETAFILE read = GetMetaFile("C:\\COPY.WMF");
+        ASSERT_NE(read, 0);
+        Canvas replayed;
+        EXPECT_EQ(PlayMetaFile(replayed.dc, read), TRUE);
+        EXPECT_EQ(replayed.pixels(), direct.pixels());
+        DeleteMetaFile(read);
+        DeleteMetaFile(disk);
         DeleteMetaFile(hmf);
     }
 }
