@@ -90,6 +90,8 @@ LRESULT DispatchCommand(HWND hWnd, WPARAM wParam, LPARAM lParam) {
 
     if (IsCaptureToPrinterCommand(wCommand))
         return CaptureToPrinter(hWnd, wCommand);
+    if (IsClipboardFileCommand(wCommand))
+        return ClipboardFileCommand(hWnd, wCommand);
 
     switch (wCommand) {
     case IDM_FILEPOPUP:

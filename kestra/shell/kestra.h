@@ -118,6 +118,21 @@ LRESULT CaptureToPrinter(HWND hWnd, WORD wCommand);
 void SelectScreenRectangle(LPRECT lpRect);
 void ToggleSelectionFrame(HDC hDC, LPRECT lpRect);
 
+// Captures to the clipboard and to files, the clipboard saved to a file, View and Clear
+// Clipboard, and the common file dialogs (clipfile.cpp). GetClipboardDib needs the clipboard
+// open; ClipboardOwnsDib is 1 when the DIB it returned is the clipboard's own. ChooseOpenFile and
+// ChooseSaveFile fill a path buffer of at least 127 bytes and return 0 when a file was chosen;
+// the Open dialog also leaves the name's and the extension's offsets in the path.
+extern WORD ClipboardOwnsDib;
+extern WORD ChosenFileNameOffset;
+extern WORD ChosenFileExtensionOffset;
+HANDLE GetClipboardDib(void);
+LRESULT PutBitmapOnClipboard(HWND hWnd, HBITMAP hBitmap);
+WORD ChooseOpenFile(HWND hWnd, LPSTR lpszPath, LPCSTR lpszTitle, LPCSTR lpszDefExt, WORD wFilter);
+WORD ChooseSaveFile(HWND hWnd, LPSTR lpszPath, LPCSTR lpszTitle, LPCSTR lpszDefExt, WORD wFilter);
+BOOL IsClipboardFileCommand(WORD wCommand);
+LRESULT ClipboardFileCommand(HWND hWnd, WORD wCommand);
+
 // The printer profile (printer/profile.cpp).
 extern char CurrentPrinterText[PATH_SIZE];
 extern char PrintDeviceName[50];

@@ -9,6 +9,9 @@
 #define KESTRA_IMPORTS(X)                                                                          \
     X(2, _BITMAPTODIB)                                                                             \
     X(5, _COPYSCREENTOBITMAP)                                                                      \
+    X(6, _COPYSCREENTODIB)                                                                         \
+    X(7, _COPYWINDOWTOBITMAP)                                                                      \
+    X(8, _COPYWINDOWTODIB)                                                                         \
     X(10, _DESTROYDIB)                                                                             \
     X(12, _DIBHEIGHT)                                                                              \
     X(15, _DIBWIDTH)                                                                               \
@@ -17,6 +20,7 @@
     X(23, _PRINTDIB)                                                                               \
     X(24, _PRINTSCREEN)                                                                            \
     X(25, _PRINTWINDOW)                                                                            \
+    X(26, _SAVEDIB)                                                                                \
     X(29, KILLHK)                                                                                  \
     X(30, CREATEHK)
 

@@ -1,0 +1,348 @@
+#include "kestra_fixture.h"
+
+#include <commdlg.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "user/clipboard.h"
+
+namespace w16::testing {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ui = user::automation;
+
+constexpr uint16_t kNameField = 1152; // the file dialogs' name field
+
+class ClipFileTest : public KestraTest {
+protected:
+    user::Clipboard& clipboard() { return user::Clipboard::of(session()); }
+    size_t live_blocks() { return session().component<GlobalHeap>().live_count(); }
+    fs::path windows_file(const char* name) { return drive_c() / "WINDOWS" / name; }
+
+    static std::vector<uint8_t> read_file(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+    static int32_t le32(const uint8_t* p) {
+        return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 |
+                                    static_cast<uint32_t>(p[3]) << 24);
+    }
+
+    // Puts data on the clipboard as another program would; every earlier format goes.
+    void put_on_clipboard(std::initializer_list<std::pair<UINT, HANDLE>> entries) {
+        ASSERT_TRUE(OpenClipboard(0));
+        EmptyClipboard();
+        for (const auto& [format, data] : entries)
+            ASSERT_NE(SetClipboardData(format, data), 0);
+        ASSERT_TRUE(CloseClipboard());
+    }
+    static HGLOBAL block_with(const void* bytes, size_t size) {
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(size));
+        std::memcpy(GlobalLock(block), bytes, size);
+        GlobalUnlock(block);
+        return block;
+    }
+    static HBITMAP screen_bitmap(short width, short height) {
+        HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+        DeleteDC(screen);
+        return bitmap;
+    }
+    // A 4 x 2 monochrome DIB: header, two colours and two rows of four bytes.
+    static std::vector<uint8_t> small_dib() {
+        std::vector<uint8_t> dib(40 + 8 + 8, 0);
+        dib[0] = 40;
+        dib[4] = 4;
+        dib[8] = 2;
+        dib[12] = 1;
+        dib[14] = 1;
+        dib[20] = 8;
+        dib[52] = 0xF0; // the second colour is white, the first row's left half dark
+        dib[48] = dib[49] = dib[50] = 0xFF;
+        return dib;
+    }
+
+    // The width and height of the clipboard's CF_DIB.
+    std::pair<int32_t, int32_t> clipboard_dib_size() {
+        EXPECT_TRUE(OpenClipboard(0));
+        HANDLE dib = GetClipboardData(CF_DIB);
+        std::pair<int32_t, int32_t> size{0, 0};
+        if (const auto* header = static_cast<const uint8_t*>(GlobalLock(dib))) {
+            size = {le32(header + 4), le32(header + 8)};
+            GlobalUnlock(dib);
+        }
+        CloseClipboard();
+        return size;
+    }
+
+    // The Save As dialog now open: its caption and the type chosen in it.
+    void expect_save_dialog(const std::string& caption, const std::string& type) {
+        auto shown = dialog();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->caption, caption);
+        bool found = false;
+        for (const ui::ControlView& control : shown->controls)
+            found = found || control.text == type;
+        EXPECT_TRUE(found) << type;
+    }
+    void save_as(const std::string& name) {
+        ASSERT_TRUE(ui::type_into_field(session(), kNameField, name).ok());
+        ASSERT_TRUE(ui::press_button(session(), "OK").ok());
+        settle();
+        EXPECT_FALSE(dialog()) << "no question after OK";
+    }
+    void cancel_dialog() {
+        ASSERT_TRUE(ui::press_button(session(), "Cancel").ok());
+        settle();
+        EXPECT_FALSE(dialog());
+    }
+    // After every command: the clipboard closed again and the cursor back.
+    void expect_clipboard_closed_and_cursor_back() {
+        EXPECT_FALSE(clipboard().is_open());
+        EXPECT_EQ(user.cursor_name(), "arrow");
+    }
+
+    // A BMP file's width and height, after checking its file header.
+    static std::pair<int32_t, int32_t> bmp_size(const std::vector<uint8_t>& file) {
+        if (file.size() < 54 || file[0] != 'B' || file[1] != 'M' ||
+            static_cast<size_t>(le32(&file[2])) != file.size())
+            return {0, 0};
+        return {le32(&file[18]), le32(&file[22])};
+    }
+};
+
+struct ClipboardCapture {
+    WORD command;
+    bool notepad; // the active window with its frame, else the whole screen
+};
+
+class CaptureToClipboardTest : public ClipFileTest,
+                               public ::testing::WithParamInterface<ClipboardCapture> {};
+
+// The picture goes on the clipboard as CF_DIB alone, sized as what was captured; the icon is
+// away until the restore timer's first tick, then back as an icon. The capture's bitmap and
+// palette are gone; only the DIB the clipboard now owns is left.
+TEST_P(CaptureToClipboardTest, PutsOnlyADibOfTheCapturedSize) {
+    boot();
+    auto notepad = window("Notepad - README.TXT");
+    ASSERT_TRUE(notepad);
+    put_on_clipboard({{CF_TEXT, block_with("old", 4)}});
+    size_t blocks = live_blocks() - 1, objects = gdi_objects();
+
+    command(GetParam().command);
+    EXPECT_EQ(clipboard().formats(), std::vector<UINT>{CF_DIB});
+    std::pair<int32_t, int32_t> expected{640, 480};
+    if (GetParam().notepad)
+        expected = {notepad->rect.right - notepad->rect.left,
+                    notepad->rect.bottom - notepad->rect.top};
+    EXPECT_EQ(clipboard_dib_size(), expected);
+    EXPECT_EQ(live_blocks(), blocks + 1);
+    EXPECT_EQ(gdi_objects(), objects);
+    expect_clipboard_closed_and_cursor_back();
+
+    EXPECT_EQ(window(kKestraTitle)->state, user::WindowState::Hidden);
+    advance(1900);
+    EXPECT_EQ(window(kKestraTitle)->state, user::WindowState::Hidden);
+    advance(200);
+    EXPECT_EQ(window(kKestraTitle)->state, user::WindowState::Minimized);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenAndWindow, CaptureToClipboardTest,
+                         ::testing::Values(ClipboardCapture{1049, false},
+                                           ClipboardCapture{1046, true}));
+
+TEST_F(ClipFileTest, ARectangleClickedWithoutADragLeavesTheClipboardWithoutAPicture) {
+    boot();
+    put_on_clipboard({{CF_TEXT, block_with("old", 4)}});
+    command(1048);
+    user.click({200, 200});
+    settle();
+    EXPECT_EQ(clipboard().count(), 0);
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+    expect_clipboard_closed_and_cursor_back();
+    advance(2100);
+    EXPECT_EQ(window(kKestraTitle)->state, user::WindowState::Minimized);
+}
+
+// "shot" typed without an extension is saved as SHOT.BMP in the Windows directory, where the
+// dialog opens; a file of that name is replaced without a question.
+TEST_F(ClipFileTest, ScreenToFileSavesTheTypedNameAsABmpInTheWindowsDirectory) {
+    boot();
+    {
+        std::ofstream old(windows_file("SHOT.BMP"), std::ios::binary);
+        old << "an older file of another kind";
+    }
+    size_t blocks = live_blocks();
+    size_t objects = gdi_objects();
+    command(1054);
+    EXPECT_EQ(window(kKestraTitle)->state, user::WindowState::Hidden);
+    expect_save_dialog("Kestra - Screen->File", "Bitmap File (*.BMP)");
+    save_as("shot");
+
+    std::vector<uint8_t> file = read_file(windows_file("SHOT.BMP"));
+    EXPECT_EQ(bmp_size(file), (std::pair<int32_t, int32_t>{640, 480}));
+    EXPECT_EQ(live_blocks(), blocks);
+    EXPECT_EQ(gdi_objects(), objects);
+    expect_clipboard_closed_and_cursor_back();
+    advance(2100);
+    EXPECT_EQ(window(kKestraTitle)->state, user::WindowState::Minimized);
+}
+
+TEST_F(ClipFileTest, ACancelledCaptureToFileWritesNothingAndFreesTheCapture) {
+    boot();
+    size_t blocks = live_blocks();
+    size_t objects = gdi_objects();
+    command(1053);
+    expect_save_dialog("Kestra - Window->File", "Bitmap File (*.BMP)");
+    cancel_dialog();
+    EXPECT_EQ(live_blocks(), blocks);
+    EXPECT_EQ(gdi_objects(), objects);
+    for (const auto& entry : fs::directory_iterator(drive_c() / "WINDOWS"))
+        EXPECT_NE(entry.path().extension(), ".BMP") << entry.path();
+    expect_clipboard_closed_and_cursor_back();
+    advance(2100);
+    EXPECT_EQ(window(kKestraTitle)->state, user::WindowState::Minimized);
+}
+
+// A device bitmap wins over the text beside it: it is converted and saved, the conversion freed,
+// the clipboard's own data left as it was.
+TEST_F(ClipFileTest, ClipboardToFileSavesABitmapBeforeText) {
+    boot();
+    put_on_clipboard({{CF_TEXT, block_with("text", 5)}, {CF_BITMAP, screen_bitmap(24, 10)}});
+    size_t blocks = live_blocks();
+    size_t objects = gdi_objects();
+    command(1050);
+    EXPECT_EQ(window(kKestraTitle)->state, user::WindowState::Minimized);
+    expect_save_dialog("Kestra - Clipboard->File", "Bitmap File (*.BMP)");
+    EXPECT_TRUE(clipboard().is_open()) << "held open across the dialog";
+    save_as("pic");
+
+    EXPECT_EQ(bmp_size(read_file(windows_file("PIC.BMP"))), (std::pair<int32_t, int32_t>{24, 10}));
+    EXPECT_EQ(clipboard().formats(), (std::vector<UINT>{CF_TEXT, CF_BITMAP}));
+    EXPECT_EQ(live_blocks(), blocks);
+    EXPECT_EQ(gdi_objects(), objects);
+    expect_clipboard_closed_and_cursor_back();
+}
+
+TEST_F(ClipFileTest, ClipboardToFileSavesTheClipboardsOwnDibAndLeavesIt) {
+    boot();
+    std::vector<uint8_t> dib = small_dib();
+    HGLOBAL block = block_with(dib.data(), dib.size());
+    put_on_clipboard({{CF_DIB, block}});
+    size_t blocks = live_blocks();
+    command(1050);
+    expect_save_dialog("Kestra - Clipboard->File", "Bitmap File (*.BMP)");
+    save_as("own");
+
+    std::vector<uint8_t> file = read_file(windows_file("OWN.BMP"));
+    ASSERT_EQ(file.size(), 14 + dib.size());
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 14, file.end()), dib);
+    EXPECT_EQ(live_blocks(), blocks);
+    ASSERT_TRUE(OpenClipboard(0));
+    EXPECT_EQ(GetClipboardData(CF_DIB), block);
+    EXPECT_EQ(std::memcmp(GlobalLock(block), dib.data(), dib.size()), 0);
+    GlobalUnlock(block);
+    CloseClipboard();
+    expect_clipboard_closed_and_cursor_back();
+}
+
+// The whole block is written: the letters, their zero and the rest of the block.
+TEST_F(ClipFileTest, ClipboardTextIsSavedAsItsWholeBlock) {
+    boot();
+    HGLOBAL text = block_with("abc", 4);
+    put_on_clipboard({{CF_TEXT, text}});
+    DWORD block_size = GlobalSize(text);
+    command(1050);
+    expect_save_dialog("Kestra - Clipboard->File", "Text File (*.TXT)");
+    save_as("note");
+
+    std::vector<uint8_t> file = read_file(windows_file("NOTE.TXT"));
+    ASSERT_GE(file.size(), 4u);
+    EXPECT_EQ(file.size(), block_size);
+    EXPECT_EQ(std::memcmp(file.data(), "abc", 4), 0);
+    EXPECT_TRUE(clipboard().available(CF_TEXT));
+    expect_clipboard_closed_and_cursor_back();
+}
+
+// A metafile picture is saved as a plain metafile file, header and records as they were.
+TEST_F(ClipFileTest, ClipboardMetafileIsSavedAsAMetafileFile) {
+    boot();
+    // The 18-byte header (type 1, header of 9 words, version 0x300, 12 words in all, no objects,
+    // largest record 3 words) and the closing record.
+    const uint8_t bits[] = {1, 0, 9, 0, 0, 3, 12, 0, 0, 0, 0, 0,
+                            3, 0, 0, 0, 0, 0, 3,  0, 0, 0, 0, 0};
+    HMETAFILE metafile = SetMetaFileBits(block_with(bits, sizeof(bits)));
+    ASSERT_NE(metafile, 0);
+    METAFILEPICT picture{MM_TEXT, 10, 10, metafile};
+    put_on_clipboard({{CF_METAFILEPICT, block_with(&picture, sizeof(picture))}});
+    size_t blocks = live_blocks();
+    command(1050);
+    expect_save_dialog("Kestra - Clipboard->File", "Windows Metafile (*.WMF)");
+    save_as("pict");
+
+    // The file is marked as a metafile on disk; the rest is the picture's own.
+    std::vector<uint8_t> expected(std::begin(bits), std::end(bits));
+    expected[0] = 2;
+    EXPECT_EQ(read_file(windows_file("PICT.WMF")), expected);
+    EXPECT_EQ(live_blocks(), blocks);
+    EXPECT_TRUE(clipboard().available(CF_METAFILEPICT));
+    expect_clipboard_closed_and_cursor_back();
+}
+
+TEST_F(ClipFileTest, ClipboardToFileCancelledWritesNothing) {
+    boot();
+    put_on_clipboard({{CF_BITMAP, screen_bitmap(8, 8)}});
+    size_t blocks = live_blocks();
+    size_t objects = gdi_objects();
+    command(1050);
+    cancel_dialog();
+    EXPECT_EQ(live_blocks(), blocks);
+    EXPECT_EQ(gdi_objects(), objects);
+    EXPECT_EQ(clipboard().formats(), std::vector<UINT>{CF_BITMAP});
+    expect_clipboard_closed_and_cursor_back();
+}
+
+TEST_F(ClipFileTest, ClipboardToFileWithNothingUsableSaysSo) {
+    boot();
+    put_on_clipboard({{CF_OEMTEXT, block_with("oem", 4)}});
+    command(1050);
+    auto shown = dialog();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->message_box);
+    EXPECT_EQ(shown->caption, "Kestra");
+    EXPECT_EQ(shown->message_box_style, UINT(MB_OK));
+    EXPECT_EQ(shown->static_texts, std::vector<std::string>{"Unrecognizable Clipboard Format"});
+    ASSERT_TRUE(ui::press_button(session(), "OK").ok());
+    settle();
+    EXPECT_FALSE(dialog());
+    expect_clipboard_closed_and_cursor_back();
+    EXPECT_EQ(window(kKestraTitle)->state, user::WindowState::Minimized);
+}
+
+TEST_F(ClipFileTest, ClearClipboardEmptiesEveryFormat) {
+    boot();
+    put_on_clipboard({{CF_TEXT, block_with("text", 5)}, {CF_BITMAP, screen_bitmap(8, 8)}});
+    size_t blocks = live_blocks();
+    size_t objects = gdi_objects();
+    command(1067);
+    EXPECT_EQ(clipboard().count(), 0);
+    EXPECT_EQ(live_blocks(), blocks - 1);
+    EXPECT_EQ(gdi_objects(), objects - 1);
+    EXPECT_FALSE(clipboard().is_open());
+    EXPECT_FALSE(dialog());
+}
+
+TEST_F(ClipFileTest, ViewClipboardStartsTheViewer) {
+    boot();
+    EXPECT_FALSE(window("Clipboard Viewer"));
+    command(1037);
+    auto viewer = window("Clipboard Viewer");
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->class_name, "Clipboard");
+}
+
+} // namespace
+} // namespace w16::testing
