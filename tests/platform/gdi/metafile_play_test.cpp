@@ -5,7 +5,10 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <random>
 
+#include "gdi/metafile_player.h"
 #include "platform/gdi/dib_test_support.h"
 #include "platform/gdi/metafile_fixture.h"
 #include "windows.h"
@@ -329,6 +332,47 @@ TEST_F(PlayMetaFileTest, MalformedMetafilesAreRefusedOrPlayedPartly) {
         DeleteMetaFile(hmf);
     }
     EXPECT_GE(files, 20);
+}
+
+// Seeded damage to real metafiles (bytes overwritten, sizes made small or huge, the end cut
+// off), each played from a buffer of exactly its size: nothing is read past it and every object
+// the records made is gone afterwards.
+TEST_F(PlayMetaFileTest, DamagedMetafilesStayInsideTheirBytes) {
+    std::mt19937 random(1234);
+    Canvas canvas;
+    for (const PlayCase& c : play_cases()) {
+        for (int round = 0; round < 150; ++round) {
+            std::vector<uint8_t> bytes = c.metafile;
+            int changes = 1 + static_cast<int>(random() % 4);
+            for (int i = 0; i < changes; ++i) {
+                size_t at = random() % bytes.size();
+                switch (random() % 3) {
+                case 0:
+                    bytes[at] = static_cast<uint8_t>(random());
+                    break;
+                case 1:
+                    bytes[at] = static_cast<uint8_t>(random() % 4);
+                    break;
+                default:
+                    bytes[at] = 0xFF;
+                    break;
+                }
+            }
+            if (random() % 4 == 0)
+                bytes.resize(random() % bytes.size());
+            auto exact = std::make_unique<uint8_t[]>(bytes.size());
+            std::memcpy(exact.get(), bytes.data(), bytes.size());
+            SaveDC(canvas.dc);
+            {
+                MetaFilePlayer player(canvas.dc);
+                (void)player.play(std::span<const uint8_t>(exact.get(), bytes.size()));
+            }
+            RestoreDC(canvas.dc, -1);
+            for (HandleKind kind :
+                 {HandleKind::Pen, HandleKind::Brush, HandleKind::Font, HandleKind::Palette})
+                ASSERT_EQ(count_live_objects(session, kind), 0u) << c.name << " round " << round;
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,75 @@
+// Metafile playback of arbitrary bytes: the input is a whole metafile (header and records),
+// held in a buffer of exactly its size so the sanitizer catches any read past it. It is played
+// onto a memory bitmap and onto a recording context; afterwards no object the records made may
+// be left, and the recording must itself be a metafile that plays.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "gdi/display.h"
+#include "gdi/gdi_object.h"
+#include "gdi/metafile_player.h"
+#include "kernel/session.h"
+#include "kernel/verify.h"
+#include "windows.h"
+
+namespace {
+
+struct Fixture {
+    Fixture() : session("/nonexistent"), scope(session) {
+        VERIFY(session.component<w16::gdi::Display>()
+                   .configure(w16::gdi::DisplayKind::Svga, 640, 480)
+                   .ok());
+        HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+        dc = CreateCompatibleDC(screen);
+        bitmap = CreateCompatibleBitmap(screen, 64, 64);
+        DeleteDC(screen);
+        SelectObject(dc, bitmap);
+    }
+    w16::Session session;
+    w16::SessionScope scope;
+    HDC dc = 0;
+    HBITMAP bitmap = 0;
+};
+
+void check_no_objects_left(w16::Session& session) {
+    using w16::HandleKind;
+    for (HandleKind kind : {HandleKind::Pen, HandleKind::Brush, HandleKind::Font,
+                            HandleKind::Palette, HandleKind::Region})
+        VERIFY(w16::gdi::count_live_objects(session, kind) == 0);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Fixture* fixture = new Fixture;
+    auto bytes = std::make_unique<uint8_t[]>(size);
+    if (size)
+        std::memcpy(bytes.get(), data, size);
+    std::span<const uint8_t> metafile(bytes.get(), size);
+
+    SaveDC(fixture->dc);
+    {
+        w16::gdi::MetaFilePlayer player(fixture->dc);
+        (void)player.play(metafile);
+    }
+    RestoreDC(fixture->dc, -1);
+    check_no_objects_left(fixture->session);
+
+    HDC recording = CreateMetaFile(nullptr);
+    {
+        w16::gdi::MetaFilePlayer player(recording);
+        (void)player.play(metafile);
+    }
+    HMETAFILE recorded = CloseMetaFile(recording);
+    VERIFY(recorded != 0);
+    SaveDC(fixture->dc);
+    VERIFY(PlayMetaFile(fixture->dc, recorded));
+    RestoreDC(fixture->dc, -1);
+    VERIFY(DeleteMetaFile(recorded));
+    check_no_objects_left(fixture->session);
+    return 0;
+}
