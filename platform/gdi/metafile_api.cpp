@@ -1,4 +1,5 @@
 // GDI's API: metafiles, their bytes and files, recording contexts and playing them back.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -151,6 +152,52 @@ BOOL PlayMetaFile(HDC hdc, HMETAFILE hmf) {
     bool found = metafile->with_bytes(
         *session, [&](std::span<const uint8_t> bytes) { played = player.play(bytes); });
     return found && played ? TRUE : FALSE;
+}
+
+void PlayMetaFileRecord(HDC hdc, HANDLETABLE* table, METARECORD* record, UINT objects) {
+    if (!record || record->rdSize < kRecordHeadWords || (!table && objects))
+        return;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(record);
+    MetaRecord one(record->rdFunction,
+                   std::span<const uint8_t>(bytes + 6, (size_t{record->rdSize} - 3) * 2));
+    MetaFilePlayer player(
+        hdc, std::span<uint16_t>(table ? table->objectHandle : nullptr, table ? objects : 0));
+    (void)player.play_one(one);
+}
+
+BOOL EnumMetaFile(HDC hdc, HMETAFILE hmf, MFENUMPROCPTR proc, LPARAM data) {
+    Session* session = Session::current();
+    MetaFileObject* metafile = session ? find_metafile(*session, hmf) : nullptr;
+    if (!metafile || !proc)
+        return FALSE;
+    bool completed = false;
+    bool found = metafile->with_bytes(*session, [&](std::span<const uint8_t> bytes) {
+        MetaRecordCursor cursor(bytes);
+        if (!cursor.valid())
+            return;
+        MetaFilePlayer player(hdc);
+        player.begin(cursor.header());
+        std::vector<uint8_t> copy;
+        for (;;) {
+            MetaRecord record;
+            MetaRecordCursor::Step step = cursor.next(record);
+            if (step != MetaRecordCursor::Step::Record) {
+                completed = step == MetaRecordCursor::Step::End;
+                break;
+            }
+            // The program gets a copy of the record, at least a METARECORD long.
+            size_t size = 6 + record.bytes().size();
+            copy.assign(std::max(size, sizeof(METARECORD)), 0);
+            std::memcpy(copy.data(), bytes.data() + cursor.offset(), size);
+            std::span<uint16_t> table = player.table();
+            if (!proc(hdc, reinterpret_cast<HANDLETABLE*>(table.data()),
+                      reinterpret_cast<METARECORD*>(copy.data()), static_cast<short>(table.size()),
+                      data))
+                break;
+        }
+        player.finish();
+    });
+    return found && completed ? TRUE : FALSE;
 }
 
 HDC CreateMetaFile(LPCSTR file) {

@@ -6,6 +6,7 @@
 
 #include "gdi/device_context.h"
 #include "gdi/dib_format.h"
+#include "gdi/gdi_object.h"
 #include "kernel/session.h"
 #include "windows.h"
 
@@ -108,21 +109,7 @@ bool MetaFilePlayer::play(std::span<const uint8_t> bytes) {
     MetaRecordCursor cursor(bytes);
     if (!cursor.valid())
         return false;
-    m_objects.assign(cursor.header().objects, 0);
-    m_used.assign(cursor.header().objects, false);
-
-    // What the context has selected now comes back at the end, so the objects the records
-    // made are no longer selected and can go.
-    Session* session = Session::current();
-    if (DeviceContext* dc = session ? find_device_context(*session, m_hdc) : nullptr;
-        dc && dc->dc_kind() != DcKind::MetaFile) {
-        m_saved[0] = dc->state().pen;
-        m_saved[1] = dc->state().brush;
-        m_saved[2] = dc->state().font;
-        m_saved[3] = dc->state().palette;
-        m_restore_selection = true;
-    }
-
+    begin(cursor.header());
     bool ok = true;
     for (;;) {
         MetaRecord record;
@@ -138,6 +125,23 @@ bool MetaFilePlayer::play(std::span<const uint8_t> bytes) {
     return ok;
 }
 
+void MetaFilePlayer::begin(const MetaHeader& header) {
+    m_own.assign(header.objects, 0);
+    m_objects = m_own;
+    m_finished = false;
+    // What the context has selected now comes back at the end, so the objects the records
+    // made are no longer selected and can go.
+    Session* session = Session::current();
+    if (DeviceContext* dc = session ? find_device_context(*session, m_hdc) : nullptr;
+        dc && dc->dc_kind() != DcKind::MetaFile) {
+        m_saved[0] = dc->state().pen;
+        m_saved[1] = dc->state().brush;
+        m_saved[2] = dc->state().font;
+        m_saved[3] = dc->state().palette;
+        m_restore_selection = true;
+    }
+}
+
 void MetaFilePlayer::finish() {
     if (m_finished)
         return;
@@ -149,25 +153,43 @@ void MetaFilePlayer::finish() {
         if (m_saved[3])
             SelectPalette(m_hdc, m_saved[3], FALSE);
     }
-    for (uint16_t handle : m_objects)
-        if (handle)
+    for (uint16_t& handle : m_objects) {
+        if (handle && handle != kNoObject)
             DeleteObject(handle);
+        handle = 0;
+    }
     for (uint16_t handle : m_deferred)
         DeleteObject(handle);
-    m_objects.clear();
     m_deferred.clear();
 }
 
+bool MetaFilePlayer::deselect(uint16_t handle) {
+    Session* session = Session::current();
+    GdiObject* object = session ? find_gdi_object(*session, handle) : nullptr;
+    if (!object)
+        return false;
+    switch (object->kind()) {
+    case HandleKind::Pen:
+        return SelectObject(m_hdc, GetStockObject(BLACK_PEN)) != 0;
+    case HandleKind::Brush:
+        return SelectObject(m_hdc, GetStockObject(WHITE_BRUSH)) != 0;
+    case HandleKind::Font:
+        return SelectObject(m_hdc, GetStockObject(SYSTEM_FONT)) != 0;
+    case HandleKind::Palette:
+        return SelectPalette(m_hdc, GetStockObject(DEFAULT_PALETTE), FALSE) != 0;
+    default:
+        return false;
+    }
+}
+
 bool MetaFilePlayer::add_object(uint16_t handle) {
-    auto free_slot = std::find(m_used.begin(), m_used.end(), false);
-    if (free_slot == m_used.end()) {
+    auto free_slot = std::find(m_objects.begin(), m_objects.end(), uint16_t{0});
+    if (free_slot == m_objects.end()) {
         if (handle)
             DeleteObject(handle);
         return false;
     }
-    size_t index = static_cast<size_t>(free_slot - m_used.begin());
-    m_used[index] = true;
-    m_objects[index] = handle;
+    *free_slot = handle ? handle : kNoObject;
     return true;
 }
 
@@ -285,12 +307,17 @@ MetaFilePlayer::Outcome MetaFilePlayer::play_record(const MetaRecord& r) {
         size_t index = r.word(0);
         if (index >= m_objects.size())
             return Outcome::Refused;
-        uint16_t handle = m_objects[index];
+        uint16_t handle = m_objects[index] == kNoObject ? 0 : m_objects[index];
         if (r.function() == META_DELETEOBJECT) {
-            if (handle && !DeleteObject(handle))
-                m_deferred.push_back(handle); // still selected: it goes at the end
+            if (handle && !DeleteObject(handle)) {
+                // Still selected: it goes at the end, or, for a caller's table, once the
+                // context has the stock object of its kind instead.
+                if (!m_borrowed)
+                    m_deferred.push_back(handle);
+                else if (deselect(handle))
+                    DeleteObject(handle);
+            }
             m_objects[index] = 0;
-            m_used[index] = false;
         } else if (handle && r.function() == META_SELECTPALETTE) {
             SelectPalette(hdc, handle, FALSE);
         } else if (handle) {

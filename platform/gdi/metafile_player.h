@@ -20,7 +20,17 @@ namespace w16::gdi {
 
 class MetaFilePlayer {
 public:
+    // A slot taken by an object that was not made (a kind the player does not make, or a
+    // failure): no handle is ever this value.
+    static constexpr uint16_t kNoObject = 0xFFFF;
+
+    // A player with its own table, which restores the context's objects and deletes the
+    // table's at the end.
     explicit MetaFilePlayer(uint16_t hdc) : m_hdc(hdc) {}
+    // A player of single records over a caller's table (PlayMetaFileRecord): it neither
+    // restores nor deletes anything.
+    MetaFilePlayer(uint16_t hdc, std::span<uint16_t> table)
+        : m_hdc(hdc), m_objects(table), m_borrowed(true), m_finished(true) {}
     ~MetaFilePlayer();
     MetaFilePlayer(const MetaFilePlayer&) = delete;
     MetaFilePlayer& operator=(const MetaFilePlayer&) = delete;
@@ -28,6 +38,14 @@ public:
     // Plays the metafile of `bytes` (header first); false when its header is no metafile's or
     // a record was refused.
     bool play(std::span<const uint8_t> bytes);
+
+    // For enumeration: a table of the header's size, the context's objects noted.
+    void begin(const MetaHeader& header);
+    std::span<uint16_t> table() { return m_objects; }
+    // One record; false when it is refused.
+    bool play_one(const MetaRecord& record) { return play_record(record) == Outcome::Done; }
+    // Restores the context's objects and deletes what the records made (once).
+    void finish();
 
 private:
     enum class Outcome { Done, Refused };
@@ -38,11 +56,13 @@ private:
     Outcome make_object(const MetaRecord& record);
     // A slot for a new object (0 for one that could not be made); false when the table is full.
     bool add_object(uint16_t handle);
-    void finish();
+    // Selects the stock object of `handle`'s kind instead of it; false when that fails.
+    bool deselect(uint16_t handle);
 
     uint16_t m_hdc;
-    std::vector<uint16_t> m_objects;
-    std::vector<bool> m_used;
+    std::vector<uint16_t> m_own;
+    std::span<uint16_t> m_objects;
+    bool m_borrowed = false;
     // Objects a record deleted while the context still had them selected: deleted at the end.
     std::vector<uint16_t> m_deferred;
     uint16_t m_saved[4] = {};

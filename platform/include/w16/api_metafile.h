@@ -93,6 +93,17 @@ typedef struct tagMETAHEADER {
     WORD mtNoParameters;
 } METAHEADER, *LPMETAHEADER;
 
+typedef struct tagMETARECORD {
+    DWORD rdSize;
+    WORD rdFunction;
+    WORD rdParm[1];
+} METARECORD, *LPMETARECORD;
+
+// The objects a metafile's records made, by slot; 0 is a free slot.
+typedef struct tagHANDLETABLE {
+    HGDIOBJ objectHandle[1];
+} HANDLETABLE, *LPHANDLETABLE;
+
 typedef struct tagMETAFILEPICT {
     short mm;
     short xExt;
@@ -100,6 +111,11 @@ typedef struct tagMETAFILEPICT {
     HMETAFILE hMF;
 } METAFILEPICT, *LPMETAFILEPICT;
 #pragma pack(pop)
+
+// Called by EnumMetaFile with each record (a copy) and the table of objects made so far;
+// nonzero goes on, 0 stops.
+typedef short (*MFENUMPROCPTR)(HDC hdc, HANDLETABLE* table, METARECORD* record, short objects,
+                               LPARAM data);
 
 W16_BEGIN_DECLS
 
@@ -111,5 +127,7 @@ W16_API HGLOBAL GetMetaFileBits(HMETAFILE hmf);
 W16_API HMETAFILE CopyMetaFile(HMETAFILE hmf, LPCSTR lpszFile);
 W16_API BOOL DeleteMetaFile(HMETAFILE hmf);
 W16_API BOOL PlayMetaFile(HDC hdc, HMETAFILE hmf);
+W16_API void PlayMetaFileRecord(HDC hdc, HANDLETABLE* table, METARECORD* record, UINT objects);
+W16_API BOOL EnumMetaFile(HDC hdc, HMETAFILE hmf, MFENUMPROCPTR proc, LPARAM data);
 
 W16_END_DECLS

@@ -282,6 +282,41 @@ TEST_F(PlayMetaFileTest, RecordingsPlayAsTheirCallsDraw) {
     }
 }
 
+struct Enumeration {
+    int records = 0;
+    int stop_after = -1;
+};
+
+short play_each(HDC hdc, HANDLETABLE* table, METARECORD* record, short objects, LPARAM data) {
+    auto* e = reinterpret_cast<Enumeration*>(data);
+    if (e->records == e->stop_after)
+        return 0;
+    ++e->records;
+    PlayMetaFileRecord(hdc, table, record, static_cast<UINT>(objects));
+    return 1;
+}
+
+// Enumerating the records and playing each draws what PlayMetaFile draws; the objects the
+// records made go when the enumeration ends, also when the callback stops it.
+TEST_F(PlayMetaFileTest, EnumeratedRecordsPlayedOneByOneDrawTheSame) {
+    for (const PlayCase& c : play_cases()) {
+        SCOPED_TRACE(c.name);
+        HMETAFILE hmf = memory_metafile(c.metafile);
+        Canvas whole, each, stopped;
+        EXPECT_EQ(PlayMetaFile(whole.dc, hmf), TRUE);
+        Enumeration all;
+        EXPECT_EQ(EnumMetaFile(each.dc, hmf, &play_each, reinterpret_cast<LPARAM>(&all)), TRUE);
+        EXPECT_EQ(each.pixels(), whole.pixels());
+        EXPECT_GT(all.records, 0);
+        Enumeration some;
+        some.stop_after = all.records - 1;
+        EXPECT_EQ(EnumMetaFile(stopped.dc, hmf, &play_each, reinterpret_cast<LPARAM>(&some)),
+                  FALSE);
+        EXPECT_EQ(some.records, all.records - 1);
+        DeleteMetaFile(hmf);
+    }
+}
+
 TEST_F(PlayMetaFileTest, AnObjectDeletedWhileSelectedGoesAtTheEnd) {
     const COLORREF blue = RGB(0, 0, 255);
     HMETAFILE hmf = memory_metafile(
