@@ -92,6 +92,8 @@ LRESULT DispatchCommand(HWND hWnd, WPARAM wParam, LPARAM lParam) {
         return CaptureToPrinter(hWnd, wCommand);
     if (IsClipboardFileCommand(wCommand))
         return ClipboardFileCommand(hWnd, wCommand);
+    if (IsBitmapFileCommand(wCommand))
+        return BitmapFileCommand(hWnd, wCommand);
 
     switch (wCommand) {
     case IDM_FILEPOPUP:

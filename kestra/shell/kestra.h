@@ -202,3 +202,8 @@ HWND OpenAbortDialog(HWND hWnd, HDC hPrnDC, LPCSTR lpszTitle);
 void ClosePrintJob(HWND hWnd, HDC hPrnDC);
 LRESULT EjectPage(void);
 LRESULT EjectPageCommand(HWND hWnd);
+
+// The bitmap-file commands (documents/bitmapfile.cpp): a chosen BMP printed or put on the
+// clipboard.
+BOOL IsBitmapFileCommand(WORD wCommand);
+LRESULT BitmapFileCommand(HWND hWnd, WORD wCommand);

@@ -16,6 +16,7 @@
     X(12, _DIBHEIGHT)                                                                              \
     X(15, _DIBWIDTH)                                                                               \
     X(17, _GETSYSTEMPALETTE)                                                                       \
+    X(18, _LOADDIB)                                                                                \
     X(20, _PAINTDIB)                                                                               \
     X(23, _PRINTDIB)                                                                               \
     X(24, _PRINTSCREEN)                                                                            \
