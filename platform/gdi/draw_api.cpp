@@ -146,6 +146,8 @@ BOOL FloodFill(HDC hdc, short x, short y, COLORREF clrBorder) {
 }
 
 BOOL ExtFloodFill(HDC hdc, short x, short y, COLORREF color, UINT fuFillType) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->record(META_EXTFLOODFILL, {fuFillType, meta_low(color), meta_high(color), y, x});
     DeviceContext* dc = dc_of(hdc);
     if (!dc || fuFillType > FLOODFILLSURFACE)
         return FALSE;
@@ -188,6 +190,8 @@ BOOL PaintRgn(HDC hdc, HRGN hrgn) {
 }
 
 short FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->fill_rect(lprc, hbr);
     DeviceContext* dc = dc_of(hdc);
     auto* brush = object_of<BrushObject>(hbr);
     if (!dc || !lprc || !brush)
@@ -196,6 +200,8 @@ short FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr) {
 }
 
 short FrameRect(HDC hdc, const RECT* lprc, HBRUSH hbr) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->frame_rect(lprc, hbr);
     DeviceContext* dc = dc_of(hdc);
     auto* brush = object_of<BrushObject>(hbr);
     if (!dc || !lprc || !brush)
@@ -204,6 +210,13 @@ short FrameRect(HDC hdc, const RECT* lprc, HBRUSH hbr) {
 }
 
 void InvertRect(HDC hdc, const RECT* lprc) {
+    if (MetaFileRecorder* mf = recorder_of(hdc)) {
+        if (lprc)
+            mf->record(META_PATBLT,
+                       {meta_low(DSTINVERT), meta_high(DSTINVERT), lprc->bottom - lprc->top,
+                        lprc->right - lprc->left, lprc->top, lprc->left});
+        return;
+    }
     DeviceContext* dc = dc_of(hdc);
     if (dc && lprc)
         invert_rect(*dc, box_of(lprc->left, lprc->top, lprc->right, lprc->bottom));

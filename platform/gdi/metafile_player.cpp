@@ -86,7 +86,10 @@ size_t words_needed(uint16_t function) {
     case META_ELLIPSE:
     case META_RECTANGLE:
     case META_SETPIXEL:
+    case META_FLOODFILL:
         return 4;
+    case META_EXTFLOODFILL:
+        return 5;
     case META_ROUNDRECT:
     case META_PATBLT:
         return 6;
@@ -291,6 +294,12 @@ MetaFilePlayer::Outcome MetaFilePlayer::play_record(const MetaRecord& r) {
         break;
     case META_SETPIXEL:
         SetPixel(hdc, r.sword(3), r.sword(2), r.dword(0));
+        break;
+    case META_FLOODFILL:
+        FloodFill(hdc, r.sword(3), r.sword(2), r.dword(0));
+        break;
+    case META_EXTFLOODFILL:
+        ExtFloodFill(hdc, r.sword(4), r.sword(3), r.dword(1), r.word(0));
         break;
     case META_SAVEDC:
         SaveDC(hdc);

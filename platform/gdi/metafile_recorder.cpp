@@ -135,6 +135,35 @@ void MetaFileRecorder::object_deleted(uint16_t handle) {
     m_table[static_cast<size_t>(slot)] = 0;
 }
 
+short MetaFileRecorder::fill_rect(const RECT* rect, uint16_t brush) {
+    if (!rect || !find_gdi_object(m_session, brush))
+        return 0;
+    uint16_t previous = select_object(brush);
+    if (!previous)
+        return 0;
+    record(META_PATBLT, {meta_low(PATCOPY), meta_high(PATCOPY), rect->bottom - rect->top,
+                         rect->right - rect->left, rect->top, rect->left});
+    select_object(previous);
+    return 1;
+}
+
+short MetaFileRecorder::frame_rect(const RECT* rect, uint16_t brush) {
+    if (!rect || !find_gdi_object(m_session, brush))
+        return 0;
+    uint16_t previous = select_object(brush);
+    if (!previous)
+        return 0;
+    int l = rect->left, t = rect->top, w = rect->right - l, h = rect->bottom - t;
+    if (w > 0 && h > 0) {
+        const int edges[4][4] = {
+            {l, t, w, 1}, {l, t + h - 1, w, 1}, {l, t, 1, h}, {l + w - 1, t, 1, h}};
+        for (const auto& e : edges)
+            record(META_PATBLT, {meta_low(PATCOPY), meta_high(PATCOPY), e[3], e[2], e[1], e[0]});
+    }
+    select_object(previous);
+    return 1;
+}
+
 short MetaFileRecorder::text_out(short x, short y, const char* text, short count) {
     if (count < 0 || (count > 0 && !text))
         return FALSE;

@@ -42,6 +42,11 @@ public:
     // DeleteObject of an object in the table.
     void object_deleted(uint16_t handle);
 
+    // USER's rectangle fills, recorded as the brush's selection around pattern blits, as
+    // they fill: the previous brush is selected again afterwards.
+    short fill_rect(const RECT* rect, uint16_t brush);
+    short frame_rect(const RECT* rect, uint16_t brush);
+
     short text_out(short x, short y, const char* text, short count);
     short ext_text_out(short x, short y, UINT options, const RECT* rect, const char* text,
                        UINT count, const short* dx);

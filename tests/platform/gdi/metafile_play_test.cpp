@@ -282,6 +282,33 @@ TEST_F(PlayMetaFileTest, RecordingsPlayAsTheirCallsDraw) {
     }
 }
 
+// USER's rectangle fills and flood fills made on a recording context play as they draw.
+TEST_F(PlayMetaFileTest, RecordedFillsPlayAsTheyDraw) {
+    auto draw = [](HDC dc) {
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 255));
+        RECT a{2, 3, 30, 20}, b{10, 10, 50, 40}, c{5, 25, 60, 45};
+        FillRect(dc, &a, red);
+        FrameRect(dc, &b, hatch);
+        InvertRect(dc, &c);
+        Rectangle(dc, 34, 2, 60, 22); // after the fills: the black frame bounds the flood
+        HGDIOBJ old = SelectObject(dc, hatch);
+        ExtFloodFill(dc, 40, 10, RGB(0, 0, 0), FLOODFILLBORDER);
+        SelectObject(dc, old);
+        DeleteObject(red);
+        DeleteObject(hatch);
+    };
+    Canvas direct, played;
+    draw(direct.dc);
+    HDC recording = CreateMetaFile(nullptr);
+    draw(recording);
+    HMETAFILE hmf = CloseMetaFile(recording);
+    EXPECT_EQ(PlayMetaFile(played.dc, hmf), TRUE);
+    EXPECT_EQ(played.pixels(), direct.pixels());
+    EXPECT_EQ(played.at(5, 5), RGB(255, 0, 0));
+    DeleteMetaFile(hmf);
+}
+
 struct Enumeration {
     int records = 0;
     int stop_after = -1;
