@@ -114,9 +114,11 @@ protected:
     }
 };
 
+enum class Captured { Screen, Window, Client };
+
 struct ClipboardCapture {
     WORD command;
-    bool notepad; // the active window with its frame, else the whole screen
+    Captured what; // the whole screen, or the active window with or without its frame
 };
 
 class CaptureToClipboardTest : public ClipFileTest,
@@ -135,9 +137,13 @@ TEST_P(CaptureToClipboardTest, PutsOnlyADibOfTheCapturedSize) {
     command(GetParam().command);
     EXPECT_EQ(clipboard().formats(), std::vector<UINT>{CF_DIB});
     std::pair<int32_t, int32_t> expected{640, 480};
-    if (GetParam().notepad)
+    if (GetParam().what == Captured::Window)
         expected = {notepad->rect.right - notepad->rect.left,
                     notepad->rect.bottom - notepad->rect.top};
+    RECT client;
+    GetClientRect(notepad->hwnd, &client);
+    if (GetParam().what == Captured::Client)
+        expected = {client.right, client.bottom};
     EXPECT_EQ(clipboard_dib_size(), expected);
     EXPECT_EQ(live_blocks(), blocks + 1);
     EXPECT_EQ(gdi_objects(), objects);
@@ -151,8 +157,9 @@ TEST_P(CaptureToClipboardTest, PutsOnlyADibOfTheCapturedSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenAndWindow, CaptureToClipboardTest,
-                         ::testing::Values(ClipboardCapture{1049, false},
-                                           ClipboardCapture{1046, true}));
+                         ::testing::Values(ClipboardCapture{1049, Captured::Screen},
+                                           ClipboardCapture{1046, Captured::Window},
+                                           ClipboardCapture{1047, Captured::Client}));
 
 TEST_F(ClipFileTest, ARectangleClickedWithoutADragLeavesTheClipboardWithoutAPicture) {
     boot();
@@ -191,20 +198,49 @@ TEST_F(ClipFileTest, ScreenToFileSavesTheTypedNameAsABmpInTheWindowsDirectory) {
     EXPECT_EQ(window(kKestraTitle)->state, user::WindowState::Minimized);
 }
 
-TEST_F(ClipFileTest, ACancelledCaptureToFileWritesNothingAndFreesTheCapture) {
+// The dragged rectangle is captured before the dialog opens, and saved at its size.
+TEST_F(ClipFileTest, RectangleToFileSavesTheDraggedRectangle) {
     boot();
     size_t blocks = live_blocks();
     size_t objects = gdi_objects();
-    command(1053);
-    expect_save_dialog("Kestra - Window->File", "Bitmap File (*.BMP)");
-    cancel_dialog();
+    command(1052);
+    EXPECT_FALSE(dialog());
+    user.mouse_down(user::MouseButton::Left, {100, 50});
+    user.mouse_move({200, 90});
+    user.mouse_up(user::MouseButton::Left, {220, 110});
+    settle();
+    expect_save_dialog("Kestra - Rectangle->File", "Bitmap File (*.BMP)");
+    save_as("part.bmp");
+    EXPECT_EQ(bmp_size(read_file(windows_file("PART.BMP"))),
+              (std::pair<int32_t, int32_t>{120, 60}));
     EXPECT_EQ(live_blocks(), blocks);
     EXPECT_EQ(gdi_objects(), objects);
+    expect_clipboard_closed_and_cursor_back();
+}
+
+TEST_F(ClipFileTest, ACancelledCaptureToFileWritesNothingAndFreesTheCapture) {
+    struct Case {
+        WORD command;
+        const char* title;
+    };
+    const Case cases[] = {{1051, "Kestra - Client->File"}, {1053, "Kestra - Window->File"}};
+    boot();
+    size_t blocks = live_blocks();
+    size_t objects = gdi_objects();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        command(c.command);
+        expect_save_dialog(c.title, "Bitmap File (*.BMP)");
+        cancel_dialog();
+        EXPECT_EQ(live_blocks(), blocks);
+        EXPECT_EQ(gdi_objects(), objects);
+        expect_clipboard_closed_and_cursor_back();
+        EXPECT_EQ(window(kKestraTitle)->state, user::WindowState::Hidden);
+        advance(2100);
+        EXPECT_EQ(window(kKestraTitle)->state, user::WindowState::Minimized);
+    }
     for (const auto& entry : fs::directory_iterator(drive_c() / "WINDOWS"))
         EXPECT_NE(entry.path().extension(), ".BMP") << entry.path();
-    expect_clipboard_closed_and_cursor_back();
-    advance(2100);
-    EXPECT_EQ(window(kKestraTitle)->state, user::WindowState::Minimized);
 }
 
 // A device bitmap wins over the text beside it: it is converted and saved, the conversion freed,
