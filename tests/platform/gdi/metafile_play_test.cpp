@@ -188,13 +188,17 @@ std::vector<PlayCase> play_cases() {
              DeleteObject(font);
          }},
         {"raster operations, pixels, lines and round rectangles",
-         metafile_bytes({{META_PATBLT, {lo(DSTINVERT), hi(DSTINVERT), 10, 20, 3, 4}},
-                         {META_SETPIXEL, {lo(red), hi(red), 30, 40}},
-                         {META_SETROP2, {R2_NOT}},
-                         {META_MOVETO, {2, 2}},
-                         {META_LINETO, {45, 60}},
-                         {META_SETROP2, {R2_COPYPEN}},
-                         {META_ROUNDRECT, {8, 12, 46, 62, 30, 40}}}),
+         metafile_bytes(
+             {{META_PATBLT, {lo(DSTINVERT), hi(DSTINVERT), 10, 20, 3, 4}},
+              {META_SETPIXEL, {lo(red), hi(red), 30, 40}},
+              {META_SETROP2, {R2_NOT}},
+              {META_MOVETO, {2, 2}},
+              {META_LINETO, {45, 60}},
+              {META_SETROP2, {R2_COPYPEN}},
+              {META_ROUNDRECT, {8, 12, 46, 62, 30, 40}},
+              // Blits without a source: a reserved word where the DIB would be.
+              {META_DIBBITBLT, {lo(BLACKNESS), hi(BLACKNESS), 0, 0, 0, 5, 6, 40, 50}},
+              {META_DIBSTRETCHBLT, {lo(WHITENESS), hi(WHITENESS), 0, 0, 0, 0, 0, 4, 3, 2, 1}}}),
          [=](HDC dc) {
              PatBlt(dc, 4, 3, 20, 10, DSTINVERT);
              SetPixel(dc, 40, 30, red);
@@ -203,6 +207,8 @@ std::vector<PlayCase> play_cases() {
              LineTo(dc, 60, 45);
              SetROP2(dc, R2_COPYPEN);
              RoundRect(dc, 40, 30, 62, 46, 12, 8);
+             PatBlt(dc, 50, 40, 6, 5, BLACKNESS);
+             PatBlt(dc, 1, 2, 3, 4, WHITENESS);
          }},
         {"clipping and saved states",
          metafile_bytes({{META_SAVEDC, {}},
