@@ -11,6 +11,8 @@ using namespace w16::gdi::api;
 
 BOOL BitBlt(HDC hdcDest, short x, short y, short width, short height, HDC hdcSrc, short xSrc,
             short ySrc, DWORD rop) {
+    if (MetaFileRecorder* mf = recorder_of(hdcDest))
+        return mf->stretch_blt(x, y, width, height, hdcSrc, xSrc, ySrc, width, height, rop);
     DeviceContext* dst = dc_of(hdcDest);
     if (!dst)
         return FALSE;
@@ -27,6 +29,8 @@ BOOL PatBlt(HDC hdc, short x, short y, short width, short height, DWORD rop) {
 
 BOOL StretchBlt(HDC hdcDest, short x, short y, short width, short height, HDC hdcSrc, short xSrc,
                 short ySrc, short widthSrc, short heightSrc, DWORD rop) {
+    if (MetaFileRecorder* mf = recorder_of(hdcDest))
+        return mf->stretch_blt(x, y, width, height, hdcSrc, xSrc, ySrc, widthSrc, heightSrc, rop);
     DeviceContext* dst = dc_of(hdcDest);
     if (!dst)
         return FALSE;

@@ -6,6 +6,7 @@
 #include "gdi/dib_format.h"
 #include "gdi/gdi_object.h"
 #include "gdi/metafile.h"
+#include "gdi/raster.h"
 #include "kernel/global_heap.h"
 #include "kernel/session.h"
 #include "windows.h"
@@ -162,6 +163,44 @@ short MetaFileRecorder::frame_rect(const RECT* rect, uint16_t brush) {
     }
     select_object(previous);
     return 1;
+}
+
+short MetaFileRecorder::stretch_blt(short x, short y, short width, short height, uint16_t source,
+                                    short x_src, short y_src, short width_src, short height_src,
+                                    DWORD rop) {
+    if (!rop3_uses_source(rop3_function(rop)))
+        return record(META_PATBLT, {meta_low(rop), meta_high(rop), height, width, y, x});
+    DeviceContext* src = find_device_context(m_session, source);
+    BitmapObject* bitmap = src ? src->bitmap() : nullptr;
+    if (!bitmap)
+        return FALSE;
+    const int bw = bitmap->width(), bh = bitmap->height();
+    const size_t row = DibFormat::row_size_for(bw, 24);
+    if (40 + row * static_cast<size_t>(bh) > GlobalHeap::kMaxBlockSize)
+        return FALSE;
+    std::vector<uint8_t> dib(40 + row * static_cast<size_t>(bh));
+    BITMAPINFOHEADER header{40, bw, bh, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    std::memcpy(dib.data(), &header, sizeof header);
+    if (GetDIBits(source, src->state().bitmap, 0, static_cast<UINT>(bh), dib.data() + 40,
+                  reinterpret_cast<BITMAPINFO*>(dib.data()), DIB_RGB_COLORS) != bh)
+        return FALSE;
+    // The source rectangle on the bitmap; a DIB's rows count from its bottom.
+    Point a = src->to_device({x_src, y_src});
+    Point b = src->to_device(
+        {static_cast<int16_t>(x_src + width_src), static_cast<int16_t>(y_src + height_src)});
+    int sx = a.x, sy = a.y, sw = b.x - a.x, sh = b.y - a.y;
+    std::vector<uint16_t> params{lo(rop),
+                                 hi(rop),
+                                 static_cast<uint16_t>(sh),
+                                 static_cast<uint16_t>(sw),
+                                 static_cast<uint16_t>(bh - (sy + sh)),
+                                 static_cast<uint16_t>(sx),
+                                 static_cast<uint16_t>(height),
+                                 static_cast<uint16_t>(width),
+                                 static_cast<uint16_t>(y),
+                                 static_cast<uint16_t>(x)};
+    append_bytes(params, dib.data(), dib.size());
+    return record(META_DIBSTRETCHBLT, params);
 }
 
 short MetaFileRecorder::text_out(short x, short y, const char* text, short count) {

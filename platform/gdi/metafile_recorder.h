@@ -47,6 +47,12 @@ public:
     short fill_rect(const RECT* rect, uint16_t brush);
     short frame_rect(const RECT* rect, uint16_t brush);
 
+    // BitBlt and StretchBlt: a blit with a source records the source's whole bitmap as a
+    // 24-bit DIB; one without records a pattern blit. FALSE for a source that is no memory
+    // context with a bitmap.
+    short stretch_blt(short x, short y, short width, short height, uint16_t source, short x_src,
+                      short y_src, short width_src, short height_src, DWORD rop);
+
     short text_out(short x, short y, const char* text, short count);
     short ext_text_out(short x, short y, UINT options, const RECT* rect, const char* text,
                        UINT count, const short* dx);

@@ -315,6 +315,29 @@ TEST_F(PlayMetaFileTest, RecordedFillsPlayAsTheyDraw) {
     DeleteMetaFile(hmf);
 }
 
+// Blits from a memory bitmap made on a recording context play as they draw.
+TEST_F(PlayMetaFileTest, RecordedBlitsPlayAsTheyDraw) {
+    Canvas source;
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    RECT part{3, 4, 20, 9};
+    FillRect(source.dc, &part, red);
+    DeleteObject(red);
+    Ellipse(source.dc, 10, 12, 40, 30);
+    auto draw = [&](HDC dc) {
+        BitBlt(dc, 1, 2, 30, 20, source.dc, 2, 3, SRCCOPY);
+        StretchBlt(dc, 30, 20, 30, 25, source.dc, 8, 10, 20, 16, SRCINVERT);
+        BitBlt(dc, 40, 2, 10, 10, 0, 0, 0, DSTINVERT);
+    };
+    Canvas direct, played;
+    draw(direct.dc);
+    HDC recording = CreateMetaFile(nullptr);
+    draw(recording);
+    HMETAFILE hmf = CloseMetaFile(recording);
+    EXPECT_EQ(PlayMetaFile(played.dc, hmf), TRUE);
+    EXPECT_EQ(played.pixels(), direct.pixels());
+    DeleteMetaFile(hmf);
+}
+
 struct Enumeration {
     int records = 0;
     int stop_after = -1;
