@@ -20,8 +20,9 @@ std::optional<MetaHeader> MetaHeader::read(std::span<const uint8_t> bytes) {
     h.objects = read_word(p + 10);
     h.max_record = read_dword(p + 12);
     h.parameters = read_word(p + 16);
+    // The size counts the header itself: less is no metafile.
     if ((h.type != kMemoryMetaFile && h.type != kDiskMetaFile) ||
-        h.header_words != kMetaHeaderWords)
+        h.header_words != kMetaHeaderWords || h.size_words < kMetaHeaderWords)
         return std::nullopt;
     return h;
 }

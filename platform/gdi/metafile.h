@@ -59,7 +59,7 @@ struct MetaHeader {
     uint16_t parameters = 0;
 
     // The header at the start of `bytes`; none when fewer than 18 bytes are there or they are
-    // no metafile's header (type 1 or 2, header size 9 words).
+    // no metafile's header (type 1 or 2, header size 9 words, a size of at least the header).
     static std::optional<MetaHeader> read(std::span<const uint8_t> bytes);
     void write(uint8_t* out) const;
     // The bytes the header says the metafile takes, at most `available`.
