@@ -391,8 +391,26 @@ MetaFilePlayer::Outcome MetaFilePlayer::make_object(const MetaRecord& r) {
         handle = CreatePalette(reinterpret_cast<const LOGPALETTE*>(logpalette.data()));
         break;
     }
+    case META_DIBCREATEPATTERNBRUSH: {
+        // The brush's style, the colour table's usage, then the pattern as a packed DIB.
+        if (r.words() < 2)
+            return Outcome::Refused;
+        uint16_t usage = r.word(1) == DIB_PAL_COLORS ? DIB_PAL_COLORS : DIB_RGB_COLORS;
+        std::span<const uint8_t> dib = r.bytes().subspan(4);
+        std::optional<size_t> bits = dib_bits(dib, usage, -1);
+        if (!bits)
+            return Outcome::Refused;
+        const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+        HBITMAP pattern =
+            CreateDIBitmap(m_hdc, &info->bmiHeader, CBM_INIT, dib.data() + *bits, info, usage);
+        if (pattern) {
+            handle = CreatePatternBrush(pattern); // the brush keeps its own copy of the pixels
+            DeleteObject(pattern);
+        }
+        break;
+    }
     default:
-        break; // pattern brushes and regions are not made here; their slots stay empty
+        break; // old-style pattern brushes and regions are not made here; their slots stay empty
     }
     return add_object(handle) ? Outcome::Done : Outcome::Refused;
 }

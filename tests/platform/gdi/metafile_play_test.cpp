@@ -338,6 +338,38 @@ TEST_F(PlayMetaFileTest, RecordedBlitsPlayAsTheyDraw) {
     DeleteMetaFile(hmf);
 }
 
+// A DIB pattern brush record makes the brush of its 8x8 pattern and colour table.
+TEST_F(PlayMetaFileTest, DibPatternBrushesFillWithTheirPattern) {
+    // 8x8, 1 bit: black and yellow, alternate rows 0xAA and 0x0F.
+    uint8_t dib[40 + 8 + 32] = {40, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0, 0, 1, 0, 1, 0};
+    dib[40 + 4] = 0x00;
+    dib[40 + 5] = 0xFF;
+    dib[40 + 6] = 0xFF; // entry 1: yellow
+    for (int row = 0; row < 8; ++row)
+        dib[48 + 4 * row] = row % 2 ? 0xAA : 0x0F;
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(dib);
+    HMETAFILE hmf = memory_metafile(
+        metafile_bytes({{META_DIBCREATEPATTERNBRUSH,
+                         concat({{BS_DIBPATTERN, DIB_RGB_COLORS}, words_of(dib, sizeof dib)})},
+                        {META_SELECTOBJECT, {0}},
+                        {META_PATBLT, {lo(PATCOPY), hi(PATCOPY), 30, 40, 5, 3}}},
+                       1));
+    Canvas direct, played;
+    HBITMAP bitmap =
+        CreateDIBitmap(direct.dc, &info->bmiHeader, CBM_INIT, dib + 48, info, DIB_RGB_COLORS);
+    HBRUSH brush = CreatePatternBrush(bitmap);
+    DeleteObject(bitmap);
+    HGDIOBJ old = SelectObject(direct.dc, brush);
+    PatBlt(direct.dc, 3, 5, 40, 30, PATCOPY);
+    SelectObject(direct.dc, old);
+    DeleteObject(brush);
+    EXPECT_EQ(PlayMetaFile(played.dc, hmf), TRUE);
+    EXPECT_EQ(played.pixels(), direct.pixels());
+    EXPECT_EQ(played.at(3, 5), RGB(0, 0, 0));
+    EXPECT_EQ(played.at(4, 5), RGB(255, 255, 0));
+    DeleteMetaFile(hmf);
+}
+
 struct Enumeration {
     int records = 0;
     int stop_after = -1;
