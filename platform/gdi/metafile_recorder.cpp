@@ -43,6 +43,25 @@ int kind_slot(HandleKind kind) {
     }
 }
 
+// A pattern brush's 8x8 pixels as a packed 24-bit DIB, rows bottom first.
+std::vector<uint8_t> pattern_dib(const BrushObject& brush) {
+    const Surface& pattern = brush.pattern_surface();
+    constexpr int kSide = 8, kRow = kSide * 3;
+    std::vector<uint8_t> dib(40 + kRow * kSide, 0);
+    BITMAPINFOHEADER header{40, kSide, kSide, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    std::memcpy(dib.data(), &header, sizeof header);
+    for (int y = 0; y < kSide && y < pattern.height(); ++y) {
+        uint8_t* out = dib.data() + 40 + static_cast<size_t>(kSide - 1 - y) * kRow;
+        for (int x = 0; x < kSide && x < pattern.width(); ++x) {
+            Rgb c = pixel_to_rgb(pattern.format(), brush.pattern_colors(), pattern.get(x, y));
+            out[3 * x] = c.b;
+            out[3 * x + 1] = c.g;
+            out[3 * x + 2] = c.r;
+        }
+    }
+    return dib;
+}
+
 } // namespace
 
 MetaFileRecorder::MetaFileRecorder(Session& session, std::string file, const DcState& defaults)
@@ -98,18 +117,23 @@ uint16_t MetaFileRecorder::select_object(uint16_t handle) {
     int kind = object ? kind_slot(object->kind()) : -1;
     if (kind < 0)
         return 0;
-    if (object->kind() == HandleKind::Brush &&
-        static_cast<BrushObject*>(object)->style() == BrushStyle::Pattern)
-        return 0;
     int slot = slot_of(handle);
     if (slot < 0) {
         std::vector<uint16_t> params;
-        uint8_t logical[kLogFontBytes] = {};
-        int size = object->get_object(sizeof logical, logical);
-        append_bytes(params, logical, static_cast<size_t>(size));
         uint16_t function = kind == 0   ? META_CREATEPENINDIRECT
                             : kind == 1 ? META_CREATEBRUSHINDIRECT
                                         : META_CREATEFONTINDIRECT;
+        auto* brush = kind == 1 ? static_cast<BrushObject*>(object) : nullptr;
+        if (brush && brush->style() == BrushStyle::Pattern) {
+            function = META_DIBCREATEPATTERNBRUSH;
+            params = {BS_DIBPATTERN, DIB_RGB_COLORS};
+            std::vector<uint8_t> dib = pattern_dib(*brush);
+            append_bytes(params, dib.data(), dib.size());
+        } else {
+            uint8_t logical[kLogFontBytes] = {};
+            int size = object->get_object(sizeof logical, logical);
+            append_bytes(params, logical, static_cast<size_t>(size));
+        }
         if (!record(function, params))
             return 0;
         // The player puts a new object in the first free slot: so does the table here.

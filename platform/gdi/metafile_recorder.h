@@ -35,9 +35,9 @@ public:
     short record(uint16_t function, std::span<const uint16_t> params);
     short record_color(uint16_t function, uint32_t color);
 
-    // SelectObject: the object's slot (made first when it has none) is selected. The answer is
-    // the object of that kind selected before, 0 for what a metafile cannot hold (bitmaps,
-    // pattern brushes, regions, palettes).
+    // SelectObject: the object's slot (made first when it has none; a pattern brush as a DIB
+    // pattern brush of its pixels' colours) is selected. The answer is the object of that kind
+    // selected before, 0 for what a metafile cannot hold (bitmaps, regions, palettes).
     uint16_t select_object(uint16_t handle);
     // DeleteObject of an object in the table.
     void object_deleted(uint16_t handle);

@@ -354,7 +354,7 @@ TEST_F(PlayMetaFileTest, DibPatternBrushesFillWithTheirPattern) {
                         {META_SELECTOBJECT, {0}},
                         {META_PATBLT, {lo(PATCOPY), hi(PATCOPY), 30, 40, 5, 3}}},
                        1));
-    Canvas direct, played;
+    Canvas direct, played, recorded;
     HBITMAP bitmap =
         CreateDIBitmap(direct.dc, &info->bmiHeader, CBM_INIT, dib + 48, info, DIB_RGB_COLORS);
     HBRUSH brush = CreatePatternBrush(bitmap);
@@ -362,6 +362,15 @@ TEST_F(PlayMetaFileTest, DibPatternBrushesFillWithTheirPattern) {
     HGDIOBJ old = SelectObject(direct.dc, brush);
     PatBlt(direct.dc, 3, 5, 40, 30, PATCOPY);
     SelectObject(direct.dc, old);
+    // Selected into a recording context, a pattern brush is recorded as a DIB pattern brush.
+    HDC recording = CreateMetaFile(nullptr);
+    HGDIOBJ old_recorded = SelectObject(recording, brush);
+    PatBlt(recording, 3, 5, 40, 30, PATCOPY);
+    SelectObject(recording, old_recorded);
+    HMETAFILE from_recording = CloseMetaFile(recording);
+    EXPECT_EQ(PlayMetaFile(recorded.dc, from_recording), TRUE);
+    EXPECT_EQ(recorded.pixels(), direct.pixels());
+    DeleteMetaFile(from_recording);
     DeleteObject(brush);
     EXPECT_EQ(PlayMetaFile(played.dc, hmf), TRUE);
     EXPECT_EQ(played.pixels(), direct.pixels());

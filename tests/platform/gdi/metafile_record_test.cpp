@@ -98,9 +98,6 @@ TEST_F(RecordMetaFileTest, AMetafileContextAnswersNoCapabilitiesAndDrawsNothing)
     // What a metafile cannot hold is refused, not recorded.
     HBITMAP bitmap = CreateBitmap(8, 8, 1, 1, nullptr);
     EXPECT_EQ(SelectObject(hdc, bitmap), 0);
-    HBRUSH pattern = CreatePatternBrush(bitmap);
-    EXPECT_EQ(SelectObject(hdc, pattern), 0);
-    DeleteObject(pattern);
     DeleteObject(bitmap);
     HMETAFILE hmf = CloseMetaFile(hdc);
     std::vector<uint8_t> bytes = bits_of(hmf);
