@@ -155,7 +155,7 @@ const FontInstance::Glyph& FontInstance::glyph(uint8_t ch) {
     std::optional<Glyph>& slot = m_glyphs[ch];
     if (slot)
         return *slot;
-    slot.emplace();
+    slot = Glyph();
     if (!load(ch, true))
         return *slot;
     FT_GlyphSlot g = m_face->glyph;

@@ -180,7 +180,10 @@ HWND create_dialog(const DialogTemplate& dialog, const DialogCreate& args) {
     register_control_classes(session);
     bool owns_font = false;
     HFONT font = make_dialog_font(dialog, owns_font);
-    auto [base_x, base_y] = base_units_of(font);
+    // Plain names rather than a structured binding, so that the lambdas below can use them.
+    const auto base_units = base_units_of(font);
+    const short base_x = base_units.first;
+    const short base_y = base_units.second;
     auto to_x = [&](int units) { return static_cast<short>(units * base_x / 4); };
     auto to_y = [&](int units) { return static_cast<short>(units * base_y / 8); };
 

@@ -112,7 +112,10 @@ short show_message_box(HWND owner, const char* text, const char* caption, UINT s
         return 0;
     std::string message = text ? text : "";
     std::string title = caption ? caption : "Error";
-    auto [base_x, base_y] = system_base_units();
+    // Plain names rather than a structured binding, so that the lambdas below can use them.
+    const auto base_units = system_base_units();
+    const short base_x = base_units.first;
+    const short base_y = base_units.second;
     auto to_du_x = [&](int px) { return static_cast<int16_t>((px * 4 + base_x - 1) / base_x); };
     auto to_du_y = [&](int px) { return static_cast<int16_t>((px * 8 + base_y - 1) / base_y); };
 
