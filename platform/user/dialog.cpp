@@ -245,7 +245,13 @@ HWND create_dialog(const DialogTemplate& dialog, const DialogCreate& args) {
         SendMessage(window, WM_SETFONT, font, 0);
 
     for (const DialogItemTemplate& item : dialog.items) {
-        std::string text = item.text.id ? "#" + std::to_string(*item.text.id) : item.text.text;
+        std::string text;
+        if (item.text.id) {
+            text = "#";
+            text += std::to_string(*item.text.id);
+        } else {
+            text = item.text.text;
+        }
         DWORD item_style = (item.style | WS_CHILD) & ~WS_POPUP;
         HWND control = CreateWindowEx(
             WS_EX_NOPARENTNOTIFY, item.class_name.c_str(), text.c_str(), item_style, to_x(item.x),

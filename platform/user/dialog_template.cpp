@@ -146,8 +146,9 @@ Result<DialogTemplate> parse_dialog_template(std::span<const uint8_t> bytes) {
 namespace {
 
 void put_bytes(std::vector<uint8_t>& out, const void* data, size_t size) {
-    auto* p = static_cast<const uint8_t*>(data);
-    out.insert(out.end(), p, p + size);
+    size_t at = out.size();
+    out.resize(at + size);
+    std::memcpy(out.data() + at, data, size);
 }
 
 void put_string(std::vector<uint8_t>& out, const std::string& text) {

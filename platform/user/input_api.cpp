@@ -58,8 +58,11 @@ struct ResourceCache final : Component {
 };
 
 std::string key_text(LPCSTR name) {
-    if (IS_INTRESOURCE(name))
-        return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+    if (IS_INTRESOURCE(name)) {
+        std::string ordinal = "#";
+        ordinal += std::to_string(reinterpret_cast<uintptr_t>(name));
+        return ordinal;
+    }
     std::string text = name;
     for (char& c : text)
         if (c >= 'a' && c <= 'z')

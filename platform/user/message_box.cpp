@@ -167,7 +167,9 @@ short show_message_box(HWND owner, const char* text, const char* caption, UINT s
         item.id = kIconId;
         item.style = WS_CHILD | WS_VISIBLE | SS_ICON;
         item.class_name = "STATIC";
-        item.text.text = "#" + std::to_string(reinterpret_cast<uintptr_t>(icon_of(style)));
+        std::string ordinal = "#";
+        ordinal += std::to_string(reinterpret_cast<uintptr_t>(icon_of(style)));
+        item.text.text = std::move(ordinal);
         dialog.items.push_back(item);
     }
     DialogItemTemplate label;

@@ -110,9 +110,10 @@ Result<ATOM> WindowManager::register_class(const WNDCLASS& wc, Task* task, bool 
     if (!wc.lpszClassName || !wc.lpfnWndProc || wc.cbClsExtra < 0 || wc.cbWndExtra < 0)
         return Error{ErrorCode::InvalidArgument};
     std::string name;
-    if (IS_INTRESOURCE(wc.lpszClassName))
-        name = "#" + std::to_string(reinterpret_cast<uintptr_t>(wc.lpszClassName));
-    else
+    if (IS_INTRESOURCE(wc.lpszClassName)) {
+        name = "#";
+        name += std::to_string(reinterpret_cast<uintptr_t>(wc.lpszClassName));
+    } else
         name = wc.lpszClassName;
     if (name.empty() || name.size() > 255)
         return Error{ErrorCode::InvalidArgument};
