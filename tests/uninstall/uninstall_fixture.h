@@ -107,7 +107,9 @@ public:
     // The names of the Startup group's items, as Program Manager keeps them.
     std::vector<std::string> startup_items() {
         std::vector<std::string> out;
-        int count = std::stoi("0" + automation->profile_string(kProgmanIni, "Group2", "Count"));
+        std::string count_text = "0";
+        count_text += automation->profile_string(kProgmanIni, "Group2", "Count");
+        int count = std::stoi(count_text);
         for (int i = 1; i <= count; ++i)
             out.push_back(
                 automation->profile_string(kProgmanIni, "Group2", "Name" + std::to_string(i)));

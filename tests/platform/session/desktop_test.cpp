@@ -147,10 +147,12 @@ TEST(Desktop, OpensTheSessionInAWindowAndClosesCleanly) {
                 continue;
             }
             gdi::Rgb c = shot->at(x, y);
-            seen += "(" + std::to_string(probe.x) + "," + std::to_string(probe.y) + ") " +
-                    std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) +
-                    " expected " + std::to_string(probe.colour.r) + "," +
-                    std::to_string(probe.colour.g) + "," + std::to_string(probe.colour.b) + "\n";
+            seen += "(";
+            seen += std::to_string(probe.x) + "," + std::to_string(probe.y) + ") " +
+                    std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+            seen += " expected ";
+            seen += std::to_string(probe.colour.r) + "," + std::to_string(probe.colour.g) + "," +
+                    std::to_string(probe.colour.b) + "\n";
             if (c.r != probe.colour.r || c.g != probe.colour.g || c.b != probe.colour.b)
                 matched = false;
         }

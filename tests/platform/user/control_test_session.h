@@ -121,11 +121,17 @@ inline LRESULT logging_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
         case WM_INITMENUPOPUP:
             log->entries.push_back("WM_INITMENUPOPUP");
             break;
-        case WM_COMMAND:
+        case WM_COMMAND: {
             // A control's notification carries its code; a menu's command carries none.
-            log->entries.push_back("WM_COMMAND " + std::to_string(wparam) +
-                                   (lparam ? "/" + std::to_string(HIWORD(lparam)) : ""));
+            std::string entry = "WM_COMMAND ";
+            entry += std::to_string(wparam);
+            if (lparam) {
+                entry += '/';
+                entry += std::to_string(HIWORD(lparam));
+            }
+            log->entries.push_back(entry);
             break;
+        }
         case WM_SYSCOMMAND:
             if (wparam < 0xF000) {
                 log->entries.push_back("WM_SYSCOMMAND " + std::to_string(wparam));

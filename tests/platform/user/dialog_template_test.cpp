@@ -27,8 +27,16 @@ DialogTemplate directory_dialog() {
     DialogItemTemplate ok{
         136,      58,         28, 14, IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
         "BUTTON", {"OK", {}}, {}};
-    DialogItemTemplate custom{0, 0, 10, 10, 7, WS_CHILD, "MyClass", {{}, 300}, {1, 2, 3}};
-    dialog.items = {icon, field, ok, custom};
+    dialog.items = {icon, field, ok};
+    // A private class, its text an ordinal, with creation data.
+    DialogItemTemplate& custom = dialog.items.emplace_back();
+    custom.cx = 10;
+    custom.cy = 10;
+    custom.id = 7;
+    custom.style = WS_CHILD;
+    custom.class_name = "MyClass";
+    custom.text.id = 300;
+    custom.creation_data = {1, 2, 3};
     return dialog;
 }
 
