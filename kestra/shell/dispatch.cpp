@@ -94,6 +94,8 @@ LRESULT DispatchCommand(HWND hWnd, WPARAM wParam, LPARAM lParam) {
         return ClipboardFileCommand(hWnd, wCommand);
     if (IsBitmapFileCommand(wCommand))
         return BitmapFileCommand(hWnd, wCommand);
+    if (IsTextFileCommand(wCommand))
+        return TextFileCommand(hWnd, wCommand);
 
     switch (wCommand) {
     case IDM_FILEPOPUP:

@@ -207,3 +207,12 @@ LRESULT EjectPageCommand(HWND hWnd);
 // clipboard.
 BOOL IsBitmapFileCommand(WORD wCommand);
 LRESULT BitmapFileCommand(HWND hWnd, WORD wCommand);
+
+// Text printing (documents/textprint.cpp): PrintTextBuffer prints a local-heap text buffer as
+// one job on the default printer through a hidden edit control that borrows it; the caller keeps
+// the buffer. FilePath holds the path of the last text file chosen.
+extern char FilePath[PATH_SIZE];
+LRESULT PrintEditText(HWND hEdit);
+LRESULT PrintTextBuffer(HLOCAL hText);
+BOOL IsTextFileCommand(WORD wCommand);
+LRESULT TextFileCommand(HWND hWnd, WORD wCommand);

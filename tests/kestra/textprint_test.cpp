@@ -1,0 +1,284 @@
+#include "kestra_fixture.h"
+
+#include <cstring>
+#include <fstream>
+
+#include "user/clipboard.h"
+
+namespace w16::testing {
+namespace {
+
+namespace ui = user::automation;
+
+constexpr uint16_t kNameField = 1152; // the file dialogs' name field
+
+struct PageMetrics {
+    int line_height = 0;
+    int char_width = 0;
+    int lines_per_page = 0;
+};
+
+class TextPrintTest : public KestraTest {
+protected:
+    void SetUp() override {
+        boot();
+        metrics = printer_metrics();
+        ASSERT_GT(metrics.lines_per_page, 2);
+    }
+
+    // The default printer's default font and page, as a job on it sees them.
+    PageMetrics printer_metrics() {
+        PageMetrics out;
+        start_inline_task(session(), "METRICS", [&](uint16_t) {
+            char device[128];
+            GetProfileString("windows", "device", "", device, sizeof device);
+            std::string value = device;
+            size_t a = value.find(','), b = value.find(',', a + 1);
+            std::string name = value.substr(0, a), driver = value.substr(a + 1, b - a - 1),
+                        port = value.substr(b + 1);
+            HDC dc = CreateDC(driver.c_str(), name.c_str(), port.c_str(), nullptr);
+            if (!dc)
+                return 0;
+            TEXTMETRIC tm;
+            GetTextMetrics(dc, &tm);
+            out.line_height = tm.tmHeight + tm.tmExternalLeading;
+            out.char_width = tm.tmAveCharWidth;
+            out.lines_per_page = GetDeviceCaps(dc, VERTRES) / out.line_height - 1;
+            DeleteDC(dc);
+            return 0;
+        });
+        settle();
+        return out;
+    }
+
+    void write_text(const char* name, const std::string& bytes) {
+        std::ofstream out(drive_c() / "WINDOWS" / name, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    static std::string lines(int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += (i ? "\r\n" : "") + std::string("Line ") + std::to_string(i + 1);
+        return text;
+    }
+
+    // The Open dialog of the command, with its caption; `name` is typed and opened.
+    void open_in_dialog(const std::string& caption, const std::string& name) {
+        auto shown = dialog();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->caption, caption);
+        ASSERT_TRUE(ui::type_into_field(session(), kNameField, name).ok());
+        ASSERT_TRUE(ui::press_button(session(), "OK").ok());
+        settle();
+    }
+    void expect_message(const std::string& text, const std::string& caption, UINT icon) {
+        auto shown = dialog();
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->message_box);
+        EXPECT_EQ(shown->caption, caption);
+        EXPECT_EQ(shown->static_texts, std::vector<std::string>{text});
+        EXPECT_EQ(shown->message_box_style & 0xF0, icon);
+        ASSERT_TRUE(ui::press_button(session(), "OK").ok());
+        settle();
+    }
+
+    // Whether the printed row (0 is the top margin) holds any ink, and the leftmost ink column.
+    bool row_has_ink(const spooler::PrintedPage& page, int row, int* left = nullptr) const {
+        bool ink = false;
+        int y0 = row * metrics.line_height;
+        for (int y = y0; y < y0 + metrics.line_height && y < page.surface.height(); ++y)
+            for (int x = 0; x < page.surface.width(); ++x)
+                if (page.surface.get(x, y) == 0) {
+                    if (left && (!ink || x < *left))
+                        *left = x;
+                    ink = true;
+                }
+        return ink;
+    }
+    int inked_rows(const spooler::PrintedPage& page) const {
+        int count = 0;
+        for (int row = 0; row <= metrics.lines_per_page + 1; ++row)
+            count += row_has_ink(page, row) ? 1 : 0;
+        return count;
+    }
+    size_t live_blocks() { return session().component<GlobalHeap>().live_count(); }
+    size_t edit_windows() {
+        size_t count = 0;
+        for (const user::WindowInfo& w : user.windows())
+            count += w.class_name == "Edit" ? 1 : 0;
+        return count;
+    }
+
+    PageMetrics metrics;
+};
+
+// Text File -> Printer: one document "Kestra Print", the lines from the second row down, an
+// average character in from the left, and nothing left open afterwards.
+TEST_F(TextPrintTest, ATextFilePrintsItsLinesBelowTheTopMarginAndLeavesNothingOpen) {
+    write_text("NOTES.TXT", "First line\r\nSecond\r\nThird");
+    size_t objects = gdi_objects(), blocks = live_blocks(), edits = edit_windows();
+    command(1066);
+    open_in_dialog("Kestra - Text File->Printer", "NOTES.TXT");
+    EXPECT_FALSE(dialog());
+    ASSERT_EQ(jobs().size(), 1u);
+    const spooler::PrintJob& job = *jobs()[0];
+    EXPECT_EQ(job.document, "Kestra Print");
+    EXPECT_EQ(spooler::to_string(job.state), std::string("printed"));
+    ASSERT_EQ(job.pages.size(), 1u);
+    EXPECT_FALSE(row_has_ink(job.pages[0], 0));
+    int left = -1;
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_TRUE(row_has_ink(job.pages[0], row, &left)) << row;
+    EXPECT_FALSE(row_has_ink(job.pages[0], 4));
+    EXPECT_GE(left, metrics.char_width);
+    EXPECT_LT(left, 2 * metrics.char_width);
+    EXPECT_EQ(gdi_objects(), objects);
+    EXPECT_EQ(live_blocks(), blocks);
+    EXPECT_EQ(edit_windows(), edits);
+    EXPECT_TRUE(IsWindowEnabled(kestra_window()));
+}
+
+// How many pages a text makes, and how many rows of the last one are printed.
+TEST_F(TextPrintTest, PagesHoldLinesPerPageRowsAndAFullLastPageAddsNoEmptyOne) {
+    const int n = metrics.lines_per_page;
+    struct Case {
+        std::string text;
+        size_t pages;
+        int last_rows;
+    } cases[] = {
+        {"", 1, 0},                // one empty line: one empty page
+        {lines(n), 1, n},          // exactly full
+        {lines(n + 1), 2, 1},      // one line over
+        {lines(2 * n), 2, n},      // two full pages, none after
+        {"one\ntwo\nthree", 1, 1}, // bare line feeds break no line
+    };
+    for (const Case& c : cases) {
+        size_t before = jobs().size();
+        write_text("PAGES.TXT", c.text);
+        command(1066);
+        open_in_dialog("Kestra - Text File->Printer", "PAGES.TXT");
+        ASSERT_EQ(jobs().size(), before + 1);
+        const spooler::PrintJob& job = *jobs().back();
+        EXPECT_EQ(spooler::to_string(job.state), std::string("printed"));
+        ASSERT_EQ(job.pages.size(), c.pages) << c.text.size();
+        EXPECT_EQ(inked_rows(job.pages.back()), c.last_rows) << c.text.size();
+        if (c.pages == 2) {
+            EXPECT_EQ(inked_rows(job.pages[0]), n);
+        }
+    }
+}
+
+// A line wider than the page is cut at the page, not wrapped onto the next row.
+TEST_F(TextPrintTest, ALineWiderThanThePageIsCutNotWrapped) {
+    write_text("WIDE.TXT", std::string(400, 'W') + "\r\nnext");
+    command(1066);
+    open_in_dialog("Kestra - Text File->Printer", "WIDE.TXT");
+    ASSERT_EQ(jobs().size(), 1u);
+    const spooler::PrintJob& job = *jobs()[0];
+    ASSERT_EQ(job.pages.size(), 1u);
+    EXPECT_EQ(inked_rows(job.pages[0]), 2);
+    EXPECT_TRUE(row_has_ink(job.pages[0], 1));
+    EXPECT_TRUE(row_has_ink(job.pages[0], 2));
+}
+
+TEST_F(TextPrintTest, WithoutADefaultPrinterNoFileIsAskedFor) {
+    ASSERT_TRUE(automation->write_profile_string("WIN.INI", "windows", "device", "").ok());
+    PostMessage(kestra_window(), WM_WININICHANGE, 0, 0);
+    settle();
+    command(1066);
+    expect_message("This option requires a default printer.", "Kestra", MB_ICONSTOP);
+    EXPECT_FALSE(dialog());
+    EXPECT_TRUE(jobs().empty());
+}
+
+TEST_F(TextPrintTest, CancellingTheFileDialogPrintsNothing) {
+    for (WORD id : {WORD{1066}, WORD{1060}}) {
+        command(id);
+        ASSERT_TRUE(dialog());
+        ASSERT_TRUE(ui::press_button(session(), "Cancel").ok());
+        settle();
+        EXPECT_FALSE(dialog());
+    }
+    EXPECT_TRUE(jobs().empty());
+}
+
+// A failing page reports the status and ends no document; a failing start prints nothing.
+TEST_F(TextPrintTest, AFailingJobReportsItsStatusAndLeavesNothingOpen) {
+    write_text("NOTES.TXT", "text");
+    for (spooler::PrintFault fault :
+         {spooler::PrintFault::StartDoc, spooler::PrintFault::EndPage}) {
+        size_t before = jobs().size(), objects = gdi_objects(), blocks = live_blocks();
+        session().component<spooler::Spooler>().fail_next(fault, SP_ERROR | SP_NOTREPORTED);
+        command(1066);
+        open_in_dialog("Kestra - Text File->Printer", "NOTES.TXT");
+        auto shown = dialog();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->static_texts, std::vector<std::string>{"Could not print"});
+        EXPECT_EQ(shown->message_box_style & 0xF0, static_cast<UINT>(MB_ICONEXCLAMATION));
+        ASSERT_TRUE(ui::press_button(session(), "OK").ok());
+        settle();
+        if (fault == spooler::PrintFault::EndPage) {
+            ASSERT_EQ(jobs().size(), before + 1);
+            EXPECT_EQ(spooler::to_string(jobs().back()->state), std::string("failed"));
+            for (const spooler::PrintCall& call : jobs().back()->calls)
+                EXPECT_NE(call.name, "EndDoc");
+        }
+        EXPECT_EQ(gdi_objects(), objects);
+        EXPECT_EQ(live_blocks(), blocks);
+        EXPECT_TRUE(IsWindowEnabled(kestra_window()));
+    }
+}
+
+// Cancel in the abort dialog while the page goes out: the page and the document are still ended,
+// so the spooler keeps what was sent.
+TEST_F(TextPrintTest, CancelInTheAbortDialogEndsTheJobNormally) {
+    ASSERT_TRUE(session().component<spooler::Spooler>().set_port_time("LPT1:", 1000).ok());
+    write_text("LONG.TXT", lines(3 * metrics.lines_per_page));
+    command(1066);
+    open_in_dialog("Kestra - Text File->Printer", "LONG.TXT");
+    auto shown = dialog();
+    ASSERT_TRUE(shown);
+    bool counting = false;
+    for (const ui::ControlView& control : shown->controls)
+        counting = counting || control.text.rfind("Printing Line Number ", 0) == 0;
+    EXPECT_TRUE(counting);
+    ASSERT_TRUE(ui::press_button(session(), "Cancel").ok());
+    advance(5000);
+    EXPECT_FALSE(dialog());
+    ASSERT_EQ(jobs().size(), 1u);
+    const spooler::PrintJob& job = *jobs()[0];
+    EXPECT_NE(spooler::to_string(job.state), std::string("running"));
+    EXPECT_LT(job.pages.size(), 3u);
+    bool ended = false;
+    for (const spooler::PrintCall& call : job.calls)
+        ended = ended || call.name == "EndDoc";
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(IsWindowEnabled(kestra_window()));
+}
+
+// Text File -> Clipboard: the file's bytes as they are, terminated, with no printer needed; a
+// file that cannot be read leaves the clipboard as it was.
+TEST_F(TextPrintTest, ATextFileGoesOnTheClipboardUnchanged) {
+    const std::string bytes = "a\nb\r\n\tc\xe9";
+    write_text("CLIP.TXT", bytes);
+    ASSERT_TRUE(automation->write_profile_string("WIN.INI", "windows", "device", "").ok());
+    command(1060);
+    open_in_dialog("Kestra - Text File->Clipboard", "CLIP.TXT");
+    EXPECT_FALSE(dialog());
+    std::string text;
+    start_inline_task(session(), "READ", [&](uint16_t) {
+        OpenClipboard(0);
+        HANDLE data = GetClipboardData(CF_TEXT);
+        if (data) {
+            text = static_cast<const char*>(GlobalLock(data));
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+        return 0;
+    });
+    settle();
+    EXPECT_EQ(text, bytes);
+}
+
+} // namespace
+} // namespace w16::testing
