@@ -146,6 +146,8 @@ Result<DialogTemplate> parse_dialog_template(std::span<const uint8_t> bytes) {
 namespace {
 
 void put_bytes(std::vector<uint8_t>& out, const void* data, size_t size) {
+    if (size == 0) // an empty block may come with no storage behind it
+        return;
     size_t at = out.size();
     out.resize(at + size);
     std::memcpy(out.data() + at, data, size);
