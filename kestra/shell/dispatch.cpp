@@ -96,6 +96,8 @@ LRESULT DispatchCommand(HWND hWnd, WPARAM wParam, LPARAM lParam) {
         return BitmapFileCommand(hWnd, wCommand);
     if (IsTextFileCommand(wCommand))
         return TextFileCommand(hWnd, wCommand);
+    if (IsMetafileCommand(wCommand))
+        return MetafileCommand(hWnd, wCommand);
 
     switch (wCommand) {
     case IDM_FILEPOPUP:

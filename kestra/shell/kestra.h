@@ -216,3 +216,42 @@ LRESULT PrintEditText(HWND hEdit);
 LRESULT PrintTextBuffer(HLOCAL hText);
 BOOL IsTextFileCommand(WORD wCommand);
 LRESULT TextFileCommand(HWND hWnd, WORD wCommand);
+
+// The metafile readers (documents/readers.cpp). ReadMetafileFile, called right after
+// ChooseOpenFile for the same path, accepts a .WMF (plain or placeable) or a .CLP file and leaves
+// the shared metafile state describing it: CurrentMetafile is loaded when MetafileInMemory is 1,
+// otherwise the caller opens the path with GetMetaFile. A metafile in memory is the program's
+// until the clipboard takes it (then CurrentMetafile is set to none).
+#pragma pack(push, 1)
+typedef struct tagPLACEABLEHEADER {
+    DWORD dwKey;
+    WORD hMF;
+    short left;
+    short top;
+    short right;
+    short bottom;
+    WORD wInch;
+    DWORD dwReserved;
+    WORD wChecksum;
+} PLACEABLEHEADER;
+#pragma pack(pop)
+
+extern HMETAFILE CurrentMetafile;
+extern WORD MetafileInMemory;
+extern WORD MetafileIsPlaceable;
+extern PLACEABLEHEADER PlaceableHeader;
+extern METAHEADER MetafileHeader;
+extern METAFILEPICT PicturePrintFormat;
+extern char MetafileTitle[160];
+
+void SplitChosenPath(LPSTR lpszPath, LPSTR lpszDrive, LPSTR lpszDir, LPSTR lpszName, LPSTR lpszExt);
+BOOL ReadPlaceableMetafile(HFILE hFile);
+BOOL ReadMetafileFile(LPSTR lpszPath);
+
+// Metafile printing (documents/metaprint.cpp): PrintMetafilePicture prints CurrentMetafile on one
+// page of the default printer, mapped as its source asks.
+BOOL PrintMetafilePicture(void);
+void SetPlaceableMapping(HDC hPrnDC, PLACEABLEHEADER* lpHeader);
+void SetPictureMapping(HDC hPrnDC, METAFILEPICT* lpPicture);
+BOOL IsMetafileCommand(WORD wCommand);
+LRESULT MetafileCommand(HWND hWnd, WORD wCommand);

@@ -1,0 +1,263 @@
+#include "kestra_fixture.h"
+
+#include <cstring>
+#include <fstream>
+
+namespace w16::testing {
+namespace {
+
+namespace ui = user::automation;
+
+constexpr uint16_t kNameField = 1152; // the file dialogs' name field
+
+class MetafilePrintTest : public KestraTest {
+protected:
+    void SetUp() override { boot(); }
+
+    // The records of a metafile that fills (left, top)-(right, bottom) black; with `window`, its
+    // own records first set the window to (0, 0) and extent (2000, 1000).
+    static std::vector<uint8_t> black_box(short left, short top, short right, short bottom,
+                                          bool window) {
+        HDC dc = CreateMetaFile(nullptr);
+        if (window) {
+            SetWindowOrg(dc, 0, 0);
+            SetWindowExt(dc, 2000, 1000);
+        }
+        SelectObject(dc, GetStockObject(BLACK_BRUSH));
+        Rectangle(dc, left, top, right, bottom);
+        HMETAFILE mf = CloseMetaFile(dc);
+        HGLOBAL bits = GetMetaFileBits(mf);
+        std::vector<uint8_t> out(GlobalSize(bits));
+        std::memcpy(out.data(), GlobalLock(bits), out.size());
+        GlobalUnlock(bits);
+        GlobalFree(bits);
+        return out;
+    }
+    static std::vector<uint8_t> placeable(short left, short top, short right, short bottom,
+                                          const std::vector<uint8_t>& records) {
+        std::vector<uint8_t> file(22, 0);
+        uint32_t key = 0x9AC6CDD7u;
+        short box[4] = {left, top, right, bottom};
+        std::memcpy(&file[0], &key, 4);
+        std::memcpy(&file[6], box, 8);
+        file[14] = 0xE8; // 1000 units per inch
+        file[15] = 0x03;
+        file.insert(file.end(), records.begin(), records.end());
+        return file;
+    }
+    // A clipboard file with a text entry, then the metafile picture entry.
+    static std::vector<uint8_t> clipboard_file(short mm, short x_ext, short y_ext,
+                                               const std::vector<uint8_t>& records) {
+        std::vector<uint8_t> file(4 + 2 * 89, 0);
+        file[0] = 0x50;
+        file[1] = 0xC3;
+        file[2] = 2;
+        uint32_t text_length = 4, text_offset = static_cast<uint32_t>(file.size());
+        uint32_t length = static_cast<uint32_t>(8 + records.size()), offset = text_offset + 4;
+        file[4] = 1; // CF_TEXT
+        std::memcpy(&file[6], &text_length, 4);
+        std::memcpy(&file[10], &text_offset, 4);
+        file[4 + 89] = 3; // CF_METAFILEPICT
+        std::memcpy(&file[4 + 89 + 2], &length, 4);
+        std::memcpy(&file[4 + 89 + 6], &offset, 4);
+        file.insert(file.end(), {'t', 'x', 't', 0});
+        short picture[4] = {mm, x_ext, y_ext, 0};
+        const auto* p = reinterpret_cast<const uint8_t*>(picture);
+        file.insert(file.end(), p, p + 8);
+        file.insert(file.end(), records.begin(), records.end());
+        return file;
+    }
+    void write_file(const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream out(drive_c() / "WINDOWS" / name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    void open_in_dialog(const std::string& caption, const std::string& name) {
+        auto shown = dialog();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->caption, caption);
+        ASSERT_TRUE(ui::type_into_field(session(), kNameField, name).ok());
+        ASSERT_TRUE(ui::press_button(session(), "OK").ok());
+        settle();
+    }
+    void expect_message(const std::string& text, const std::string& caption, UINT icon) {
+        auto shown = dialog();
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->message_box);
+        EXPECT_EQ(shown->caption, caption);
+        EXPECT_EQ(shown->static_texts, std::vector<std::string>{text});
+        EXPECT_EQ(shown->message_box_style & 0xF0, icon);
+        ASSERT_TRUE(ui::press_button(session(), "OK").ok());
+        settle();
+    }
+    // The share of black among pixels sampled in the page's fraction (x0..x1, y0..y1).
+    static double ink(const spooler::PrintedPage& page, double x0, double x1, double y0,
+                      double y1) {
+        int w = page.surface.width(), h = page.surface.height(), black = 0, total = 0;
+        for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); y += 7)
+            for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); x += 7, ++total)
+                black += page.surface.get(x, y) == 0 ? 1 : 0;
+        return total ? static_cast<double>(black) / total : 0;
+    }
+    const spooler::PrintJob& print(const char* name) {
+        size_t before = jobs().size();
+        command(1063);
+        open_in_dialog("Kestra - Metafile->Printer", name);
+        EXPECT_FALSE(dialog());
+        EXPECT_EQ(jobs().size(), before + 1);
+        return *jobs().back();
+    }
+    size_t live_blocks() { return session().component<GlobalHeap>().live_count(); }
+};
+
+// Each source mapped as it asks, end to end: one page of the document "Metafile", the box where
+// the mapping puts it, and nothing left behind but the program's own in-memory picture.
+TEST_F(MetafilePrintTest, EachKindOfFileIsMappedOntoThePageAsItsSourceAsks) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool left_half_black, right_half_black;
+    } cases[] = {
+        // Own records set the window (0,0)-(2000,1000): the box fills the page.
+        {"PLAIN.WMF", black_box(0, 0, 2000, 1000, true), true, true},
+        {"FULL.WMF", placeable(0, 0, 2000, 1000, black_box(0, 0, 2000, 1000, false)), true, true},
+        {"CENTRED.WMF", placeable(-100, -50, 100, 50, black_box(-100, -50, 0, 50, false)), true,
+         false},
+        // A box with a positive left edge gets |left| + |right| as its width: half the page.
+        {"SHIFTED.WMF", placeable(100, 0, 300, 200, black_box(100, 0, 300, 200, false)), true,
+         false},
+        {"ANISO.CLP", clipboard_file(MM_ANISOTROPIC, 2000, 1000, black_box(0, 0, 1000, 1000, true)),
+         true, false},
+    };
+    for (const Case& c : cases) {
+        write_file(c.name, c.bytes);
+        size_t objects = gdi_objects();
+        const spooler::PrintJob& job = print(c.name);
+        EXPECT_EQ(job.document, "Metafile") << c.name;
+        EXPECT_EQ(spooler::to_string(job.state), std::string("printed")) << c.name;
+        ASSERT_EQ(job.pages.size(), 1u) << c.name;
+        EXPECT_EQ(ink(job.pages[0], 0.05, 0.45, 0.1, 0.9) > 0.95, c.left_half_black) << c.name;
+        EXPECT_EQ(ink(job.pages[0], 0.55, 0.95, 0.1, 0.9) > 0.95, c.right_half_black) << c.name;
+        EXPECT_EQ(ink(job.pages[0], 0.55, 0.95, 0.1, 0.9) < 0.05, !c.right_half_black) << c.name;
+        EXPECT_TRUE(IsWindowEnabled(kestra_window()));
+        EXPECT_LE(gdi_objects(), objects + 1) << c.name; // at most the picture kept in memory
+    }
+}
+
+// A clipboard picture in MM_TEXT is played unscaled from the top left corner.
+TEST_F(MetafilePrintTest, AFixedMappingModePlaysUnscaledFromTheTopLeft) {
+    write_file("TEXT.CLP", clipboard_file(MM_TEXT, 0, 0, black_box(0, 0, 100, 100, false)));
+    const spooler::PrintJob& job = print("TEXT.CLP");
+    ASSERT_EQ(job.pages.size(), 1u);
+    const gdi::Surface& page = job.pages[0].surface;
+    EXPECT_EQ(page.get(50, 50), 0u);
+    EXPECT_NE(page.get(150, 150), 0u);
+}
+
+// Bad files: the reader's message, no job, no memory kept.
+TEST_F(MetafilePrintTest, FilesThatAreNoMetafileAreRefusedWithTheReadersMessage) {
+    std::vector<uint8_t> no_picture = clipboard_file(MM_TEXT, 0, 0, {});
+    no_picture[4 + 89] = 2; // the picture entry is a bitmap now
+    std::vector<uint8_t> short_placeable = placeable(0, 0, 10, 10, black_box(0, 0, 10, 10, false));
+    short_placeable.resize(30);
+    std::vector<uint8_t> cut_placeable = placeable(0, 0, 10, 10, black_box(0, 0, 10, 10, false));
+    cut_placeable.resize(22 + 18 + 2); // the header, and a word of the records its size promises
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* message;
+        UINT icon;
+    } cases[] = {
+        {"TINY.WMF", {1, 0}, "unable to read file", MB_ICONEXCLAMATION},
+        {"TYPE.WMF",
+         {7, 0, 9, 0, 0, 3, 0, 0, 0, 0},
+         "This file is not a valid metafile",
+         MB_ICONEXCLAMATION},
+        {"NOCLIP.CLP",
+         {1, 2, 3, 4, 5},
+         "This file is not a valid clipboard file",
+         MB_ICONEXCLAMATION},
+        {"NOPICT.CLP", no_picture, "This CLP file doesn't contain a valid metafile",
+         MB_ICONEXCLAMATION},
+        {"CUTHEAD.CLP",
+         {0x50, 0xC3, 2, 0, 3, 0},
+         "read of clipboard header failed",
+         MB_ICONEXCLAMATION},
+        {"SHORT.WMF", short_placeable, "Unable to read metafile header", MB_ICONSTOP},
+        {"CUT.WMF", cut_placeable, "Unable to read metafile bits", MB_ICONSTOP},
+    };
+    for (const Case& c : cases) {
+        write_file(c.name, c.bytes);
+        size_t blocks = live_blocks();
+        command(1063);
+        open_in_dialog("Kestra - Metafile->Printer", c.name);
+        expect_message(c.message, "Error", c.icon);
+        EXPECT_FALSE(dialog()) << c.name;
+        EXPECT_EQ(live_blocks(), blocks) << c.name;
+    }
+    EXPECT_TRUE(jobs().empty());
+}
+
+TEST_F(MetafilePrintTest, WithoutADefaultPrinterNoFileIsAskedFor) {
+    ASSERT_TRUE(automation->write_profile_string("WIN.INI", "windows", "device", "").ok());
+    command(1063);
+    expect_message("This option requires a default printer.", "Kestra", MB_ICONSTOP);
+    EXPECT_TRUE(jobs().empty());
+}
+
+TEST_F(MetafilePrintTest, AFailingStartIsReportedAndNothingIsPrinted) {
+    write_file("PLAIN.WMF", black_box(0, 0, 2000, 1000, true));
+    size_t objects = gdi_objects();
+    session().component<spooler::Spooler>().fail_next(spooler::PrintFault::StartDoc,
+                                                      SP_ERROR | SP_NOTREPORTED);
+    command(1063);
+    open_in_dialog("Kestra - Metafile->Printer", "PLAIN.WMF");
+    expect_message("Unable to start print job", "Kestra", MB_ICONSTOP);
+    EXPECT_FALSE(dialog());
+    EXPECT_EQ(gdi_objects(), objects);
+    EXPECT_TRUE(IsWindowEnabled(kestra_window()));
+}
+
+TEST_F(MetafilePrintTest, CancelInTheAbortDialogCancelsTheJob) {
+    ASSERT_TRUE(session().component<spooler::Spooler>().set_port_time("LPT1:", 1000).ok());
+    write_file("PLAIN.WMF", black_box(0, 0, 2000, 1000, true));
+    command(1063);
+    open_in_dialog("Kestra - Metafile->Printer", "PLAIN.WMF");
+    ASSERT_TRUE(dialog());
+    ASSERT_TRUE(ui::press_button(session(), "Cancel").ok());
+    advance(3000);
+    EXPECT_FALSE(dialog());
+    ASSERT_EQ(jobs().size(), 1u);
+    EXPECT_EQ(spooler::to_string(jobs()[0]->state), std::string("cancelled"));
+    EXPECT_TRUE(IsWindowEnabled(kestra_window()));
+}
+
+// Metafile -> Clipboard: whatever the file's kind, the clipboard gets MM_ANISOTROPIC and the
+// display's size, and a metafile that plays the file's records.
+TEST_F(MetafilePrintTest, AMetafileGoesOnTheClipboardWithTheDisplaysSize) {
+    ASSERT_TRUE(automation->write_profile_string("WIN.INI", "windows", "device", "").ok());
+    write_file("PICTURE.CLP", clipboard_file(MM_ISOTROPIC, 5, 7, black_box(0, 0, 10, 10, true)));
+    write_file("PLAIN.WMF", black_box(0, 0, 10, 10, true));
+    for (const char* name : {"PICTURE.CLP", "PLAIN.WMF"}) {
+        command(1062);
+        open_in_dialog("Kestra - Metafile->Clipboard", name);
+        EXPECT_FALSE(dialog());
+        ASSERT_TRUE(OpenClipboard(0));
+        HANDLE data = GetClipboardData(CF_METAFILEPICT);
+        ASSERT_NE(data, 0) << name;
+        METAFILEPICT picture = *static_cast<const METAFILEPICT*>(GlobalLock(data));
+        GlobalUnlock(data);
+        HDC display = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+        EXPECT_EQ(picture.mm, MM_ANISOTROPIC);
+        EXPECT_EQ(picture.xExt, GetDeviceCaps(display, HORZRES));
+        EXPECT_EQ(picture.yExt, GetDeviceCaps(display, VERTRES));
+        DeleteDC(display);
+        HGLOBAL bits = GetMetaFileBits(CopyMetaFile(picture.hMF, nullptr));
+        EXPECT_GT(GlobalSize(bits), 18u) << name;
+        GlobalFree(bits);
+        CloseClipboard();
+    }
+}
+
+} // namespace
+} // namespace w16::testing
