@@ -98,6 +98,8 @@ LRESULT DispatchCommand(HWND hWnd, WPARAM wParam, LPARAM lParam) {
         return TextFileCommand(hWnd, wCommand);
     if (IsMetafileCommand(wCommand))
         return MetafileCommand(hWnd, wCommand);
+    if (IsClipboardPrintCommand(wCommand))
+        return ClipboardPrintCommand(hWnd, wCommand);
 
     switch (wCommand) {
     case IDM_FILEPOPUP:

@@ -255,3 +255,7 @@ void SetPlaceableMapping(HDC hPrnDC, PLACEABLEHEADER* lpHeader);
 void SetPictureMapping(HDC hPrnDC, METAFILEPICT* lpPicture);
 BOOL IsMetafileCommand(WORD wCommand);
 LRESULT MetafileCommand(HWND hWnd, WORD wCommand);
+
+// Clipboard -> Printer and the fax commands (shell/clipprint.cpp).
+BOOL IsClipboardPrintCommand(WORD wCommand);
+LRESULT ClipboardPrintCommand(HWND hWnd, WORD wCommand);

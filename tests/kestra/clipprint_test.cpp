@@ -1,0 +1,165 @@
+#include "kestra_fixture.h"
+
+#include <cstring>
+
+namespace w16::testing {
+namespace {
+
+namespace ui = user::automation;
+
+class ClipboardPrintTest : public KestraTest {
+protected:
+    static HGLOBAL text_block(const char* text) {
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(std::strlen(text) + 1));
+        std::strcpy(static_cast<char*>(GlobalLock(block)), text);
+        GlobalUnlock(block);
+        return block;
+    }
+    static HBITMAP black_bitmap() {
+        HDC screen = GetDC(0);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 40, 20);
+        HDC memory = CreateCompatibleDC(screen);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        PatBlt(memory, 0, 0, 40, 20, BLACKNESS);
+        SelectObject(memory, old);
+        DeleteDC(memory);
+        ReleaseDC(0, screen);
+        return bitmap;
+    }
+    static HGLOBAL metafile_picture() {
+        HDC dc = CreateMetaFile(nullptr);
+        SetWindowExt(dc, 100, 100);
+        SelectObject(dc, GetStockObject(BLACK_BRUSH));
+        Rectangle(dc, 0, 0, 100, 100);
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof(METAFILEPICT));
+        auto* picture = static_cast<METAFILEPICT*>(GlobalLock(block));
+        picture->mm = MM_ANISOTROPIC;
+        picture->xExt = 100;
+        picture->yExt = 100;
+        picture->hMF = CloseMetaFile(dc);
+        GlobalUnlock(block);
+        return block;
+    }
+    // Puts the formats on the clipboard: 't'ext, 'b'itmap, 'm'etafile.
+    void fill_clipboard(const std::string& formats) {
+        ASSERT_TRUE(OpenClipboard(0));
+        EmptyClipboard();
+        for (char f : formats) {
+            if (f == 't')
+                SetClipboardData(CF_TEXT, text_block("one\r\ntwo\r\nthree"));
+            if (f == 'b')
+                SetClipboardData(CF_BITMAP, black_bitmap());
+            if (f == 'm')
+                SetClipboardData(CF_METAFILEPICT, metafile_picture());
+        }
+        ASSERT_TRUE(CloseClipboard());
+    }
+    void expect_message(const std::string& text, const std::string& caption) {
+        auto shown = dialog();
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->message_box);
+        EXPECT_EQ(shown->caption, caption);
+        EXPECT_EQ(shown->static_texts, std::vector<std::string>{text});
+        ASSERT_TRUE(ui::press_button(session(), "OK").ok());
+        settle();
+    }
+    std::string device() { return automation->profile_string("WIN.INI", "windows", "device"); }
+    size_t live_blocks() { return session().component<GlobalHeap>().live_count(); }
+};
+
+// What the clipboard holds decides the job: a picture over a metafile, a metafile over text.
+TEST_F(ClipboardPrintTest, TheClipboardsBestFormatIsPrinted) {
+    boot();
+    struct Case {
+        const char* formats;
+        WORD command;
+        const char* document;
+    } cases[] = {
+        {"t", 1026, "Kestra Print"},
+        {"tm", 1026, "Metafile"},
+        {"tb", 1026, "Kestra Clipboard Bitmap"},
+        {"tmb", 1044, "Kestra Clipboard Bitmap"},
+    };
+    for (const Case& c : cases) {
+        fill_clipboard(c.formats);
+        size_t before = jobs().size(), objects = gdi_objects(), blocks = live_blocks();
+        command(c.command);
+        EXPECT_FALSE(dialog()) << c.formats;
+        ASSERT_EQ(jobs().size(), before + 1) << c.formats;
+        const spooler::PrintJob& job = *jobs().back();
+        EXPECT_EQ(job.document, c.document) << c.formats;
+        EXPECT_EQ(spooler::to_string(job.state), std::string("printed")) << c.formats;
+        ASSERT_EQ(job.pages.size(), 1u) << c.formats;
+        bool inked = false;
+        const gdi::Surface& page = job.pages[0].surface;
+        for (int y = 0; y < page.height() && !inked; y += 3)
+            for (int x = 0; x < page.width() && !inked; x += 3)
+                inked = page.get(x, y) == 0;
+        EXPECT_TRUE(inked) << c.formats;
+        // The clipboard's own data is only read; nothing of the command's stays.
+        EXPECT_EQ(gdi_objects(), objects) << c.formats;
+        EXPECT_EQ(live_blocks(), blocks) << c.formats;
+        EXPECT_TRUE(IsWindowEnabled(kestra_window()));
+    }
+    // The clipboard still holds its metafile after it was printed.
+    ASSERT_TRUE(OpenClipboard(0));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_METAFILEPICT));
+    CloseClipboard();
+}
+
+TEST_F(ClipboardPrintTest, AnEmptyClipboardIsReported) {
+    boot();
+    fill_clipboard("");
+    command(1026);
+    expect_message("Unrecognizable Clipboard Format", "Kestra");
+    EXPECT_TRUE(jobs().empty());
+    EXPECT_EQ(user.cursor_name(), "arrow");
+}
+
+TEST_F(ClipboardPrintTest, WithoutADefaultPrinterOnlyTheGateSpeaks) {
+    ASSERT_TRUE(automation->write_profile_string("WIN.INI", "windows", "device", "").ok());
+    boot();
+    fill_clipboard("t");
+    command(1026);
+    expect_message("This option requires a default printer.", "Kestra");
+    EXPECT_FALSE(dialog());
+    EXPECT_TRUE(jobs().empty());
+}
+
+TEST_F(ClipboardPrintTest, AFaxCommandWithoutAFaxDriverChangesNothing) {
+    boot();
+    for (WORD id : {WORD{1055}, WORD{1059}}) {
+        command(id);
+        expect_message("You must identify the fax driver first (on control menu).", "Kestra");
+    }
+    EXPECT_TRUE(jobs().empty());
+    EXPECT_EQ(device(), "Office Laser,OFFLASER,LPT1:");
+}
+
+// The fax driver is the default for one job; two seconds later the old default is back.
+TEST_F(ClipboardPrintTest, FaxCommandsPrintOnTheFaxDriverAndThenRestoreTheDefault) {
+    ASSERT_TRUE(automation
+                    ->write_profile_string("C:\\WINDOWS\\KESTRA\\QUILLMAR.INI", "Kestra", "fax",
+                                           "Office Laser on LPT2:")
+                    .ok());
+    boot();
+    struct Case {
+        WORD command;
+        const char* document;
+    } cases[] = {{1055, "Kestra Clipboard Bitmap"}, {1059, "Kestra Screen"}};
+    for (const Case& c : cases) {
+        fill_clipboard("b");
+        size_t before = jobs().size();
+        command(c.command);
+        ASSERT_EQ(jobs().size(), before + 1) << c.command;
+        EXPECT_EQ(jobs().back()->document, c.document);
+        EXPECT_EQ(jobs().back()->port, "LPT2:");
+        advance(2100);
+        EXPECT_EQ(device(), "Office Laser,OFFLASER,LPT1:") << c.command;
+        auto icon = window(kKestraTitle);
+        EXPECT_TRUE(icon) << c.command;
+    }
+}
+
+} // namespace
+} // namespace w16::testing
