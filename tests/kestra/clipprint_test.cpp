@@ -154,6 +154,10 @@ TEST_F(ClipboardPrintTest, FaxCommandsPrintOnTheFaxDriverAndThenRestoreTheDefaul
         ASSERT_EQ(jobs().size(), before + 1) << c.command;
         EXPECT_EQ(jobs().back()->document, c.document);
         EXPECT_EQ(jobs().back()->port, "LPT2:");
+        EXPECT_EQ(device(), "Office Laser,OFFLASER,LPT2:") << c.command;
+        if (c.command == 1055) {
+            EXPECT_TRUE(window("Office Laser LPT2:")); // the icon stays, naming the fax driver
+        }
         advance(2100);
         EXPECT_EQ(device(), "Office Laser,OFFLASER,LPT1:") << c.command;
         auto icon = window(kKestraTitle);

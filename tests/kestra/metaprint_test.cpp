@@ -154,6 +154,28 @@ TEST_F(MetafilePrintTest, AFixedMappingModePlaysUnscaledFromTheTopLeft) {
     EXPECT_NE(page.get(150, 150), 0u);
 }
 
+// MM_ISOTROPIC without extents sets no window: the records' square window keeps its shape and
+// fills the page's width from the top.
+TEST_F(MetafilePrintTest, AnIsotropicPictureWithoutExtentsKeepsItsRecordsWindow) {
+    HDC dc = CreateMetaFile(nullptr);
+    SetWindowExt(dc, 2000, 2000);
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    Rectangle(dc, 0, 0, 2000, 2000);
+    HGLOBAL bits = GetMetaFileBits(CloseMetaFile(dc));
+    const auto* held = static_cast<const uint8_t*>(GlobalLock(bits));
+    std::vector<uint8_t> records(held, held + GlobalSize(bits));
+    GlobalUnlock(bits);
+    GlobalFree(bits);
+    write_file("SQUARE.CLP", clipboard_file(MM_ISOTROPIC, 0, 0, records));
+    const spooler::PrintJob& job = print("SQUARE.CLP");
+    ASSERT_EQ(job.pages.size(), 1u);
+    const gdi::Surface& page = job.pages[0].surface;
+    ASSERT_LT(page.width(), page.height());
+    double square = static_cast<double>(page.width()) / page.height();
+    EXPECT_GT(ink(job.pages[0], 0.05, 0.95, 0.02, square - 0.05), 0.95);
+    EXPECT_LT(ink(job.pages[0], 0.05, 0.95, square + 0.05, 0.98), 0.05);
+}
+
 // Bad files: the reader's message, no job, no memory kept.
 TEST_F(MetafilePrintTest, FilesThatAreNoMetafileAreRefusedWithTheReadersMessage) {
     std::vector<uint8_t> no_picture = clipboard_file(MM_TEXT, 0, 0, {});
