@@ -156,10 +156,23 @@ TEST_P(CaptureToClipboardTest, PutsOnlyADibOfTheCapturedSize) {
     EXPECT_EQ(window(kKestraTitle)->state, user::WindowState::Minimized);
 }
 
+std::string capture_name(const ::testing::TestParamInfo<ClipboardCapture>& info) {
+    switch (info.param.what) {
+    case Captured::Screen:
+        return "Screen";
+    case Captured::Window:
+        return "Window";
+    case Captured::Client:
+        break;
+    }
+    return "Client";
+}
+
 INSTANTIATE_TEST_SUITE_P(ScreenAndWindow, CaptureToClipboardTest,
                          ::testing::Values(ClipboardCapture{1049, Captured::Screen},
                                            ClipboardCapture{1046, Captured::Window},
-                                           ClipboardCapture{1047, Captured::Client}));
+                                           ClipboardCapture{1047, Captured::Client}),
+                         capture_name);
 
 TEST_F(ClipFileTest, ARectangleClickedWithoutADragLeavesTheClipboardWithoutAPicture) {
     boot();
