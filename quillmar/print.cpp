@@ -19,27 +19,12 @@ typedef struct tagBANDINFOSTRUCT {
 } BANDINFOSTRUCT;
 
 // A token ends at any of the delimiters; runs of delimiters count as one and leading ones are
-// skipped, so no token is ever empty. *lplpNext is where the next search starts.
+// skipped, so no token is ever empty. *lplpNext is where the next search starts; a search that has
+// nowhere to continue finds nothing.
 LPSTR NextToken(LPSTR lpText, LPCSTR lpDelimiters, LPSTR FAR* lplpNext) {
-    LPSTR lpStart;
-
-    if (!lpText)
-        lpText = *lplpNext;
-    if (!lpText)
+    if (!lpText && !*lplpNext)
         return NULL;
-    while (*lpText && strchr(lpDelimiters, *lpText))
-        lpText++;
-    if (!*lpText) {
-        *lplpNext = lpText;
-        return NULL;
-    }
-    lpStart = lpText;
-    while (*lpText && !strchr(lpDelimiters, *lpText))
-        lpText++;
-    if (*lpText)
-        *lpText++ = '\0';
-    *lplpNext = lpText;
-    return lpStart;
+    return strtok_r(lpText, lpDelimiters, lplpNext);
 }
 
 HDC PrinterDCFromProfile(void) {

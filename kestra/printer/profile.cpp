@@ -12,27 +12,12 @@ char ConfiguredPort[32];
 #define ON_LENGTH 4
 
 // A field ends at any of the delimiters; runs of delimiters count as one and leading ones are
-// skipped, so no field is ever empty. *lplpNext is where the next search starts.
+// skipped, so no field is ever empty. *lplpNext is where the next search starts; a search that has
+// nowhere to continue finds nothing.
 LPSTR NextField(LPSTR lpText, LPCSTR lpDelimiters, LPSTR FAR* lplpNext) {
-    LPSTR lpStart;
-
-    if (!lpText)
-        lpText = *lplpNext;
-    if (!lpText)
+    if (!lpText && !*lplpNext)
         return NULL;
-    while (*lpText && strchr(lpDelimiters, *lpText))
-        lpText++;
-    if (!*lpText) {
-        *lplpNext = lpText;
-        return NULL;
-    }
-    lpStart = lpText;
-    while (*lpText && !strchr(lpDelimiters, *lpText))
-        lpText++;
-    if (*lpText)
-        *lpText++ = '\0';
-    *lplpNext = lpText;
-    return lpStart;
+    return strtok_r(lpText, lpDelimiters, lplpNext);
 }
 
 // Appends lpszText to the text in lpszOut, a buffer of wSize bytes, cutting it to fit.
