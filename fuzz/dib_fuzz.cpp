@@ -51,8 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < table.size(); ++i)
         table[i] = data[i % size] * 0x010101u;
     for (int bits : {1, 4, 8, 24}) {
-        DibExtractor extractor(surface, {}, bits, std::span<const uint32_t>(table).first(
-                                                      bits <= 8 ? size_t{1} << bits : 0));
+        DibExtractor extractor(
+            surface, {}, bits,
+            std::span<const uint32_t>(table).first(bits <= 8 ? size_t{1} << bits : 0));
         uint8_t row[64];
         extractor.pack_row(0, 17, row, DibFormat::row_size_for(17, bits));
     }

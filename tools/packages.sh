@@ -1,11 +1,15 @@
-# Sourced by ./run and ./test: installs the Debian packages the build and the tests need.
+# Sourced by ./run, ./test and .ci/run: installs the Debian packages the build and the tests
+# need. w16_install_packages takes further packages as arguments (CI's compilers and tools).
 W16_PACKAGES=(cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
               libsdl2-dev libfreetype-dev fonts-dejavu-core zlib1g-dev libpng-dev
               xvfb xauth poppler-utils imagemagick)
 
+# What CI needs beyond the tests: clang with libFuzzer's runtime, and clang-format.
+W16_CI_PACKAGES=(clang libclang-rt-14-dev clang-format)
+
 w16_install_packages() {
     local missing=() p
-    for p in "${W16_PACKAGES[@]}"; do
+    for p in "${W16_PACKAGES[@]}" "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0

@@ -6,25 +6,44 @@ namespace w16 {
 
 const char* to_string(HandleKind kind) {
     switch (kind) {
-    case HandleKind::None: return "none";
-    case HandleKind::Task: return "task";
-    case HandleKind::Module: return "module";
-    case HandleKind::Instance: return "instance";
-    case HandleKind::GlobalMemory: return "global memory";
-    case HandleKind::Window: return "window";
-    case HandleKind::Menu: return "menu";
-    case HandleKind::DeviceContext: return "device context";
-    case HandleKind::Pen: return "pen";
-    case HandleKind::Brush: return "brush";
-    case HandleKind::Font: return "font";
-    case HandleKind::Bitmap: return "bitmap";
-    case HandleKind::Palette: return "palette";
-    case HandleKind::Region: return "region";
-    case HandleKind::MetaFile: return "metafile";
-    case HandleKind::Icon: return "icon";
-    case HandleKind::Cursor: return "cursor";
-    case HandleKind::Resource: return "resource";
-    case HandleKind::Count: break;
+    case HandleKind::None:
+        return "none";
+    case HandleKind::Task:
+        return "task";
+    case HandleKind::Module:
+        return "module";
+    case HandleKind::Instance:
+        return "instance";
+    case HandleKind::GlobalMemory:
+        return "global memory";
+    case HandleKind::Window:
+        return "window";
+    case HandleKind::Menu:
+        return "menu";
+    case HandleKind::DeviceContext:
+        return "device context";
+    case HandleKind::Pen:
+        return "pen";
+    case HandleKind::Brush:
+        return "brush";
+    case HandleKind::Font:
+        return "font";
+    case HandleKind::Bitmap:
+        return "bitmap";
+    case HandleKind::Palette:
+        return "palette";
+    case HandleKind::Region:
+        return "region";
+    case HandleKind::MetaFile:
+        return "metafile";
+    case HandleKind::Icon:
+        return "icon";
+    case HandleKind::Cursor:
+        return "cursor";
+    case HandleKind::Resource:
+        return "resource";
+    case HandleKind::Count:
+        break;
     }
     return "?";
 }

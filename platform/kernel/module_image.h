@@ -49,7 +49,6 @@ private:
     void* m_handle = nullptr;
     const W16ModuleDefinition* m_definition = nullptr;
     uintptr_t m_base = 0;
-    uintptr_t m_end = 0;
 };
 
 } // namespace w16

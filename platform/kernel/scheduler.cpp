@@ -147,8 +147,7 @@ void Scheduler::task_main(Task& task) {
     detail::set_thread_session(nullptr);
 }
 
-bool Scheduler::block(std::function<bool()> wake, std::optional<uint32_t> deadline,
-                      Task* prefer) {
+bool Scheduler::block(std::function<bool()> wake, std::optional<uint32_t> deadline, Task* prefer) {
     Task* self = self_or_die();
     std::unique_lock lock(m_mutex);
     if (self->m_kill)
@@ -208,8 +207,8 @@ RunOutcome Scheduler::run_until_idle() {
             m_holder != nullptr && std::chrono::steady_clock::now() - m_last_handoff > m_watchdog) {
             m_hung = true;
             std::string name = m_holder->name();
-            std::fprintf(stderr, "w16: the task %s ran for %lld ms without waiting\n",
-                         name.c_str(), static_cast<long long>(m_watchdog.count()));
+            std::fprintf(stderr, "w16: the task %s ran for %lld ms without waiting\n", name.c_str(),
+                         static_cast<long long>(m_watchdog.count()));
             return {false, name};
         }
     }

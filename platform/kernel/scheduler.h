@@ -27,8 +27,8 @@ class Session;
 class Task;
 
 struct RunOutcome {
-    bool idle = true;       // false: a task ran too long without waiting (the watchdog)
-    std::string hung_task;  // the name of that task
+    bool idle = true;      // false: a task ran too long without waiting (the watchdog)
+    std::string hung_task; // the name of that task
 };
 
 class Scheduler {
@@ -103,7 +103,7 @@ private:
     std::chrono::milliseconds m_watchdog{10000};
     uint32_t m_now = 0;
     uint32_t m_next_sequence = 1;
-    std::vector<Task*> m_tasks;                  // live tasks in creation order
+    std::vector<Task*> m_tasks;                   // live tasks in creation order
     std::vector<std::unique_ptr<Task>> m_zombies; // finished, thread not yet joined
     std::vector<std::function<std::optional<uint32_t>(uint32_t)>> m_due_sources;
     std::vector<std::function<void(Task&)>> m_exit_hooks;

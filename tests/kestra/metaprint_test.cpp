@@ -33,6 +33,14 @@ protected:
         GlobalFree(bits);
         return out;
     }
+    // Grows by resize and copy: the optimiser's array-bounds check misreads vector::insert
+    // onto a vector of a known small size.
+    static void append(std::vector<uint8_t>& file, const void* bytes, size_t size) {
+        size_t at = file.size();
+        file.resize(at + size);
+        if (size)
+            std::memcpy(file.data() + at, bytes, size);
+    }
     static std::vector<uint8_t> placeable(short left, short top, short right, short bottom,
                                           const std::vector<uint8_t>& records) {
         std::vector<uint8_t> file(22, 0);
@@ -42,7 +50,7 @@ protected:
         std::memcpy(&file[6], box, 8);
         file[14] = 0xE8; // 1000 units per inch
         file[15] = 0x03;
-        file.insert(file.end(), records.begin(), records.end());
+        append(file, records.data(), records.size());
         return file;
     }
     // A clipboard file with a text entry, then the metafile picture entry.
@@ -60,11 +68,12 @@ protected:
         file[4 + 89] = 3; // CF_METAFILEPICT
         std::memcpy(&file[4 + 89 + 2], &length, 4);
         std::memcpy(&file[4 + 89 + 6], &offset, 4);
-        file.insert(file.end(), {'t', 'x', 't', 0});
+        const uint8_t text[] = {'t', 'x', 't', 0};
+        append(file, text, sizeof text);
         short picture[4] = {mm, x_ext, y_ext, 0};
         const auto* p = reinterpret_cast<const uint8_t*>(picture);
-        file.insert(file.end(), p, p + 8);
-        file.insert(file.end(), records.begin(), records.end());
+        append(file, p, 8);
+        append(file, records.data(), records.size());
         return file;
     }
     void write_file(const char* name, const std::vector<uint8_t>& bytes) {

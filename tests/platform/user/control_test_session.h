@@ -59,7 +59,7 @@ public:
 
     // Runs `body` as the program's task until it first waits.
     void start(std::function<void()> body) {
-        m_session.scheduler().create_task("app", [this, body = std::move(body)] {
+        m_session.scheduler().create_task("app", [body = std::move(body)] {
             set_task_data_segment(*Task::current(), kInstance);
             body();
             return 0;
