@@ -7,6 +7,9 @@ W16_PACKAGES=(cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenc
 # What CI needs beyond the tests: clang with libFuzzer's runtime, and clang-format.
 W16_CI_PACKAGES=(clang libclang-rt-14-dev clang-format)
 
+# The programs the benchmark table sets beside ours (./bench).
+W16_BENCH_PACKAGES=(imagemagick enscript ghostscript libwmf-bin)
+
 w16_install_packages() {
     local missing=() p
     for p in "${W16_PACKAGES[@]}" "$@"; do

@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include "../quillmar/quillmar.h"
+#include "inputs.h"
 #include "kernel/program_start.h"
 #include "session/automation.h"
 
@@ -27,66 +28,6 @@ struct Library {
     QUILLMAR_EXPORTS(QUILLMAR_SLOT)
 #undef QUILLMAR_SLOT
 };
-
-std::string bmp_header(int w, int h, int bits, uint32_t colours, uint32_t pixels) {
-    std::string out(14 + 40, '\0');
-    auto put = [&](size_t at, uint32_t v, int n) {
-        for (int i = 0; i < n; ++i)
-            out[at + i] = static_cast<char>(v >> (8 * i));
-    };
-    uint32_t offset = 54 + 4 * colours;
-    put(0, 0x4D42, 2);
-    put(2, offset + pixels, 4);
-    put(10, offset, 4);
-    put(14, 40, 4);
-    put(18, static_cast<uint32_t>(w), 4);
-    put(22, static_cast<uint32_t>(h), 4);
-    put(26, 1, 2);
-    put(28, static_cast<uint32_t>(bits), 2);
-    put(34, pixels, 4);
-    put(46, colours, 4);
-    return out;
-}
-
-// A photograph-like 24-bit picture: smooth gradients with noise.
-std::string rgb24_file(int w, int h) {
-    uint32_t stride = (static_cast<uint32_t>(w) * 3 + 3) & ~3u;
-    std::string out = bmp_header(w, h, 24, 0, stride * h);
-    out.resize(out.size() + static_cast<size_t>(stride) * h);
-    char* p = out.data() + 54;
-    uint32_t seed = 1;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            char* px = p + static_cast<size_t>(y) * stride + x * 3;
-            px[0] = static_cast<char>(x * 255 / w + (seed >> 28));
-            px[1] = static_cast<char>(y * 255 / h);
-            px[2] = static_cast<char>((x + y) & 0xFF);
-        }
-    return out;
-}
-
-// A screen-like 8-bit picture: solid areas, frames and text-like noise, as captures are.
-std::string pal8_file(int w, int h) {
-    uint32_t stride = (static_cast<uint32_t>(w) + 3) & ~3u;
-    std::string out = bmp_header(w, h, 8, 256, stride * h);
-    for (int i = 0; i < 256; ++i) {
-        out.push_back(static_cast<char>(i));
-        out.push_back(static_cast<char>(255 - i));
-        out.push_back(static_cast<char>(i * 7));
-        out.push_back(0);
-    }
-    for (int y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < stride; ++x) {
-            int v = x < 300 ? 3 : (y < 200 ? 248 : 255);
-            if (y % 16 < 9 && x % 7 < 3 && x > 320 && x < 1000 && y > 220)
-                v = (static_cast<int>(x) * 13 + y * 7) & 0xFF;
-            if (x == 300 || y == 200)
-                v = 0;
-            out.push_back(static_cast<char>(v));
-        }
-    return out;
-}
 
 class Bench {
 public:
@@ -117,8 +58,8 @@ public:
 
 private:
     Bench() {
-        std::ofstream(host("BIG.BMP"), std::ios::binary) << rgb24_file(4000, 3000);
-        std::ofstream(host("SCREEN.BMP"), std::ios::binary) << pal8_file(1024, 768);
+        std::ofstream(host("BIG.BMP"), std::ios::binary) << w16::bench::rgb24_file(4000, 3000);
+        std::ofstream(host("SCREEN.BMP"), std::ios::binary) << w16::bench::pal8_file(1024, 768);
     }
     w16::Automation m_automation;
 };
