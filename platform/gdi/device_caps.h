@@ -22,7 +22,7 @@ inline constexpr int kCount = 112;
 } // namespace caps
 
 // Technology values and raster capability bits.
-inline constexpr int16_t kDtRasDisplay = 1, kDtRasPrinter = 2;
+inline constexpr int16_t kDtRasDisplay = 1, kDtRasPrinter = 2, kDtMetaFile = 5;
 inline constexpr uint16_t kRcBitBlt = 1, kRcBanding = 2, kRcScaling = 4, kRcBitmap64 = 8,
                           kRcGdi20Output = 0x10, kRcDiBitmap = 0x80, kRcPalette = 0x100,
                           kRcDibToDev = 0x200, kRcBigFont = 0x400, kRcStretchBlt = 0x800,
@@ -47,6 +47,13 @@ struct DeviceCaps {
     enum class Banding { No, Yes };
     static DeviceCaps printer(int width, int height, int dpi_x, int dpi_y, PixelFormat format,
                               Banding banding);
+    // A recording context: it has no device, so it answers only its technology, and 0 for
+    // everything else.
+    static DeviceCaps metafile() {
+        DeviceCaps c;
+        c.set(caps::Technology, kDtMetaFile);
+        return c;
+    }
 };
 
 } // namespace w16::gdi

@@ -10,7 +10,7 @@ namespace w16::gdi {
 DeviceContext::DeviceContext(Session& session, DcKind kind, const DeviceCaps& caps,
                              Surface* surface)
     : m_session(session), m_kind(kind), m_caps(caps), m_surface(surface) {
-    m_state.mapping.set_device_resolution(caps.get(caps::LogPixelsX), caps.get(caps::LogPixelsY));
+    m_state.mapping.set_device(caps);
 }
 
 DeviceContext::~DeviceContext() = default;
@@ -200,7 +200,7 @@ DcState default_state(Session& session, const DeviceCaps& caps, DcKind kind) {
     s.font = stock.get(StockObject::SystemFont);
     s.palette = stock.get(StockObject::DefaultPalette);
     s.bitmap = kind == DcKind::Memory ? stock.default_bitmap() : 0;
-    s.mapping.set_device_resolution(caps.get(caps::LogPixelsX), caps.get(caps::LogPixelsY));
+    s.mapping.set_device(caps);
     return s;
 }
 

@@ -17,58 +17,63 @@ int mul_div(int a, int b, int c) {
 
 namespace {
 
-// Logical units per inch of the fixed modes.
-int units_per_inch(MapMode mode) {
-    switch (mode) {
-    case MapMode::LoMetric:
-        return 254;
-    case MapMode::HiMetric:
-        return 2540;
-    case MapMode::LoEnglish:
-        return 100;
-    case MapMode::HiEnglish:
-        return 1000;
-    case MapMode::Twips:
-        return 1440;
-    default:
-        return 0;
-    }
-}
-
 bool scalable(MapMode mode) {
     return mode == MapMode::Isotropic || mode == MapMode::Anisotropic;
 }
 
 } // namespace
 
-void Mapping::set_device_resolution(int logpixels_x, int logpixels_y) {
+void Mapping::set_device(const DeviceCaps& caps) {
+    int logpixels_x = caps.get(caps::LogPixelsX), logpixels_y = caps.get(caps::LogPixelsY);
     m_logpixels_x = logpixels_x > 0 ? logpixels_x : 96;
     m_logpixels_y = logpixels_y > 0 ? logpixels_y : 96;
-    if (units_per_inch(m_mode))
+    Point mm{caps.get(caps::HorzSize), caps.get(caps::VertSize)};
+    Point pixels{caps.width(), caps.height()};
+    if (mm.x > 0 && mm.y > 0 && pixels.x > 0 && pixels.y > 0) {
+        m_size_mm = mm;
+        m_resolution = pixels;
+    } else {
+        m_size_mm = {254, 254};
+        m_resolution = {10 * m_logpixels_x, 10 * m_logpixels_y};
+    }
+    if (m_mode != MapMode::Text && !scalable(m_mode))
         set_mode(m_mode);
 }
 
 bool Mapping::set_mode(MapMode mode) {
-    int upi = units_per_inch(mode);
+    // The fixed modes map the device's whole surface, its size in millimetres converted to
+    // the mode's units, onto its pixels with y growing upwards, as Windows 3.1 set them from
+    // the display driver's own extents: MM_LOMETRIC on a 640x480 screen of 169x127 mm has a
+    // window of 1690x1270 and a viewport of 640x-480, not an inch onto its pixels.
+    auto metric = [&](int units_per_mm_times_254) {
+        m_window_ext = {mul_div(m_size_mm.x, units_per_mm_times_254, 254),
+                        mul_div(m_size_mm.y, units_per_mm_times_254, 254)};
+        m_viewport_ext = {m_resolution.x, -m_resolution.y};
+    };
     switch (mode) {
     case MapMode::Text:
         m_window_ext = {1, 1};
         m_viewport_ext = {1, 1};
         break;
     case MapMode::LoMetric:
+        metric(2540);
+        break;
     case MapMode::HiMetric:
+        metric(25400);
+        break;
     case MapMode::LoEnglish:
+        metric(1000);
+        break;
     case MapMode::HiEnglish:
+        metric(10000);
+        break;
     case MapMode::Twips:
-        // y grows upwards in the fixed modes.
-        m_window_ext = {upi, upi};
-        m_viewport_ext = {m_logpixels_x, -m_logpixels_y};
+        metric(14400);
         break;
     case MapMode::Isotropic:
-        if (!scalable(m_mode)) {
-            m_window_ext = {254, 254};
-            m_viewport_ext = {m_logpixels_x, -m_logpixels_y};
-        }
+        // From a fixed mode, the isotropic mode starts from MM_LOMETRIC's extents.
+        if (!scalable(m_mode))
+            metric(2540);
         m_mode = mode;
         adjust_isotropic();
         return true;
@@ -117,11 +122,6 @@ void Mapping::adjust_isotropic() {
         m_viewport_ext.x = 1;
     if (m_viewport_ext.y == 0)
         m_viewport_ext.y = 1;
-}
-
-bool Mapping::is_identity() const {
-    return m_window_ext == m_viewport_ext && m_window_org == Point{0, 0} &&
-           m_viewport_org == Point{0, 0};
 }
 
 Point Mapping::to_device(Point p) const {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "gdi/device_caps.h"
 #include "gdi/geometry.h"
 
 namespace w16::gdi {
@@ -24,8 +25,10 @@ enum class MapMode : int16_t {
 
 class Mapping {
 public:
-    // The device resolution in pixels per inch: the fixed modes are set from it.
-    void set_device_resolution(int logpixels_x, int logpixels_y);
+    // The device the mapping is for: the fixed modes' extents come from its size in
+    // millimetres and in pixels, the isotropic mode's aspect from its pixels per inch. A
+    // device that answers none of these (a recording context) is taken as 96 pixels an inch.
+    void set_device(const DeviceCaps& caps);
 
     MapMode mode() const { return m_mode; }
     // Returns false for a value that is no mapping mode (nothing changes then).
@@ -43,9 +46,6 @@ public:
     bool set_window_ext(Point e);
     bool set_viewport_ext(Point e);
 
-    // Whether logical and device units are the same (MM_TEXT with the identity extents).
-    bool is_identity() const;
-
     Point to_device(Point logical) const;
     Point to_logical(Point device) const;
     // Lengths: extents scaled without the origins (a pen width, a font height).
@@ -60,6 +60,8 @@ private:
     MapMode m_mode = MapMode::Text;
     int m_logpixels_x = 96;
     int m_logpixels_y = 96;
+    Point m_size_mm{254, 254};
+    Point m_resolution{960, 960};
     Point m_window_org{0, 0};
     Point m_window_ext{1, 1};
     Point m_viewport_org{0, 0};

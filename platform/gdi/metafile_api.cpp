@@ -211,9 +211,9 @@ HDC CreateMetaFile(LPCSTR file) {
             return 0;
         dos_name = path->text();
     }
-    // A metafile context has no device: every capability it is asked for is 0.
-    HDC hdc = add_device_context(*session, std::make_unique<DeviceContext>(
-                                               *session, DcKind::MetaFile, DeviceCaps{}, nullptr));
+    HDC hdc = add_device_context(*session,
+                                 std::make_unique<DeviceContext>(*session, DcKind::MetaFile,
+                                                                 DeviceCaps::metafile(), nullptr));
     if (DeviceContext* dc = find_device_context(*session, hdc))
         dc->set_extension(
             std::make_unique<MetaFileRecorder>(*session, std::move(dos_name), dc->state()));

@@ -32,6 +32,16 @@ std::optional<size_t> dib_bits(std::span<const uint8_t> bytes, uint16_t usage, i
     return bits;
 }
 
+// Whether the packed DIB at `bytes` (already checked by dib_bits) is a 1-bit one whose colour
+// table is black then white: a monochrome pattern, as a recording context records one.
+bool is_black_and_white(std::span<const uint8_t> bytes, uint16_t usage) {
+    Result<DibFormat> format = DibFormat::parse(bytes.data(), DibUsage::RgbColors);
+    return usage == DIB_RGB_COLORS && format && format->bit_count() == 1 &&
+           format->usable_entries() == 2 && format->table_colour(0) == 0x000000 &&
+           format->table_colour(1) == 0xFFFFFF && format->width() <= 0x7FFF &&
+           format->height() <= 0x7FFF;
+}
+
 // The functions whose records make an object: each takes a slot of the table.
 bool makes_object(uint16_t function) {
     switch (function) {
@@ -401,8 +411,22 @@ MetaFilePlayer::Outcome MetaFilePlayer::make_object(const MetaRecord& r) {
         if (!bits)
             return Outcome::Refused;
         const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
-        HBITMAP pattern =
-            CreateDIBitmap(m_hdc, &info->bmiHeader, CBM_INIT, dib.data() + *bits, info, usage);
+        HBITMAP pattern = 0;
+        if (is_black_and_white(dib, usage)) {
+            // A monochrome brush as it was recorded: it draws in the context's text and
+            // background colours.
+            Result<DibFormat> format = DibFormat::parse(dib.data(), DibUsage::RgbColors);
+            pattern = CreateBitmap(static_cast<short>(format->width()),
+                                   static_cast<short>(format->height()), 1, 1, nullptr);
+            if (pattern && !SetDIBits(m_hdc, pattern, 0, static_cast<UINT>(format->height()),
+                                      dib.data() + *bits, info, DIB_RGB_COLORS)) {
+                DeleteObject(pattern);
+                pattern = 0;
+            }
+        } else {
+            pattern =
+                CreateDIBitmap(m_hdc, &info->bmiHeader, CBM_INIT, dib.data() + *bits, info, usage);
+        }
         if (pattern) {
             handle = CreatePatternBrush(pattern); // the brush keeps its own copy of the pixels
             DeleteObject(pattern);

@@ -38,21 +38,36 @@ int kind_slot(HandleKind kind) {
         return 1;
     case HandleKind::Font:
         return 2;
+    case HandleKind::Palette:
+        return 3;
     default:
         return -1;
     }
 }
 
-// A pattern brush's 8x8 pixels as a packed 24-bit DIB, rows bottom first.
+// A pattern brush's 8x8 pixels as a packed DIB, rows bottom first. A monochrome pattern is a
+// 1-bit DIB whose colour table is black and white: the player makes a monochrome brush of it
+// again, which draws in the playing context's text and background colours. Any other pattern
+// is a 24-bit DIB of its pixels' colours.
 std::vector<uint8_t> pattern_dib(const BrushObject& brush) {
     const Surface& pattern = brush.pattern_surface();
-    constexpr int kSide = 8, kRow = kSide * 3;
-    std::vector<uint8_t> dib(40 + kRow * kSide, 0);
-    BITMAPINFOHEADER header{40, kSide, kSide, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    constexpr int kSide = 8;
+    const bool mono = pattern.format() == PixelFormat::Mono1;
+    const uint16_t bits = mono ? 1 : 24;
+    const size_t table = mono ? 8 : 0, row = DibFormat::row_size_for(kSide, bits);
+    std::vector<uint8_t> dib(40 + table + row * kSide, 0);
+    BITMAPINFOHEADER header{40, kSide, kSide, 1, bits, BI_RGB, 0, 0, 0, 0, 0};
     std::memcpy(dib.data(), &header, sizeof header);
+    if (mono)
+        std::memset(dib.data() + 44, 0xFF, 3); // entry 1: white
     for (int y = 0; y < kSide && y < pattern.height(); ++y) {
-        uint8_t* out = dib.data() + 40 + static_cast<size_t>(kSide - 1 - y) * kRow;
+        uint8_t* out = dib.data() + 40 + table + static_cast<size_t>(kSide - 1 - y) * row;
         for (int x = 0; x < kSide && x < pattern.width(); ++x) {
+            if (mono) {
+                if (pattern.get(x, y))
+                    out[0] |= static_cast<uint8_t>(0x80 >> x);
+                continue;
+            }
             Rgb c = pixel_to_rgb(pattern.format(), brush.pattern_colors(), pattern.get(x, y));
             out[3 * x] = c.b;
             out[3 * x + 1] = c.g;
@@ -70,6 +85,7 @@ MetaFileRecorder::MetaFileRecorder(Session& session, std::string file, const DcS
     m_current[0] = defaults.pen;
     m_current[1] = defaults.brush;
     m_current[2] = defaults.font;
+    m_current[3] = defaults.palette;
     m_session.component<MetaFileRecorders>().list().push_back(this);
 }
 
@@ -112,17 +128,34 @@ int MetaFileRecorder::slot_of(uint16_t handle) const {
     return it == m_table.end() ? -1 : static_cast<int>(it - m_table.begin());
 }
 
+int MetaFileRecorder::slot_made(uint16_t handle, uint16_t function,
+                                std::span<const uint16_t> params) {
+    if (int slot = slot_of(handle); slot >= 0)
+        return slot;
+    if (!record(function, params))
+        return -1;
+    // The player puts a new object in the first free slot: so does the table here.
+    auto free_slot = std::find(m_table.begin(), m_table.end(), uint16_t{0});
+    if (free_slot != m_table.end()) {
+        *free_slot = handle;
+        return static_cast<int>(free_slot - m_table.begin());
+    }
+    m_table.push_back(handle);
+    m_table_high = std::max(m_table_high, m_table.size());
+    return static_cast<int>(m_table.size() - 1);
+}
+
 uint16_t MetaFileRecorder::select_object(uint16_t handle) {
     GdiObject* object = find_gdi_object(m_session, handle);
     int kind = object ? kind_slot(object->kind()) : -1;
-    if (kind < 0)
+    // Palettes come in through SelectPalette only.
+    if (kind < 0 || kind == 3)
         return 0;
-    int slot = slot_of(handle);
-    if (slot < 0) {
-        std::vector<uint16_t> params;
-        uint16_t function = kind == 0   ? META_CREATEPENINDIRECT
-                            : kind == 1 ? META_CREATEBRUSHINDIRECT
-                                        : META_CREATEFONTINDIRECT;
+    std::vector<uint16_t> params;
+    uint16_t function = kind == 0   ? META_CREATEPENINDIRECT
+                        : kind == 1 ? META_CREATEBRUSHINDIRECT
+                                    : META_CREATEFONTINDIRECT;
+    if (slot_of(handle) < 0) {
         auto* brush = kind == 1 ? static_cast<BrushObject*>(object) : nullptr;
         if (brush && brush->style() == BrushStyle::Pattern) {
             function = META_DIBCREATEPATTERNBRUSH;
@@ -134,22 +167,30 @@ uint16_t MetaFileRecorder::select_object(uint16_t handle) {
             int size = object->get_object(sizeof logical, logical);
             append_bytes(params, logical, static_cast<size_t>(size));
         }
-        if (!record(function, params))
-            return 0;
-        // The player puts a new object in the first free slot: so does the table here.
-        auto free_slot = std::find(m_table.begin(), m_table.end(), uint16_t{0});
-        if (free_slot == m_table.end()) {
-            m_table.push_back(handle);
-            slot = static_cast<int>(m_table.size() - 1);
-        } else {
-            *free_slot = handle;
-            slot = static_cast<int>(free_slot - m_table.begin());
-        }
-        m_table_high = std::max(m_table_high, m_table.size());
     }
-    if (!record(META_SELECTOBJECT, {slot}))
+    int slot = slot_made(handle, function, params);
+    if (slot < 0 || !record(META_SELECTOBJECT, {slot}))
         return 0;
     return std::exchange(m_current[kind], handle);
+}
+
+uint16_t MetaFileRecorder::select_palette(uint16_t handle) {
+    auto* palette = m_session.handles().find_as<PaletteObject>(handle);
+    if (!palette)
+        return 0;
+    // A LOGPALETTE: version, count, then the entries as they are.
+    std::vector<uint16_t> params;
+    if (slot_of(handle) < 0) {
+        params = {kMetaVersion, static_cast<uint16_t>(palette->entries().size())};
+        for (const PaletteEntry& e : palette->entries()) {
+            params.push_back(static_cast<uint16_t>(e.red | e.green << 8));
+            params.push_back(static_cast<uint16_t>(e.blue | e.flags << 8));
+        }
+    }
+    int slot = slot_made(handle, META_CREATEPALETTE, params);
+    if (slot < 0 || !record(META_SELECTPALETTE, {slot}))
+        return 0;
+    return std::exchange(m_current[3], handle);
 }
 
 void MetaFileRecorder::object_deleted(uint16_t handle) {

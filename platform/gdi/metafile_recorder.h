@@ -36,9 +36,13 @@ public:
     short record_color(uint16_t function, uint32_t color);
 
     // SelectObject: the object's slot (made first when it has none; a pattern brush as a DIB
-    // pattern brush of its pixels' colours) is selected. The answer is the object of that kind
-    // selected before, 0 for what a metafile cannot hold (bitmaps, regions, palettes).
+    // pattern brush) is selected. The answer is the object of that kind selected before, 0 for
+    // what SelectObject cannot record (bitmaps, regions, palettes).
     uint16_t select_object(uint16_t handle);
+    // SelectPalette: the palette's slot (made first when it has none) is selected; the context
+    // itself holds no palette, so the program can delete it whenever it likes. The answer is
+    // the palette selected before.
+    uint16_t select_palette(uint16_t handle);
     // DeleteObject of an object in the table.
     void object_deleted(uint16_t handle);
 
@@ -72,6 +76,9 @@ public:
 
 private:
     int slot_of(uint16_t handle) const;
+    // The slot of `handle`, recorded first as `function` with `params` when it has none; -1
+    // when the record cannot be made.
+    int slot_made(uint16_t handle, uint16_t function, std::span<const uint16_t> params);
     short record_dib(uint16_t function, std::vector<uint16_t> params, const BITMAPINFO* info,
                      const void* bits, UINT usage, int64_t scans);
 
@@ -82,7 +89,7 @@ private:
     bool m_overflow = false;
     std::vector<uint16_t> m_table; // object handles by slot, 0 for a free slot
     size_t m_table_high = 0;
-    uint16_t m_current[3] = {}; // pen, brush, font
+    uint16_t m_current[4] = {}; // pen, brush, font, palette
 };
 
 // The words of a DWORD parameter, low word first in a record.

@@ -5,6 +5,7 @@
 #include "gdi/display.h"
 #include "gdi/gdi_api_support.h"
 #include "gdi/gdi_object.h"
+#include "gdi/metafile_recorder.h"
 #include "gdi/system_palette.h"
 #include "kernel/session.h"
 #include "w16/api_gdi.h"
@@ -109,6 +110,8 @@ UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color) {
 }
 
 HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL force_background) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return mf->select_palette(palette);
     DeviceContext* dc = dc_of(hdc);
     if (!dc)
         return 0;
@@ -116,6 +119,8 @@ HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL force_background) {
 }
 
 UINT RealizePalette(HDC hdc) {
+    if (MetaFileRecorder* mf = recorder_of(hdc))
+        return static_cast<UINT>(mf->record(META_REALIZEPALETTE, {}));
     DeviceContext* dc = dc_of(hdc);
     if (!dc || !on_palette_device(*dc))
         return 0;

@@ -48,6 +48,32 @@ TEST(Mapping, FixedModesScaleByTheirUnitsPerInchWithYUpwards) {
     DeleteDC(dc);
 }
 
+// The fixed modes' extents are the device's size in the mode's units onto its pixels, y up:
+// a 640x480 display of 169x127 mm.
+TEST(Mapping, FixedModesHaveTheDevicesSizeAsTheirExtents) {
+    GdiSession s;
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    ASSERT_EQ(GetDeviceCaps(dc, HORZSIZE), 169);
+    ASSERT_EQ(GetDeviceCaps(dc, VERTSIZE), 127);
+    struct Case {
+        short mode;
+        short window_x, window_y;
+    } cases[] = {{MM_LOMETRIC, 1690, 1270}, {MM_HIMETRIC, 16900, 12700},
+                 {MM_LOENGLISH, 665, 500},  {MM_HIENGLISH, 6654, 5000},
+                 {MM_TWIPS, 9581, 7200},    {MM_ISOTROPIC, 1690, 1270}};
+    for (const Case& c : cases) {
+        SetMapMode(dc, MM_TEXT);
+        SetMapMode(dc, c.mode);
+        EXPECT_EQ(GetWindowExt(dc), static_cast<DWORD>(MAKELONG(c.window_x, c.window_y))) << c.mode;
+        DWORD viewport = GetViewportExt(dc);
+        if (c.mode == MM_ISOTROPIC) // a logical unit squared on the display's square pixels
+            EXPECT_EQ(viewport, static_cast<DWORD>(MAKELONG(639, -480))) << c.mode;
+        else
+            EXPECT_EQ(viewport, static_cast<DWORD>(MAKELONG(640, -480))) << c.mode;
+    }
+    DeleteDC(dc);
+}
+
 TEST(Mapping, AnisotropicStretchesTheWindowOntoTheViewport) {
     GdiSession s;
     HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);

@@ -379,6 +379,78 @@ TEST_F(PlayMetaFileTest, DibPatternBrushesFillWithTheirPattern) {
     DeleteMetaFile(hmf);
 }
 
+// A brush of a monochrome bitmap draws in the context's text and background colours; recorded,
+// it is a 1-bit DIB pattern brush of a black and white table, and played it draws in the
+// playing context's colours, not in black and white.
+TEST_F(PlayMetaFileTest, MonochromePatternBrushesPlayInTheContextsColours) {
+    const uint16_t rows[8] = {0xF0, 0x0F, 0xAA, 0x55, 0xFF, 0x00, 0x81, 0x7E};
+    HBITMAP mono = CreateBitmap(8, 8, 1, 1, rows);
+    HBRUSH brush = CreatePatternBrush(mono);
+    DeleteObject(mono);
+    auto draw = [&](HDC dc) {
+        HGDIOBJ old = SelectObject(dc, brush);
+        PatBlt(dc, 3, 5, 40, 30, PATCOPY);
+        SelectObject(dc, old);
+    };
+    auto colours = [](HDC dc) {
+        SetTextColor(dc, RGB(255, 0, 0));
+        SetBkColor(dc, RGB(0, 0, 255));
+    };
+    Canvas direct, played;
+    colours(direct.dc);
+    draw(direct.dc);
+    HDC recording = CreateMetaFile(nullptr);
+    draw(recording);
+    HMETAFILE hmf = CloseMetaFile(recording);
+    DeleteObject(brush);
+    colours(played.dc);
+    EXPECT_EQ(PlayMetaFile(played.dc, hmf), TRUE);
+    EXPECT_EQ(played.pixels(), direct.pixels());
+    // Row 8 shows the pattern's first row, 0xF0.
+    EXPECT_EQ(played.at(3, 8), RGB(0, 0, 255)); // a set bit: the background colour
+    EXPECT_EQ(played.at(4, 8), RGB(255, 0, 0)); // a clear one: the text colour
+
+    // The record: style, usage, a 40-byte header of 1 bit and the table black, white.
+    HGLOBAL block = GetMetaFileBits(hmf);
+    const auto* p = static_cast<const uint8_t*>(GlobalLock(block));
+    const uint8_t* record = p + 18;
+    EXPECT_EQ(read_word(record + 4), META_DIBCREATEPATTERNBRUSH);
+    EXPECT_EQ(read_word(record + 6), BS_DIBPATTERN);
+    EXPECT_EQ(read_word(record + 8), DIB_RGB_COLORS);
+    EXPECT_EQ(read_dword(record + 10), 40u);
+    EXPECT_EQ(read_word(record + 10 + 14), 1); // bits per pixel
+    EXPECT_EQ(read_dword(record + 50), 0x000000u);
+    EXPECT_EQ(read_dword(record + 54), 0xFFFFFFu);
+    EXPECT_EQ(record[58 + 4 * 7], 0xF0); // the first row, last in the DIB
+    GlobalUnlock(block);
+    GlobalFree(block);
+}
+
+// Played into a recording context, a metafile's palette is recorded and deleted again: nothing
+// is left, and the recording plays.
+TEST_F(PlayMetaFileTest, APalettePlayedIntoARecordingContextIsNotLeft) {
+    const COLORREF red = RGB(255, 0, 0);
+    HMETAFILE hmf = memory_metafile(
+        metafile_bytes({{META_CREATEPALETTE, {0x300, 1, 0x00FF, 0x0000}},
+                        {META_SELECTPALETTE, {0}},
+                        {META_REALIZEPALETTE, {}},
+                        {META_CREATEBRUSHINDIRECT, {BS_SOLID, lo(red), hi(red), 0}},
+                        {META_SELECTOBJECT, {1}},
+                        {META_RECTANGLE, {20, 20, 0, 0}}},
+                       2));
+    HDC recording = CreateMetaFile(nullptr);
+    EXPECT_EQ(PlayMetaFile(recording, hmf), TRUE);
+    HMETAFILE recorded = CloseMetaFile(recording);
+    EXPECT_EQ(count_live_objects(session, HandleKind::Palette), 0u);
+    Canvas direct, played;
+    EXPECT_EQ(PlayMetaFile(direct.dc, hmf), TRUE);
+    EXPECT_EQ(PlayMetaFile(played.dc, recorded), TRUE);
+    EXPECT_EQ(played.pixels(), direct.pixels());
+    EXPECT_EQ(played.at(10, 10), red);
+    DeleteMetaFile(recorded);
+    DeleteMetaFile(hmf);
+}
+
 struct Enumeration {
     int records = 0;
     int stop_after = -1;

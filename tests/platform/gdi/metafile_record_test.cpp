@@ -91,10 +91,10 @@ TEST_F(RecordMetaFileTest, HeaderAndRecordsHaveTheWin16Layout) {
     EXPECT_EQ(words_at(at + 2), META_EOF);
 }
 
-TEST_F(RecordMetaFileTest, AMetafileContextAnswersNoCapabilitiesAndDrawsNothing) {
+TEST_F(RecordMetaFileTest, AMetafileContextAnswersOnlyItsTechnologyAndDrawsNothing) {
     HDC hdc = CreateMetaFile(nullptr);
     for (short index = 0; index < 112; index += 2)
-        EXPECT_EQ(GetDeviceCaps(hdc, index), 0) << index;
+        EXPECT_EQ(GetDeviceCaps(hdc, index), index == TECHNOLOGY ? DT_METAFILE : 0) << index;
     // What a metafile cannot hold is refused, not recorded.
     HBITMAP bitmap = CreateBitmap(8, 8, 1, 1, nullptr);
     EXPECT_EQ(SelectObject(hdc, bitmap), 0);
@@ -131,6 +131,38 @@ TEST_F(RecordMetaFileTest, ADiskMetafileIsWrittenWhenClosed) {
     Rectangle(lost, 0, 0, 5, 5);
     EXPECT_EQ(CloseMetaFile(lost), 0);
     EXPECT_FALSE(std::filesystem::exists(host("NO")));
+}
+
+// SelectPalette and RealizePalette are recorded; the context holds no palette, so the program
+// deletes it while recording and the deletion is recorded too.
+TEST_F(RecordMetaFileTest, PalettesAreRecordedAndFreeToDelete) {
+    HDC hdc = CreateMetaFile(nullptr);
+    alignas(LOGPALETTE) uint8_t logical[sizeof(LOGPALETTE) + sizeof(PALETTEENTRY)] = {};
+    auto* lp = reinterpret_cast<LOGPALETTE*>(logical);
+    lp->palVersion = 0x300;
+    lp->palNumEntries = 2;
+    lp->palPalEntry[0] = {10, 20, 30, 0};
+    lp->palPalEntry[1] = {40, 50, 60, PC_NOCOLLAPSE};
+    HPALETTE palette = CreatePalette(lp);
+    EXPECT_EQ(SelectPalette(hdc, palette, FALSE), GetStockObject(DEFAULT_PALETTE));
+    RealizePalette(hdc);
+    EXPECT_EQ(SelectPalette(hdc, palette, FALSE), palette); // already in the table: no new slot
+    EXPECT_EQ(DeleteObject(palette), TRUE);
+    std::vector<uint8_t> bytes = bits_of(CloseMetaFile(hdc));
+
+    // create 3 + 6, select 4, realize 3, select 4, delete 4, end 3.
+    ASSERT_EQ(bytes.size(), 2u * (9 + 9 + 4 + 3 + 4 + 4 + 3));
+    EXPECT_EQ(MetaHeader::read(bytes)->objects, 1);
+    auto word = [&](size_t at) { return read_word(bytes.data() + 2 * at); };
+    const std::vector<uint16_t> expected = {
+        META_CREATEPALETTE, 0x300, 2, 0x140A, 0x001E, 0x3228, 0x043C};
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(word(9 + 2 + i), expected[i]) << i;
+    EXPECT_EQ(word(18 + 2), META_SELECTPALETTE);
+    EXPECT_EQ(word(22 + 2), META_REALIZEPALETTE);
+    EXPECT_EQ(word(25 + 2), META_SELECTPALETTE);
+    EXPECT_EQ(word(29 + 2), META_DELETEOBJECT);
+    EXPECT_EQ(word(29 + 3), 0);
 }
 
 } // namespace
