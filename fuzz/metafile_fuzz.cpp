@@ -1,5 +1,6 @@
-// Metafile playback of arbitrary bytes: the input is a whole metafile (header and records),
-// held in a buffer of exactly its size so the sanitizer catches any read past it. It is played
+// Metafile playback of arbitrary bytes: the input is a whole metafile (header and records, after
+// a placeable file's 22-byte header when it has one, so that real files seed it), held in a
+// buffer of exactly its size so the sanitizer catches any read past it. It is played
 // onto a memory bitmap and onto a recording context; afterwards no object the records made may
 // be left, and the recording must itself be a metafile that plays.
 #include <cstddef>
@@ -46,6 +47,11 @@ void check_no_objects_left(w16::Session& session) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Fixture* fixture = new Fixture;
+    constexpr size_t kPlaceableHeader = 22;
+    if (size >= kPlaceableHeader && w16::gdi::read_dword(data) == w16::gdi::kPlaceableKey) {
+        data += kPlaceableHeader;
+        size -= kPlaceableHeader;
+    }
     auto bytes = std::make_unique<uint8_t[]>(size);
     if (size)
         std::memcpy(bytes.get(), data, size);

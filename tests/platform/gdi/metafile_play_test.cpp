@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 
@@ -430,14 +433,14 @@ TEST_F(PlayMetaFileTest, MonochromePatternBrushesPlayInTheContextsColours) {
 // is left, and the recording plays.
 TEST_F(PlayMetaFileTest, APalettePlayedIntoARecordingContextIsNotLeft) {
     const COLORREF red = RGB(255, 0, 0);
-    HMETAFILE hmf = memory_metafile(
-        metafile_bytes({{META_CREATEPALETTE, {0x300, 1, 0x00FF, 0x0000}},
-                        {META_SELECTPALETTE, {0}},
-                        {META_REALIZEPALETTE, {}},
-                        {META_CREATEBRUSHINDIRECT, {BS_SOLID, lo(red), hi(red), 0}},
-                        {META_SELECTOBJECT, {1}},
-                        {META_RECTANGLE, {20, 20, 0, 0}}},
-                       2));
+    HMETAFILE hmf =
+        memory_metafile(metafile_bytes({{META_CREATEPALETTE, {0x300, 1, 0x00FF, 0x0000}},
+                                        {META_SELECTPALETTE, {0}},
+                                        {META_REALIZEPALETTE, {}},
+                                        {META_CREATEBRUSHINDIRECT, {BS_SOLID, lo(red), hi(red), 0}},
+                                        {META_SELECTOBJECT, {1}},
+                                        {META_RECTANGLE, {20, 20, 0, 0}}},
+                                       2));
     HDC recording = CreateMetaFile(nullptr);
     EXPECT_EQ(PlayMetaFile(recording, hmf), TRUE);
     HMETAFILE recorded = CloseMetaFile(recording);
@@ -536,6 +539,46 @@ TEST_F(PlayMetaFileTest, MalformedMetafilesAreRefusedOrPlayedPartly) {
         DeleteMetaFile(hmf);
     }
     EXPECT_GE(files, 20);
+}
+
+// The fuzz target's seeds and every input its runs found a fault with, played as the target
+// plays them: onto a bitmap and into a recording context whose recording plays in turn, from a
+// buffer of exactly the file's size, leaving no object behind.
+TEST_F(PlayMetaFileTest, FuzzSeedsAndFindingsPlayWithoutLeavingAnything) {
+    const std::filesystem::path source(W16_SOURCE_DIR);
+    int files = 0;
+    for (const char* folder : {"fuzz/seeds/metafile", "tests/platform/gdi/metafile_findings"}) {
+        if (!std::filesystem::exists(source / folder))
+            continue;
+        for (const auto& entry : std::filesystem::directory_iterator(source / folder)) {
+            SCOPED_TRACE(entry.path().filename().string());
+            ++files;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+            size_t skip = bytes.size() >= 22 && read_dword(bytes.data()) == kPlaceableKey ? 22 : 0;
+            auto exact = std::make_unique<uint8_t[]>(bytes.size() - skip);
+            std::memcpy(exact.get(), bytes.data() + skip, bytes.size() - skip);
+            std::span<const uint8_t> metafile(exact.get(), bytes.size() - skip);
+            Canvas canvas;
+            {
+                MetaFilePlayer player(canvas.dc);
+                (void)player.play(metafile);
+            }
+            HDC recording = CreateMetaFile(nullptr);
+            {
+                MetaFilePlayer player(recording);
+                (void)player.play(metafile);
+            }
+            HMETAFILE recorded = CloseMetaFile(recording);
+            ASSERT_NE(recorded, 0);
+            EXPECT_EQ(PlayMetaFile(canvas.dc, recorded), TRUE);
+            DeleteMetaFile(recorded);
+            for (HandleKind kind : {HandleKind::Pen, HandleKind::Brush, HandleKind::Font,
+                                    HandleKind::Palette, HandleKind::Region})
+                ASSERT_EQ(count_live_objects(session, kind), 0u) << to_string(kind);
+        }
+    }
+    EXPECT_GE(files, 5);
 }
 
 // Seeded damage to real metafiles (bytes overwritten, sizes made small or huge, the end cut

@@ -2,6 +2,7 @@
 // region calls, and clipping of drawing to visible and clip regions together.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
@@ -175,6 +176,146 @@ TEST(RegionApi, CombineReportsComplexityAndRegionsAnswerQueries) {
     EXPECT_EQ(GetRgnBox(b, &box), ERROR);
     DeleteObject(a);
     DeleteObject(d);
+}
+
+// The API's region handles over every pair of fixture regions and every mode, checked against
+// the pixel sets: what CombineRgn answers, and what PtInRegion, RectInRegion, GetRgnBox,
+// OffsetRgn and EqualRgn say of the result.
+class RegionCalls : public ::testing::Test {
+protected:
+    // A region handle of the fixture's rectangles, built with RGN_OR as a program would.
+    HRGN make(const std::vector<Rect>& rects) {
+        HRGN out = CreateRectRgn(0, 0, 0, 0);
+        for (const Rect& r : rects) {
+            HRGN one = CreateRectRgn(static_cast<short>(r.left), static_cast<short>(r.top),
+                                     static_cast<short>(r.right), static_cast<short>(r.bottom));
+            CombineRgn(out, out, one, RGN_OR);
+            DeleteObject(one);
+        }
+        return out;
+    }
+    static Pixels pixels_of(HRGN region) {
+        Pixels p;
+        for (int y = kLow; y < kHigh; ++y)
+            for (int x = kLow; x < kHigh; ++x)
+                if (PtInRegion(region, static_cast<short>(x), static_cast<short>(y)))
+                    p.insert({x, y});
+        return p;
+    }
+    // The complexity of a pixel set: none, one rectangle, or more.
+    static short shape_of(const Pixels& p) {
+        if (p.empty())
+            return NULLREGION;
+        Rect box = box_of(p);
+        return p.size() == static_cast<size_t>(box.width()) * static_cast<size_t>(box.height())
+                   ? SIMPLEREGION
+                   : COMPLEXREGION;
+    }
+    static Rect box_of(const Pixels& p) {
+        if (p.empty())
+            return {};
+        Rect box{p.begin()->first, p.begin()->second, p.begin()->first + 1, p.begin()->second + 1};
+        for (const auto& [x, y] : p)
+            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                   std::max(box.bottom, y + 1)};
+        return box;
+    }
+    // Every pixel any fixture, or a fixture moved by OffsetRgn below, can hold.
+    static constexpr int kLow = -12, kHigh = 48;
+    GdiSession session;
+};
+
+TEST_F(RegionCalls, CombineRgnAnswersTheComplexityOfThePixelSetItMakes) {
+    struct Mode {
+        short mode;
+        RegionOp op;
+    } const modes[] = {{RGN_AND, RegionOp::And},
+                       {RGN_OR, RegionOp::Or},
+                       {RGN_XOR, RegionOp::Xor},
+                       {RGN_DIFF, RegionOp::Diff},
+                       {RGN_COPY, RegionOp::Copy}};
+    std::vector<HRGN> regions;
+    std::vector<Pixels> sets;
+    for (const auto& rects : kFixtures) {
+        regions.push_back(make(rects));
+        sets.push_back(pixels_of(regions.back()));
+        ASSERT_EQ(sets.back(), w16::gdi::pixels_of(rects));
+    }
+    HRGN dest = CreateRectRgn(0, 0, 0, 0);
+    for (size_t i = 0; i < regions.size(); ++i)
+        for (size_t j = 0; j < regions.size(); ++j)
+            for (const Mode& m : modes) {
+                SCOPED_TRACE(::testing::Message() << i << " " << m.mode << " " << j);
+                Pixels expected = apply(m.op, sets[i], sets[j]);
+                ASSERT_EQ(CombineRgn(dest, regions[i], regions[j], m.mode), shape_of(expected));
+                ASSERT_EQ(pixels_of(dest), expected);
+                // The destination may be one of the sources.
+                HRGN alias = make(kFixtures[i]);
+                EXPECT_EQ(CombineRgn(alias, alias, regions[j], m.mode), shape_of(expected));
+                EXPECT_TRUE(EqualRgn(alias, dest));
+                DeleteObject(alias);
+            }
+    DeleteObject(dest);
+    for (HRGN r : regions)
+        DeleteObject(r);
+}
+
+TEST_F(RegionCalls, QueriesAnswerForThePixelSet) {
+    const RECT probes[] = {{0, 0, 1, 1},  {9, 9, 10, 10},  {10, 10, 11, 11}, {3, 3, 6, 6},
+                           {4, 0, 6, 30}, {-20, 5, 50, 6}, {20, 20, 30, 30}, {-5, -5, 0, 0},
+                           {6, 3, 3, 6},  {7, 25, 8, 26},  {4, 4, 4, 9},     {12, -3, 14, 1}};
+    std::vector<HRGN> regions;
+    std::vector<Pixels> sets;
+    for (const auto& rects : kFixtures) {
+        regions.push_back(make(rects));
+        sets.push_back(pixels_of(regions.back()));
+    }
+    for (size_t i = 0; i < regions.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Pixels& p = sets[i];
+        RECT box{1, 1, 1, 1};
+        ASSERT_EQ(GetRgnBox(regions[i], &box), shape_of(p));
+        Rect expected_box = box_of(p);
+        EXPECT_EQ((Rect{box.left, box.top, box.right, box.bottom}), expected_box);
+
+        // RectInRegion: any pixel of the rectangle, whose corners may come in any order.
+        for (const RECT& probe : probes) {
+            Rect r = Rect{probe.left, probe.top, probe.right, probe.bottom}.normalized();
+            bool any = false;
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x)
+                    any = any || p.count({x, y});
+            EXPECT_EQ(RectInRegion(regions[i], &probe), any ? TRUE : FALSE)
+                << probe.left << "," << probe.top << "," << probe.right << "," << probe.bottom;
+        }
+
+        // OffsetRgn moves every pixel and keeps the complexity; moved back, it is equal again.
+        HRGN moved = make(kFixtures[i]);
+        EXPECT_EQ(OffsetRgn(moved, 7, -2), shape_of(p));
+        Pixels shifted;
+        for (const auto& [x, y] : p)
+            shifted.insert({x + 7, y - 2});
+        EXPECT_EQ(pixels_of(moved), shifted);
+        EXPECT_EQ(EqualRgn(moved, regions[i]), p.empty() ? TRUE : FALSE);
+        OffsetRgn(moved, -7, 2);
+        EXPECT_TRUE(EqualRgn(moved, regions[i]));
+        DeleteObject(moved);
+
+        // EqualRgn: the same pixels, however the rectangles were given.
+        for (size_t j = 0; j < regions.size(); ++j)
+            EXPECT_EQ(EqualRgn(regions[i], regions[j]), sets[i] == sets[j] ? TRUE : FALSE) << j;
+    }
+    // Handles that are no region are refused by every call.
+    HPEN pen = CreatePen(PS_SOLID, 1, 0);
+    RECT box, probe{0, 0, 5, 5};
+    EXPECT_EQ(GetRgnBox(pen, &box), ERROR);
+    EXPECT_EQ(OffsetRgn(pen, 1, 1), ERROR);
+    EXPECT_EQ(PtInRegion(pen, 0, 0), FALSE);
+    EXPECT_EQ(RectInRegion(pen, &probe), FALSE);
+    EXPECT_EQ(EqualRgn(pen, regions[1]), FALSE);
+    DeleteObject(pen);
+    for (HRGN r : regions)
+        DeleteObject(r);
 }
 
 TEST(Clipping, DrawingStaysInsideSurfaceVisibleRegionAndClipRegion) {
