@@ -24,9 +24,8 @@ std::vector<uint8_t> four_by_four_icon(bool cursor = false) {
     if (cursor)
         b = {1, 0, 2, 0}; // hot spot (1, 2)
     BITMAPINFOHEADER h{40, 4, 8, 1, 4, BI_RGB, 0, 0, 0, 16, 0};
-    size_t at = b.size();
-    b.resize(at + sizeof h);
-    std::memcpy(b.data() + at, &h, sizeof h);
+    const auto* header = reinterpret_cast<const uint8_t*>(&h);
+    b.insert(b.end(), header, header + sizeof h);
     const uint32_t table[16] = {0x000000, 0xFF0000, 0x0000FF, 0xFFFFFF};
     for (uint32_t c : table) {
         b.push_back(static_cast<uint8_t>(c));
