@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <vector>
@@ -19,6 +20,10 @@
 
 namespace {
 
+constexpr w16::HandleKind kObjectKinds[] = {w16::HandleKind::Pen, w16::HandleKind::Brush,
+                                            w16::HandleKind::Font, w16::HandleKind::Palette,
+                                            w16::HandleKind::Region};
+
 struct Fixture {
     Fixture() : session("/nonexistent"), scope(session) {
         VERIFY(session.component<w16::gdi::Display>()
@@ -29,18 +34,22 @@ struct Fixture {
         bitmap = CreateCompatibleBitmap(screen, 64, 64);
         DeleteDC(screen);
         SelectObject(dc, bitmap);
+        // What there is before any input: the stock objects. The handle table's own counts
+        // are kept as handles come and go, so the check after each input costs nothing.
+        for (size_t i = 0; i < std::size(kObjectKinds); ++i)
+            baseline[i] = session.handles().count(kObjectKinds[i]);
+        VERIFY(w16::gdi::count_live_objects(session, w16::HandleKind::Pen) == 0);
     }
     w16::Session session;
     w16::SessionScope scope;
     HDC dc = 0;
     HBITMAP bitmap = 0;
+    size_t baseline[std::size(kObjectKinds)] = {};
 };
 
-void check_no_objects_left(w16::Session& session) {
-    using w16::HandleKind;
-    for (HandleKind kind : {HandleKind::Pen, HandleKind::Brush, HandleKind::Font,
-                            HandleKind::Palette, HandleKind::Region})
-        VERIFY(w16::gdi::count_live_objects(session, kind) == 0);
+void check_no_objects_left(Fixture& fixture) {
+    for (size_t i = 0; i < std::size(kObjectKinds); ++i)
+        VERIFY(fixture.session.handles().count(kObjectKinds[i]) == fixture.baseline[i]);
 }
 
 } // namespace
@@ -63,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)player.play(metafile);
     }
     RestoreDC(fixture->dc, -1);
-    check_no_objects_left(fixture->session);
+    check_no_objects_left(*fixture);
 
     HDC recording = CreateMetaFile(nullptr);
     {
@@ -76,6 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VERIFY(PlayMetaFile(fixture->dc, recorded));
     RestoreDC(fixture->dc, -1);
     VERIFY(DeleteMetaFile(recorded));
-    check_no_objects_left(fixture->session);
+    check_no_objects_left(*fixture);
     return 0;
 }
