@@ -26,6 +26,8 @@ public:
 
     uint16_t module_handle() const { return m_module; }
     ModuleImage* image() const { return m_image.get(); }
+    // Hands the mapping over to a keeper that outlives the instance.
+    std::unique_ptr<ModuleImage> take_image() { return std::move(m_image); }
     const W16ModuleDefinition* definition() const {
         return m_image ? &m_image->definition() : nullptr;
     }

@@ -404,6 +404,9 @@ void Loader::destroy_instance(uint16_t handle) {
     release_instance_resources(m_session, *instance);
     if (LocalHeaps* heaps = m_session.find_component<LocalHeaps>())
         heaps->destroy(handle);
+    Module* module = handles.find_as<Module>(instance->module_handle());
+    if (module && module->is_program() && module->instances().size() > 1 && instance->image())
+        m_retired_images[module->handle()].push_back(instance->take_image());
     handles.erase(handle);
 }
 
@@ -416,6 +419,7 @@ void Loader::destroy_module(Module& module) {
     }
     m_modules.erase(std::remove(m_modules.begin(), m_modules.end(), module_handle),
                     m_modules.end());
+    m_retired_images.erase(module_handle);
     m_session.handles().erase(module_handle);
 }
 

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,7 @@ namespace w16 {
 
 class Instance;
 class Module;
+class ModuleImage;
 class Session;
 
 class Loader final : public Component {
@@ -101,6 +104,10 @@ private:
     Session& m_session;
     std::vector<uint16_t> m_modules; // live modules, in load order
     std::vector<std::function<void(uint16_t)>> m_unload_hooks;
+    // The mappings of program instances that ended while others of their module run, by module:
+    // the copies share one window class, whose procedure is the code of the copy that
+    // registered it, so that code stays mapped until the module's last copy ends.
+    std::map<uint16_t, std::vector<std::unique_ptr<ModuleImage>>> m_retired_images;
     std::vector<std::string> m_search_path;
     uint16_t m_error_mode = 0;
     bool m_session_ending = false;
