@@ -42,7 +42,7 @@ static DWORD GetDword(const BYTE* lp) {
 // Formats whose data is a plain global block, copied byte for byte.
 static BOOL IsMemoryFormat(UINT uFormat) {
     return uFormat == CF_TEXT || uFormat == CF_OEMTEXT || uFormat == CF_DIB || uFormat == CF_SYLK ||
-           uFormat == CF_DIF || uFormat == CF_TIFF || uFormat >= 0xC000;
+           uFormat == CF_DIF || uFormat == CF_TIFF || uFormat == CF_DSPTEXT || uFormat >= 0xC000;
 }
 
 static HGLOBAL CopyBlock(HGLOBAL hFrom, DWORD* lpdwLength) {
@@ -69,7 +69,7 @@ static HGLOBAL CopyBlock(HGLOBAL hFrom, DWORD* lpdwLength) {
 }
 
 // A bitmap as its 14-byte BITMAP and its bits.
-static HGLOBAL BitmapBlock(HBITMAP hBitmap, DWORD* lpdwLength) {
+static HGLOBAL BitmapBlock(HANDLE hBitmap, DWORD* lpdwLength) {
     BITMAP bm;
     DWORD dwBits;
     HGLOBAL hBlock;
@@ -91,6 +91,165 @@ static HGLOBAL BitmapBlock(HBITMAP hBitmap, DWORD* lpdwLength) {
     GlobalUnlock(hBlock);
     *lpdwLength = sizeof(BITMAP) + dwBits;
     return hBlock;
+}
+
+// A CF_BITMAP block back into a bitmap; NULL when its header does not describe its bits.
+static HANDLE BitmapOfBlock(const BYTE* lp, DWORD dwLength) {
+    BITMAP bm;
+    DWORD dwBits;
+
+    if (dwLength < sizeof(BITMAP))
+        return 0;
+    hmemcpy(&bm, lp, sizeof(BITMAP));
+    if (bm.bmWidth <= 0 || bm.bmHeight <= 0 || bm.bmPlanes == 0 || bm.bmWidthBytes <= 0)
+        return 0;
+    dwBits = (DWORD)bm.bmWidthBytes * bm.bmHeight * bm.bmPlanes;
+    if (dwBits != dwLength - sizeof(BITMAP))
+        return 0;
+    return CreateBitmap(bm.bmWidth, bm.bmHeight, bm.bmPlanes, bm.bmBitsPixel, lp + sizeof(BITMAP));
+}
+
+// A metafile picture as readers of clipboard files take it: its mapping mode and extents, a
+// metafile handle word that means nothing in a file, then the metafile's header and records.
+// The clipboard keeps its own metafile: the bits come from a copy.
+static HGLOBAL PictureBlock(HANDLE hPict, DWORD* lpdwLength) {
+    LPMETAFILEPICT lpmfp = (LPMETAFILEPICT)GlobalLock(hPict);
+    METAFILEPICT mfp;
+    HMETAFILE hCopy;
+    HGLOBAL hBits, hBlock;
+    BYTE* lpBits;
+    BYTE* lp;
+    DWORD dwBits;
+
+    if (!lpmfp)
+        return 0;
+    if (GlobalSize(hPict) < sizeof(METAFILEPICT)) {
+        GlobalUnlock(hPict);
+        return 0;
+    }
+    mfp = *lpmfp;
+    GlobalUnlock(hPict);
+    if (!(hCopy = CopyMetaFile(mfp.hMF, NULL)))
+        return 0;
+    if (!(hBits = GetMetaFileBits(hCopy))) {
+        DeleteMetaFile(hCopy);
+        return 0;
+    }
+    lpBits = (BYTE*)GlobalLock(hBits);
+    // The header's size in words bounds the records; the block may be rounded up past them.
+    dwBits = lpBits ? GetDword(lpBits + 6) * 2 : 0;
+    if (!lpBits || dwBits < 18 || dwBits > GlobalSize(hBits) ||
+        !(hBlock = GlobalAlloc(GMEM_MOVEABLE, 8 + dwBits))) {
+        if (lpBits)
+            GlobalUnlock(hBits);
+        GlobalFree(hBits);
+        return 0;
+    }
+    lp = (BYTE*)GlobalLock(hBlock);
+    PutWord(lp, (WORD)mfp.mm);
+    PutWord(lp + 2, (WORD)mfp.xExt);
+    PutWord(lp + 4, (WORD)mfp.yExt);
+    PutWord(lp + 6, 0);
+    hmemcpy(lp + 8, lpBits, dwBits);
+    GlobalUnlock(hBlock);
+    GlobalUnlock(hBits);
+    GlobalFree(hBits);
+    *lpdwLength = 8 + dwBits;
+    return hBlock;
+}
+
+// A metafile picture block back into a CF_METAFILEPICT handle with a metafile of its records;
+// NULL when the records are no metafile.
+static HANDLE PictureOfBlock(const BYTE* lp, DWORD dwLength) {
+    HGLOBAL hBits, hPict;
+    LPMETAFILEPICT lpmfp;
+    HMETAFILE hMF;
+    BYTE* lpBits;
+
+    if (dwLength < 8 + 18 || !(hBits = GlobalAlloc(GMEM_MOVEABLE, dwLength - 8)))
+        return 0;
+    if (!(lpBits = (BYTE*)GlobalLock(hBits))) {
+        GlobalFree(hBits);
+        return 0;
+    }
+    hmemcpy(lpBits, lp + 8, dwLength - 8);
+    GlobalUnlock(hBits);
+    if (!(hMF = SetMetaFileBits(hBits))) {
+        GlobalFree(hBits);
+        return 0;
+    }
+    if (!(hPict = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, sizeof(METAFILEPICT)))) {
+        DeleteMetaFile(hMF);
+        return 0;
+    }
+    lpmfp = (LPMETAFILEPICT)GlobalLock(hPict);
+    lpmfp->mm = (short)GetWord(lp);
+    lpmfp->xExt = (short)GetWord(lp + 2);
+    lpmfp->yExt = (short)GetWord(lp + 4);
+    lpmfp->hMF = hMF;
+    GlobalUnlock(hPict);
+    return hPict;
+}
+
+// A palette as a LOGPALETTE of its entries.
+static HGLOBAL PaletteBlock(HANDLE hPalette, DWORD* lpdwLength) {
+    WORD wCount = 0;
+    DWORD dwSize;
+    HGLOBAL hBlock;
+    LPLOGPALETTE lplp;
+
+    if (GetObject(hPalette, sizeof(wCount), &wCount) != sizeof(wCount) || wCount == 0)
+        return 0;
+    dwSize = 4 + (DWORD)wCount * sizeof(PALETTEENTRY);
+    if (!(hBlock = GlobalAlloc(GHND, dwSize)))
+        return 0;
+    lplp = (LPLOGPALETTE)GlobalLock(hBlock);
+    lplp->palVersion = 0x300;
+    lplp->palNumEntries = wCount;
+    if (GetPaletteEntries(hPalette, 0, wCount, lplp->palPalEntry) != wCount) {
+        GlobalUnlock(hBlock);
+        GlobalFree(hBlock);
+        return 0;
+    }
+    GlobalUnlock(hBlock);
+    *lpdwLength = dwSize;
+    return hBlock;
+}
+
+static HANDLE PaletteOfBlock(const BYTE* lp, DWORD dwLength) {
+    WORD wCount;
+
+    if (dwLength < 4)
+        return 0;
+    wCount = GetWord(lp + 2);
+    if (wCount == 0 || wCount > 256 || dwLength != 4 + (DWORD)wCount * sizeof(PALETTEENTRY))
+        return 0;
+    return CreatePalette((const LOGPALETTE*)lp);
+}
+
+// The formats whose clipboard data is a handle to an object rather than the bytes themselves:
+// how each is written into its data block and made again from it.
+typedef struct tagOBJECTFORMAT {
+    UINT uFormat;
+    HGLOBAL (*lpfnToBlock)(HANDLE hData, DWORD* lpdwLength);
+    HANDLE (*lpfnOfBlock)(const BYTE* lp, DWORD dwLength);
+} OBJECTFORMAT;
+
+static const OBJECTFORMAT ObjectFormats[] = {
+    {CF_BITMAP, BitmapBlock, BitmapOfBlock},
+    {CF_DSPBITMAP, BitmapBlock, BitmapOfBlock},
+    {CF_METAFILEPICT, PictureBlock, PictureOfBlock},
+    {CF_DSPMETAFILEPICT, PictureBlock, PictureOfBlock},
+    {CF_PALETTE, PaletteBlock, PaletteOfBlock},
+};
+
+static const OBJECTFORMAT* ObjectFormat(UINT uFormat) {
+    WORD i;
+
+    for (i = 0; i < sizeof(ObjectFormats) / sizeof(ObjectFormats[0]); i++)
+        if (ObjectFormats[i].uFormat == uFormat)
+            return &ObjectFormats[i];
+    return NULL;
 }
 
 static BOOL WriteAll(HFILE hFile, const void* lpData, DWORD dwLength) {
@@ -141,6 +300,7 @@ BOOL SaveClipboardFile(HWND hWnd, LPCSTR lpszPath) {
     OFSTRUCT of;
     BOOL bOk;
     LPSTR lpData;
+    const OBJECTFORMAT* lpObject;
 
     if (!OpenClipboard(hWnd)) {
         Complain(hWnd, "The clipboard is in use: %s was not written.", lpszPath);
@@ -153,8 +313,8 @@ BOOL SaveClipboardFile(HWND hWnd, LPCSTR lpszPath) {
         lpSave->hData = 0;
         if (IsMemoryFormat(uFormat))
             lpSave->hData = CopyBlock(hData, &lpSave->dwLength);
-        else if (uFormat == CF_BITMAP)
-            lpSave->hData = BitmapBlock(hData, &lpSave->dwLength);
+        else if ((lpObject = ObjectFormat(uFormat)) != NULL)
+            lpSave->hData = lpObject->lpfnToBlock(hData, &lpSave->dwLength);
         if (!lpSave->hData)
             continue;
         lpSave->uFormat = uFormat;
@@ -199,22 +359,6 @@ BOOL SaveClipboardFile(HWND hWnd, LPCSTR lpszPath) {
     return TRUE;
 }
 
-// A CF_BITMAP block back into a bitmap; NULL when its header does not describe its bits.
-static HBITMAP BitmapOfBlock(const BYTE* lp, DWORD dwLength) {
-    BITMAP bm;
-    DWORD dwBits;
-
-    if (dwLength < sizeof(BITMAP))
-        return 0;
-    hmemcpy(&bm, lp, sizeof(BITMAP));
-    if (bm.bmWidth <= 0 || bm.bmHeight <= 0 || bm.bmPlanes == 0 || bm.bmWidthBytes <= 0)
-        return 0;
-    dwBits = (DWORD)bm.bmWidthBytes * bm.bmHeight * bm.bmPlanes;
-    if (dwBits != dwLength - sizeof(BITMAP))
-        return 0;
-    return CreateBitmap(bm.bmWidth, bm.bmHeight, bm.bmPlanes, bm.bmBitsPixel, lp + sizeof(BITMAP));
-}
-
 BOOL LoadClipboardFile(HWND hWnd, LPCSTR lpszPath) {
     static BYTE Entries[CLP_MAX_ENTRIES][CLP_ENTRY_SIZE];
     BYTE Header[CLP_HEADER_SIZE];
@@ -226,7 +370,8 @@ BOOL LoadClipboardFile(HWND hWnd, LPCSTR lpszPath) {
     HGLOBAL hBlock;
     BYTE* lpBlock;
     UINT uFormat;
-    HBITMAP hBitmap;
+    HANDLE hObject;
+    const OBJECTFORMAT* lpObject;
 
     hFile = OpenFile(lpszPath, &of, OF_READ);
     if (hFile == HFILE_ERROR) {
@@ -271,7 +416,7 @@ BOOL LoadClipboardFile(HWND hWnd, LPCSTR lpszPath) {
         if (uFormat >= 0xC000) {
             if (!Entries[i][10] || !(uFormat = RegisterClipboardFormat((LPSTR)Entries[i] + 10)))
                 continue;
-        } else if (!IsMemoryFormat(uFormat) && uFormat != CF_BITMAP) {
+        } else if (!IsMemoryFormat(uFormat) && !ObjectFormat(uFormat)) {
             continue;
         }
         if (!(hBlock = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, dwLength)))
@@ -283,12 +428,12 @@ BOOL LoadClipboardFile(HWND hWnd, LPCSTR lpszPath) {
             GlobalFree(hBlock);
             continue;
         }
-        if (uFormat == CF_BITMAP) {
-            hBitmap = BitmapOfBlock(lpBlock, dwLength);
+        if ((lpObject = ObjectFormat(uFormat)) != NULL) {
+            hObject = lpObject->lpfnOfBlock(lpBlock, dwLength);
             GlobalUnlock(hBlock);
             GlobalFree(hBlock);
-            if (hBitmap)
-                SetClipboardData(CF_BITMAP, hBitmap);
+            if (hObject)
+                SetClipboardData(uFormat, hObject);
             continue;
         }
         GlobalUnlock(hBlock);

@@ -11,7 +11,9 @@
 //   then the data blocks, in the order of the entries.
 //
 // A memory format's block is the bytes of its global block; CF_BITMAP's is its 14-byte BITMAP
-// (bmBits 0) followed by the bitmap's bits as GetBitmapBits gives them.
+// (bmBits 0) followed by the bitmap's bits as GetBitmapBits gives them; CF_METAFILEPICT's is the
+// 8-byte METAFILEPICT (mapping mode, x and y extents, a metafile word of 0) followed by the
+// metafile's header and records; CF_PALETTE's is a LOGPALETTE of its entries.
 #pragma once
 
 #include <windows.h>

@@ -291,5 +291,171 @@ TEST(ClipboardViewer, SaveThatCannotBeWrittenLeavesNoFile) {
                         "button OK\nexpect no-file C:\\\\NOWHERE\\\\X.CLP\n"));
 }
 
+// A metafile picture of a black box over the left half of a 2000x1000 window, as a program
+// puts it on the clipboard, with a four-colour palette beside it.
+void put_picture(AppSession& s, short mm, short x_ext, short y_ext) {
+    s.as_program([=] {
+        HDC dc = CreateMetaFile(nullptr);
+        SetWindowOrg(dc, 0, 0);
+        SetWindowExt(dc, 2000, 1000);
+        SelectObject(dc, GetStockObject(BLACK_BRUSH));
+        Rectangle(dc, 0, 0, 1000, 1000);
+        HGLOBAL pict = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, sizeof(METAFILEPICT));
+        auto* mfp = static_cast<METAFILEPICT*>(GlobalLock(pict));
+        *mfp = {mm, x_ext, y_ext, CloseMetaFile(dc)};
+        GlobalUnlock(pict);
+        struct {
+            WORD version, count;
+            PALETTEENTRY entries[4];
+        } palette = {0x300, 4, {{1, 2, 3, 0}, {4, 5, 6, 0}, {7, 8, 9, 0}, {10, 11, 12, 0}}};
+        ASSERT_TRUE(OpenClipboard(0));
+        EmptyClipboard();
+        SetClipboardData(CF_METAFILEPICT, pict);
+        SetClipboardData(CF_PALETTE, CreatePalette(reinterpret_cast<LOGPALETTE*>(&palette)));
+        CloseClipboard();
+    });
+}
+
+// The viewer's Save As writes the metafile picture in the layout the readers of clipboard files
+// take: the 8-byte picture, then the metafile's header and records. Kestra's Metafile -> Printer
+// prints the saved file, and the viewer's Open puts the same picture and palette back.
+TEST(ClipboardViewer, MetafilePicturesTravelThroughTheFile) {
+    AppSession s;
+    put_picture(s, MM_ANISOTROPIC, 8000, 4000);
+    ASSERT_TRUE(s.steps("start CLIPBRD.EXE\n"));
+    user::Rect viewer = s.window_rect("Clipboard Viewer");
+    ASSERT_TRUE(
+        s.steps("click " + std::to_string(viewer.left + GetSystemMetrics(SM_CXFRAME) + 12) + " " +
+                std::to_string(viewer.top + GetSystemMetrics(SM_CYFRAME) +
+                               GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) / 2) +
+                "\nmenu \"Save As...\"\nexpect dialog \"Save As\" \"File &Name:\"\n"
+                "field 1152 \"C:\\\\PIC.CLP\"\nbutton OK\nexpect no-dialog\n"));
+
+    std::optional<std::string> file = s.automation().read_file("C:\\PIC.CLP");
+    ASSERT_TRUE(file);
+    ASSERT_GE(file->size(), 4u + 2 * 89);
+    ASSERT_EQ(word_at(*file, 2), 2);
+    std::map<uint16_t, std::string> blocks;
+    for (size_t i = 0; i < 2; ++i) {
+        size_t entry = 4 + 89 * i;
+        uint32_t length = dword_at(*file, entry + 2), offset = dword_at(*file, entry + 6);
+        ASSERT_LE(offset + length, file->size());
+        blocks[word_at(*file, entry)] = file->substr(offset, length);
+    }
+    const std::string& picture = blocks[CF_METAFILEPICT];
+    ASSERT_GE(picture.size(), 8u + 18);
+    EXPECT_EQ(word_at(picture, 0), MM_ANISOTROPIC);
+    EXPECT_EQ(word_at(picture, 2), 8000);
+    EXPECT_EQ(word_at(picture, 4), 4000);
+    EXPECT_EQ(word_at(picture, 8), 1) << "a memory metafile's header follows the picture";
+    EXPECT_EQ(dword_at(picture, 8 + 6) * 2, picture.size() - 8) << "the records fill the block";
+    EXPECT_EQ(blocks[CF_PALETTE].size(), 4u + 4 * 4);
+    EXPECT_EQ(word_at(blocks[CF_PALETTE], 2), 4);
+
+    ASSERT_TRUE(s.steps("clip clear\nkey alt+f4\n"
+                        "icon \"Office Laser LPT1:\" click\n"
+                        "menu \"?File -> Printer > Metafile -> Printer\"\n"
+                        "field 1152 \"C:\\\\PIC.CLP\"\nbutton OK\nexpect no-dialog\n"
+                        "expect job 1 Metafile pages=1 state=printed\n"));
+
+    ASSERT_TRUE(s.steps("start \"CLIPBRD.EXE C:\\\\PIC.CLP\"\n"
+                        "expect clipboard CF_METAFILEPICT CF_PALETTE\n"));
+    s.as_program([] {
+        ASSERT_TRUE(OpenClipboard(0));
+        auto* mfp = static_cast<METAFILEPICT*>(GlobalLock(GetClipboardData(CF_METAFILEPICT)));
+        ASSERT_TRUE(mfp);
+        EXPECT_EQ(mfp->mm, MM_ANISOTROPIC);
+        EXPECT_EQ(mfp->xExt, 8000);
+        EXPECT_EQ(mfp->yExt, 4000);
+        EXPECT_TRUE(GetMetaFileBits(CopyMetaFile(mfp->hMF, nullptr)));
+        GlobalUnlock(GetClipboardData(CF_METAFILEPICT));
+        PALETTEENTRY entry[4] = {};
+        EXPECT_EQ(GetPaletteEntries(GetClipboardData(CF_PALETTE), 0, 4, entry), 4);
+        EXPECT_EQ(entry[3].peRed, 10);
+        CloseClipboard();
+    });
+    // 8 cm by 4 cm on the screen, its left half black: the picture plays at its own size.
+    user::Rect v = s.window_rect("Clipboard Viewer");
+    int black = count_colour(s, v, kBlack);
+    int dpi = 0;
+    s.as_program([&] {
+        HDC screen = GetDC(0);
+        dpi = GetDeviceCaps(screen, LOGPIXELSX);
+        ReleaseDC(0, screen);
+    });
+    const int half = (8000 * dpi / 2540 / 2) * (4000 * dpi / 2540);
+    EXPECT_GT(black, half * 9 / 10);
+    EXPECT_LT(black, half * 12 / 10);
+}
+// A 24-bit DIB of `width` x `height` in red, with a blue square of `corner` pixels in its bottom
+// right corner.
+std::string dib_with_corner(int width, int height, int corner) {
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
+    const int row = (width * 3 + 3) / 4 * 4;
+    for (int y = 0; y < height; ++y) { // bottom row first
+        std::string line;
+        for (int x = 0; x < width; ++x)
+            line += x >= width - corner && y < corner ? std::string{'\xFF', 0, 0}
+                                                      : std::string{0, 0, '\xFF'};
+        line.resize(static_cast<size_t>(row), '\0');
+        bytes += line;
+    }
+    return bytes;
+}
+
+DWORD style_of(AppSession& s, const std::string& title) {
+    DWORD style = 0;
+    s.as_program([&] { style = GetWindowLong(FindWindow(nullptr, title.c_str()), GWL_STYLE); });
+    return style;
+}
+
+// A picture larger than the window gets scroll bars and can be scrolled to its far corner; one
+// that fits gets none, and long text gets only the vertical one.
+TEST(ClipboardViewer, ScrollsWhatIsLargerThanItsWindow) {
+    AppSession s;
+    constexpr gdi::Rgb kBlue{0, 0, 255};
+    put_on_clipboard(s, {{CF_DIB, dib_with_corner(700, 600, 40)}});
+    ASSERT_TRUE(s.steps("start CLIPBRD.EXE\n"));
+    user::Rect v = s.window_rect("Clipboard Viewer");
+    DWORD style = style_of(s, "Clipboard Viewer");
+    EXPECT_TRUE(style & WS_HSCROLL);
+    EXPECT_TRUE(style & WS_VSCROLL);
+    EXPECT_EQ(count_colour(s, v, kBlue), 0) << "the far corner starts out of view";
+    EXPECT_GT(count_colour(s, v, kRed), 300 * 200);
+
+    // Down to the bottom, then right a line at a time until the corner is reached.
+    ASSERT_TRUE(s.steps("key end\n"));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(s.steps("key right\n"));
+    EXPECT_EQ(count_colour(s, v, kBlue), 40 * 40) << "the corner shows whole";
+
+    // The scroll bar's own arrows scroll too: up from the bottom brings back red at the bottom.
+    int bar_x = v.right - GetSystemMetrics(SM_CXFRAME) - GetSystemMetrics(SM_CXVSCROLL) / 2;
+    int up_arrow_y = v.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) +
+                     GetSystemMetrics(SM_CYMENU) + GetSystemMetrics(SM_CYVSCROLL) / 2;
+    ASSERT_TRUE(
+        s.steps("click " + std::to_string(bar_x) + " " + std::to_string(up_arrow_y) + "\n"));
+    EXPECT_LT(count_colour(s, v, kBlue), 40 * 40);
+    EXPECT_GT(count_colour(s, v, kBlue), 0);
+
+    put_on_clipboard(s, {{CF_DIB, solid_dib(255, 0, 0)}});
+    style = style_of(s, "Clipboard Viewer");
+    EXPECT_FALSE(style & (WS_HSCROLL | WS_VSCROLL));
+    EXPECT_EQ(count_colour(s, v, kRed), 16 * 16);
+
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += "Line " + std::to_string(i) + "\r\n";
+    put_on_clipboard(s, {{CF_TEXT, text + '\0'}});
+    style = style_of(s, "Clipboard Viewer");
+    EXPECT_FALSE(style & WS_HSCROLL);
+    EXPECT_TRUE(style & WS_VSCROLL);
+}
 } // namespace
 } // namespace w16::apps_test
