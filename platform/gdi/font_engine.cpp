@@ -1,5 +1,6 @@
 #include "gdi/font_engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -56,14 +57,23 @@ const FaceProportions& FontEngine::proportions(FaceFamily family, bool bold) {
 
 FontInstance* FontEngine::instance(const FontInstance::Params& params) {
     auto it = m_instances.find(params);
-    if (it != m_instances.end())
-        return it->second.get();
-    std::unique_ptr<FontInstance> made =
-        m_library ? FontInstance::open(m_library, params) : nullptr;
-    FontInstance* raw = made.get();
+    if (it != m_instances.end()) {
+        it->second.last_use = ++m_uses;
+        return it->second.instance.get();
+    }
+    if (m_instances.size() >= kMaxInstances) {
+        // What the text calls hold lives only for one call, and every call realises its font
+        // again first, so the least recently used instance is no longer held by anyone.
+        auto oldest = std::min_element(
+            m_instances.begin(), m_instances.end(),
+            [](const auto& a, const auto& b) { return a.second.last_use < b.second.last_use; });
+        m_instances.erase(oldest);
+    }
     // A face that cannot be opened is remembered as such, not retried on every call.
-    m_instances.emplace(params, std::move(made));
-    return raw;
+    Kept& kept = m_instances[params];
+    kept.instance = m_library ? FontInstance::open(m_library, params) : nullptr;
+    kept.last_use = ++m_uses;
+    return kept.instance.get();
 }
 
 RealizedFont FontEngine::realize(const DeviceContext& dc, const FontObject* font) {

@@ -52,13 +52,25 @@ public:
     RealizedFont realize(const DeviceContext& dc, const FontObject* font);
 
     static FontEngine& of(Session& session);
+    // Instances kept for later calls: at most kMaxInstances.
+    size_t instances_kept() const { return m_instances.size(); }
+
+    static constexpr size_t kMaxInstances = 64;
 
 private:
     FontInstance* instance(const FontInstance::Params& params);
     const FaceProportions& proportions(FaceFamily family, bool bold);
 
+    // The realised instances kept, the least recently used going first: a session that meets
+    // many sizes (a metafile of every size, a zooming program) keeps only the ones in use.
+    struct Kept {
+        std::unique_ptr<FontInstance> instance; // null: the face could not be opened
+        uint64_t last_use = 0;
+    };
+
     FT_LibraryRec_* m_library = nullptr;
-    std::map<FontInstance::Params, std::unique_ptr<FontInstance>> m_instances;
+    std::map<FontInstance::Params, Kept> m_instances;
+    uint64_t m_uses = 0;
     std::map<std::pair<FaceFamily, bool>, FaceProportions> m_proportions;
 };
 

@@ -546,6 +546,39 @@ TEST(Text, AHugeFontDrawsAtTheLargestSize) {
     EXPECT_EQ(box_of(c.m.surface(), px(kWhite)).empty(), true);
 }
 
+// A session that meets a font of every size keeps only the recent ones, and a font whose
+// instance went draws the same pixels when it comes back.
+TEST(Fonts, ManySizesKeepABoundedCacheAndDrawTheSameAfterward) {
+    GdiSession s;
+    TextCanvas c(s, 60, 30);
+    c.font(CreateFont(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Helv"));
+    ASSERT_TRUE(TextOut(c.m.dc, 2, 2, "Ag&", 3));
+    std::vector<uint32_t> first;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 60; ++x)
+            first.push_back(c.m.surface().get(x, y));
+    HDC other = CreateCompatibleDC(c.m.dc);
+    for (short height = 1; height <= 200; ++height) {
+        HFONT f = CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Tms Rmn");
+        HGDIOBJ old = SelectObject(other, f);
+        TEXTMETRIC tm{};
+        EXPECT_TRUE(GetTextMetrics(other, &tm));
+        EXPECT_EQ(+tm.tmHeight, height);
+        SelectObject(other, old);
+        DeleteObject(f);
+    }
+    DeleteDC(other);
+    EXPECT_LE(FontEngine::of(s.session()).instances_kept(), FontEngine::kMaxInstances);
+    c.m.surface().fill(px(kWhite));
+    ASSERT_TRUE(TextOut(c.m.dc, 2, 2, "Ag&", 3));
+    std::vector<uint32_t> again;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 60; ++x)
+            again.push_back(c.m.surface().get(x, y));
+    EXPECT_EQ(again, first);
+    EXPECT_NE(box_of(c.m.surface(), px(kRed)).empty(), true);
+}
+
 // Seeded random fonts, spacing, alignment, mapping and strings: every call returns, and
 // nothing outside the clip changes.
 TEST(Text, RandomCallsStayInsideTheClip) {
