@@ -167,13 +167,24 @@ const FontInstance::Glyph& FontInstance::glyph(uint8_t ch) {
     out.top = g->bitmap_top;
     out.width = static_cast<int>(b.width);
     out.height = static_cast<int>(b.rows);
-    out.pitch = (out.width + 7) / 8;
-    out.bits.resize(static_cast<size_t>(out.pitch * out.height));
+    out.row_start.reserve(static_cast<size_t>(out.height) + 1);
     for (int y = 0; y < out.height; ++y) {
-        const uint8_t* src =
+        const uint8_t* row =
             b.pitch >= 0 ? b.buffer + y * b.pitch : b.buffer + (out.height - 1 - y) * -b.pitch;
-        std::memcpy(out.bits.data() + y * out.pitch, src, static_cast<size_t>(out.pitch));
+        out.row_start.push_back(static_cast<uint32_t>(out.runs.size() / 2));
+        int run = -1;
+        for (int x = 0; x <= out.width; ++x) {
+            bool on = x < out.width && (row[x >> 3] >> (7 - (x & 7))) & 1;
+            if (on && run < 0)
+                run = x;
+            if (!on && run >= 0) {
+                out.runs.push_back(static_cast<uint16_t>(run));
+                out.runs.push_back(static_cast<uint16_t>(x));
+                run = -1;
+            }
+        }
     }
+    out.row_start.push_back(static_cast<uint32_t>(out.runs.size() / 2));
     return out;
 }
 

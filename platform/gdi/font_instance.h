@@ -32,19 +32,17 @@ public:
         bool operator<(const Params& o) const;
     };
 
-    // A glyph's pixels, rows top first, most significant bit leftmost; `left` is the offset of
-    // its first column from the pen position, `top` the height of its first row above the
-    // baseline.
+    // A glyph's pixels as runs of set pixels, rows top first: row y's runs are the pairs
+    // runs[2k], runs[2k + 1] (first column, column past the last) for k from row_start[y] to
+    // row_start[y + 1]. Drawing paints runs, never tests a bit. `left` is the offset of the
+    // first column from the pen position, `top` the height of the first row above the baseline.
     struct Glyph {
         int left = 0;
         int top = 0;
         int width = 0;
         int height = 0;
-        int pitch = 0;
-        std::vector<uint8_t> bits;
-        bool on(int x, int y) const {
-            return (bits[static_cast<size_t>(y * pitch + (x >> 3))] >> (7 - (x & 7))) & 1;
-        }
+        std::vector<uint16_t> runs;
+        std::vector<uint32_t> row_start; // height + 1 entries, empty for a glyph without rows
     };
 
     // Null when the face's file cannot be read or opened.

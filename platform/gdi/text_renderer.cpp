@@ -218,21 +218,14 @@ bool draw_text(DeviceContext& dc, Point logical, uint16_t options, const Rect* r
     for (size_t i = 0; i < text.size(); ++i) {
         const FontInstance::Glyph& g = font.glyph(static_cast<uint8_t>(text[i]));
         Point origin = space.point(pen, 0);
+        const int x = origin.x + g.left;
         for (int gy = 0; gy < g.height; ++gy) {
             int y = origin.y - g.top + gy;
             if (y < clip.top - 1 || y > clip.bottom)
                 continue;
-            int run = -1;
-            for (int gx = 0; gx <= g.width; ++gx) {
-                bool on = gx < g.width && g.on(gx, gy);
-                if (on && run < 0)
-                    run = gx;
-                if (!on && run >= 0) {
-                    int x = origin.x + g.left;
-                    put(y, x + run, x + gx);
-                    run = -1;
-                }
-            }
+            for (uint32_t k = g.row_start[static_cast<size_t>(gy)];
+                 k < g.row_start[static_cast<size_t>(gy) + 1]; ++k)
+                put(y, x + g.runs[2 * k], x + g.runs[2 * k + 1]);
         }
         pen += layout.advances[i];
     }
