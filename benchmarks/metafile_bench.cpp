@@ -1,15 +1,24 @@
 // Metafile playback onto a 300 dpi monochrome page (2400 x 3150, as the laser prints), of two
 // recordings shaped like the heaviest files of the public collection: a page of text records
 // (80 lines of TextOut and ExtTextOut in two fonts), and a table drawn cell by cell, each cell
-// within SaveDC, IntersectClipRect and RestoreDC, as spreadsheet programs record one.
+// within SaveDC, IntersectClipRect and RestoreDC, as spreadsheet programs record one. Then the
+// files of the public collection one by one (beside the checkout, when it is there), each
+// played onto the page the way the metafile printer maps it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "gdi/device_context.h"
 #include "kernel/session.h"
 #include "w16/api_gdi.h"
+#include "w16/api_kernel.h"
 #include "w16/api_metafile.h"
 #include "w16/api_text.h"
 
@@ -99,5 +108,78 @@ void BM_PlayClippedCellsMetafile(benchmark::State& state) {
     play(state, &clipped_cells_metafile);
 }
 BENCHMARK(BM_PlayClippedCellsMetafile)->Unit(benchmark::kMillisecond);
+
+// Clip records alone, as a table's cells make them, on a page whose clip region is already
+// complex (a frame cut out of it): what every IntersectClipRect and ExcludeClipRect costs.
+void BM_ClipRecords(benchmark::State& state) {
+    Page page;
+    SetMapMode(page.dc, MM_TEXT);
+    HRGN frame = CreateRectRgn(0, 0, kWidth, kHeight);
+    HRGN hole = CreateRectRgn(100, 100, kWidth - 100, kHeight - 100);
+    CombineRgn(frame, frame, hole, RGN_DIFF);
+    SelectClipRgn(page.dc, frame);
+    DeleteObject(hole);
+    DeleteObject(frame);
+    for (auto _ : state) {
+        for (int cell = 0; cell < 400; ++cell) {
+            short x = static_cast<short>(50 + 5 * cell), y = static_cast<short>(50 + 7 * cell);
+            SaveDC(page.dc);
+            IntersectClipRect(page.dc, x, y, static_cast<short>(x + 210),
+                              static_cast<short>(y + 72));
+            ExcludeClipRect(page.dc, static_cast<short>(x + 90), static_cast<short>(y + 24),
+                            static_cast<short>(x + 102), static_cast<short>(y + 36));
+            RestoreDC(page.dc, -1);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 800);
+}
+BENCHMARK(BM_ClipRecords)->Unit(benchmark::kMillisecond);
+
+// A file of the collection as a memory metafile: the records after a placeable header.
+HMETAFILE corpus_metafile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
+    size_t skip =
+        bytes.size() >= 22 && std::memcmp(bytes.data(), "\xD7\xCD\xC6\x9A", 4) == 0 ? 22 : 0;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes.size() - skip));
+    std::memcpy(GlobalLock(block), bytes.data() + skip, bytes.size() - skip);
+    GlobalUnlock(block);
+    HMETAFILE hmf = SetMetaFileBits(block);
+    if (!hmf)
+        GlobalFree(block);
+    return hmf;
+}
+
+void BM_PlayCorpusFile(benchmark::State& state, std::filesystem::path path) {
+    Page page;
+    HMETAFILE hmf = corpus_metafile(path);
+    if (!hmf) {
+        state.SkipWithError("not a metafile");
+        return;
+    }
+    for (auto _ : state) {
+        SaveDC(page.dc);
+        PlayMetaFile(page.dc, hmf);
+        RestoreDC(page.dc, -1);
+        benchmark::ClobberMemory();
+    }
+    DeleteMetaFile(hmf);
+}
+
+// Registered at start-up, one benchmark a file, named after it.
+const bool s_corpus = [] {
+    std::filesystem::path dir = std::filesystem::path(W16_CORPORA_DIR) / "wmf";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, error))
+        if (entry.path().extension() == ".wmf")
+            benchmark::RegisterBenchmark(("BM_PlayCorpusFile/" +
+                                          entry.path().parent_path().filename().string() + "/" +
+                                          entry.path().filename().string())
+                                             .c_str(),
+                                         BM_PlayCorpusFile, entry.path())
+                ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 } // namespace

@@ -27,7 +27,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
     if (auto* region = object_of<RegionObject>(obj)) {
         // A region is copied in as the clip region; the answer is its complexity.
         dc->set_clip_region(region->region());
-        return static_cast<HGDIOBJ>(dc->clip_in_device().shape());
+        return static_cast<HGDIOBJ>(dc->clip().shape());
     }
     return dc->select(obj);
 }

@@ -1,28 +1,11 @@
 #include "gdi/region.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace w16::gdi {
 
 namespace {
-
-using Spans = std::vector<std::pair<int, int>>; // [left, right) sorted, disjoint, not touching
-
-struct Band {
-    int top;
-    int bottom;
-    Spans spans;
-};
-
-std::vector<Band> bands_of(const std::vector<Rect>& rects) {
-    std::vector<Band> bands;
-    for (const Rect& r : rects) {
-        if (bands.empty() || bands.back().top != r.top)
-            bands.push_back({r.top, r.bottom, {}});
-        bands.back().spans.emplace_back(r.left, r.right);
-    }
-    return bands;
-}
 
 bool apply(RegionOp op, bool a, bool b) {
     switch (op) {
@@ -40,64 +23,62 @@ bool apply(RegionOp op, bool a, bool b) {
     return false;
 }
 
-bool covers(const Spans& spans, int x0, int x1) {
-    for (const auto& [l, r] : spans)
-        if (l <= x0 && x1 <= r)
-            return true;
-    return false;
+// The end of the band that starts at rects[begin]: the first rectangle with another top.
+size_t band_end(const std::vector<Rect>& rects, size_t begin) {
+    size_t end = begin;
+    while (end < rects.size() && rects[end].top == rects[begin].top)
+        ++end;
+    return end;
 }
 
-Spans combine_spans(const Spans& a, const Spans& b, RegionOp op) {
-    std::vector<int> xs;
-    xs.reserve((a.size() + b.size()) * 2);
-    for (const auto& [l, r] : a) {
-        xs.push_back(l);
-        xs.push_back(r);
-    }
-    for (const auto& [l, r] : b) {
-        xs.push_back(l);
-        xs.push_back(r);
-    }
-    std::sort(xs.begin(), xs.end());
-    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-    Spans out;
-    for (size_t i = 0; i + 1 < xs.size(); ++i) {
-        int x0 = xs[i], x1 = xs[i + 1];
-        if (!apply(op, covers(a, x0, x1), covers(b, x0, x1)))
-            continue;
-        if (!out.empty() && out.back().second == x0)
-            out.back().second = x1;
-        else
-            out.emplace_back(x0, x1);
-    }
-    return out;
-}
-
-// The spans of `bands` over the band [y0, y1), which lies within one band or none.
-const Spans* spans_at(const std::vector<Band>& bands, size_t& cursor, int y0) {
-    while (cursor < bands.size() && bands[cursor].bottom <= y0)
-        ++cursor;
-    if (cursor < bands.size() && bands[cursor].top <= y0)
-        return &bands[cursor].spans;
-    return nullptr;
-}
-
-void append_band(std::vector<Band>& out, int top, int bottom, Spans spans) {
-    if (spans.empty())
+// The band of out[begin, end) is the last one: it joins the band before it when that one ends
+// where it starts and has the same spans, so no two touching bands are alike.
+void close_band(std::vector<Rect>& out, size_t begin) {
+    if (begin == 0 || begin == out.size())
         return;
-    if (!out.empty() && out.back().bottom == top && out.back().spans == spans) {
-        out.back().bottom = bottom;
+    size_t count = out.size() - begin;
+    if (begin < count)
         return;
-    }
-    out.push_back({top, bottom, std::move(spans)});
+    size_t previous = begin - count;
+    const Rect& last_before = out[begin - 1];
+    if (out[previous].top != last_before.top || last_before.bottom != out[begin].top ||
+        (previous > 0 && out[previous - 1].top == last_before.top))
+        return;
+    for (size_t i = 0; i < count; ++i)
+        if (out[previous + i].left != out[begin + i].left ||
+            out[previous + i].right != out[begin + i].right)
+            return;
+    int bottom = out[begin].bottom;
+    for (size_t i = previous; i < begin; ++i)
+        out[i].bottom = bottom;
+    out.resize(begin);
 }
 
-std::vector<Rect> rects_of(const std::vector<Band>& bands) {
-    std::vector<Rect> rects;
-    for (const Band& band : bands)
-        for (const auto& [l, r] : band.spans)
-            rects.push_back({l, band.top, r, band.bottom});
-    return rects;
+// The spans of one band of each side (sorted, apart), combined, as rectangles [top, bottom).
+void combine_band(const Rect* a, size_t na, const Rect* b, size_t nb, RegionOp op, int top,
+                  int bottom, std::vector<Rect>& out) {
+    size_t i = 0, j = 0;
+    bool in_a = false, in_b = false, open = false;
+    int start = 0;
+    for (;;) {
+        int xa = i < na ? (in_a ? a[i].right : a[i].left) : INT_MAX;
+        int xb = j < nb ? (in_b ? b[j].right : b[j].left) : INT_MAX;
+        int x = std::min(xa, xb);
+        if (x == INT_MAX)
+            break;
+        if (xa == x && !(in_a = !in_a))
+            ++i;
+        if (xb == x && !(in_b = !in_b))
+            ++j;
+        bool in = apply(op, in_a, in_b);
+        if (in && !open) {
+            start = x;
+            open = true;
+        } else if (!in && open) {
+            out.push_back({start, top, x, bottom});
+            open = false;
+        }
+    }
 }
 
 } // namespace
@@ -110,30 +91,48 @@ BandedRegion::BandedRegion(const Rect& rect) {
 BandedRegion BandedRegion::combine(const BandedRegion& a, const BandedRegion& b, RegionOp op) {
     if (op == RegionOp::Copy)
         return a;
-    std::vector<Band> ba = bands_of(a.m_rects), bb = bands_of(b.m_rects);
-    std::vector<int> ys;
-    for (const Band& band : ba) {
-        ys.push_back(band.top);
-        ys.push_back(band.bottom);
+    // What one side alone decides, without a sweep: an empty side, or a rectangle cut.
+    if (a.empty() || b.empty()) {
+        bool keep_a = op != RegionOp::And, keep_b = op == RegionOp::Or || op == RegionOp::Xor;
+        return a.empty() ? (keep_b ? b : BandedRegion()) : (keep_a ? a : BandedRegion());
     }
-    for (const Band& band : bb) {
-        ys.push_back(band.top);
-        ys.push_back(band.bottom);
-    }
-    std::sort(ys.begin(), ys.end());
-    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-    static const Spans kNone;
-    std::vector<Band> out;
-    size_t ca = 0, cb = 0;
-    for (size_t i = 0; i + 1 < ys.size(); ++i) {
-        const Spans* sa = spans_at(ba, ca, ys[i]);
-        const Spans* sb = spans_at(bb, cb, ys[i]);
-        if (!sa && !sb)
-            continue;
-        append_band(out, ys[i], ys[i + 1], combine_spans(sa ? *sa : kNone, sb ? *sb : kNone, op));
-    }
+    if (op == RegionOp::And && b.m_rects.size() == 1)
+        return a.intersect(b.m_rects.front());
+    if (op == RegionOp::And && a.m_rects.size() == 1)
+        return b.intersect(a.m_rects.front());
+
+    // A sweep down both: each step covers rows where neither side's band changes.
+    const std::vector<Rect>&ra = a.m_rects, &rb = b.m_rects;
     BandedRegion result;
-    result.m_rects = rects_of(out);
+    std::vector<Rect>& out = result.m_rects;
+    out.reserve(ra.size() + rb.size());
+    size_t ia = 0, ib = 0;
+    size_t ea = band_end(ra, 0), eb = band_end(rb, 0);
+    int y = std::min(ra.front().top, rb.front().top);
+    while (ia < ra.size() || ib < rb.size()) {
+        bool has_a = ia < ra.size(), has_b = ib < rb.size();
+        bool in_a = has_a && ra[ia].top <= y, in_b = has_b && rb[ib].top <= y;
+        int next = INT_MAX;
+        if (has_a)
+            next = std::min(next, in_a ? ra[ia].bottom : ra[ia].top);
+        if (has_b)
+            next = std::min(next, in_b ? rb[ib].bottom : rb[ib].top);
+        if (in_a || in_b) {
+            size_t begin = out.size();
+            combine_band(in_a ? &ra[ia] : nullptr, in_a ? ea - ia : 0, in_b ? &rb[ib] : nullptr,
+                         in_b ? eb - ib : 0, op, y, next, out);
+            close_band(out, begin);
+        }
+        y = next;
+        if (in_a && ra[ia].bottom == y) {
+            ia = ea;
+            ea = band_end(ra, ia);
+        }
+        if (in_b && rb[ib].bottom == y) {
+            ib = eb;
+            eb = band_end(rb, ib);
+        }
+    }
     return result;
 }
 
@@ -147,24 +146,24 @@ BandedRegion BandedRegion::from_rects(const std::vector<Rect>& rects) {
     }
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-    std::vector<Band> out;
+    BandedRegion result;
+    std::vector<Rect>& out = result.m_rects;
+    std::vector<std::pair<int, int>> spans;
     for (size_t i = 0; i + 1 < ys.size(); ++i) {
-        Spans spans;
+        spans.clear();
         for (const Rect& r : rects)
             if (!r.empty() && r.top <= ys[i] && ys[i] < r.bottom)
                 spans.emplace_back(r.left, r.right);
         std::sort(spans.begin(), spans.end());
-        Spans merged;
-        for (const auto& s : spans) {
-            if (!merged.empty() && s.first <= merged.back().second)
-                merged.back().second = std::max(merged.back().second, s.second);
+        size_t begin = out.size();
+        for (const auto& [left, right] : spans) {
+            if (out.size() > begin && left <= out.back().right)
+                out.back().right = std::max(out.back().right, right);
             else
-                merged.push_back(s);
+                out.push_back({left, ys[i], right, ys[i + 1]});
         }
-        append_band(out, ys[i], ys[i + 1], std::move(merged));
+        close_band(out, begin);
     }
-    BandedRegion result;
-    result.m_rects = rects_of(out);
     return result;
 }
 
@@ -181,8 +180,8 @@ Rect BandedRegion::bounds() const {
     for (const Rect& r : m_rects) {
         b.left = std::min(b.left, r.left);
         b.right = std::max(b.right, r.right);
-        b.bottom = std::max(b.bottom, r.bottom);
     }
+    b.bottom = m_rects.back().bottom;
     return b;
 }
 
@@ -216,18 +215,23 @@ bool BandedRegion::intersects(const Rect& rect) const {
 BandedRegion BandedRegion::intersect(const Rect& rect) const {
     // Cutting every rectangle keeps the bands; only bands that became equal need merging, and
     // that can happen only where the cut removed what told two bands apart.
-    std::vector<Rect> cut;
-    for (const Rect& r : m_rects) {
-        Rect c = r.intersect(rect);
-        if (!c.empty())
-            cut.push_back(c);
-    }
-    std::vector<Band> bands = bands_of(cut);
-    std::vector<Band> out;
-    for (Band& band : bands)
-        append_band(out, band.top, band.bottom, std::move(band.spans));
     BandedRegion result;
-    result.m_rects = rects_of(out);
+    std::vector<Rect>& out = result.m_rects;
+    if (rect.empty())
+        return result;
+    for (size_t begin = 0; begin < m_rects.size();) {
+        size_t end = band_end(m_rects, begin);
+        if (m_rects[begin].top >= rect.bottom)
+            break;
+        size_t first = out.size();
+        for (size_t i = begin; i < end; ++i) {
+            Rect c = m_rects[i].intersect(rect);
+            if (!c.empty())
+                out.push_back(c);
+        }
+        close_band(out, first);
+        begin = end;
+    }
     return result;
 }
 

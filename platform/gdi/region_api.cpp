@@ -115,7 +115,7 @@ short SelectClipRgn(HDC hdc, HRGN region) {
             return ERROR;
         dc->set_clip_region(r->region());
     }
-    return shape_of(dc->clip_in_device());
+    return shape_of(dc->clip());
 }
 
 namespace {
@@ -127,9 +127,11 @@ short clip_with(HDC hdc, short l, short t, short r, short b, RegionOp op) {
         return ERROR;
     Point a = dc->to_device({l, t}), c = dc->to_device({r, b});
     BandedRegion rect(Rect{a.x, a.y, c.x, c.y}.normalized());
-    BandedRegion current = dc->clip_region() ? *dc->clip_region() : BandedRegion(kEverywhere);
+    static const BandedRegion kUnclipped(kEverywhere);
+    const BandedRegion& current = dc->clip_region() ? *dc->clip_region() : kUnclipped;
     dc->set_clip_region(BandedRegion::combine(current, rect, op));
-    return shape_of(dc->clip_in_device());
+    // The complexity is the same wherever the region lies: no copy moved to device space.
+    return shape_of(dc->clip());
 }
 
 } // namespace
@@ -158,7 +160,7 @@ short OffsetClipRgn(HDC hdc, short dx, short dy) {
         moved.offset(d.x - o.x, d.y - o.y);
         dc->set_clip_region(std::move(moved));
     }
-    return shape_of(dc->clip_in_device());
+    return shape_of(dc->clip());
 }
 
 short GetClipBox(HDC hdc, RECT* rect) {
