@@ -68,8 +68,11 @@ function(w16_add_test target)
                                ${PROJECT_SOURCE_DIR}/platform/include ${PROJECT_SOURCE_DIR}/tests)
     add_dependencies(${target} w16_modules)
     include(GoogleTest)
+    # Parameterized cases carry names of their own; the parameter's printed value stays out of
+    # the test's name.
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
+        NO_PRETTY_VALUES
         PROPERTIES TIMEOUT 300
         ENVIRONMENT "W16_MODULE_DIR=${W16_MODULE_DIR}")
 endfunction()

@@ -156,8 +156,8 @@ TEST_P(CaptureToClipboardTest, PutsOnlyADibOfTheCapturedSize) {
     EXPECT_EQ(window(kKestraTitle)->state, user::WindowState::Minimized);
 }
 
-std::string capture_name(const ::testing::TestParamInfo<ClipboardCapture>& info) {
-    switch (info.param.what) {
+const char* capture_name(Captured what) {
+    switch (what) {
     case Captured::Screen:
         return "Screen";
     case Captured::Window:
@@ -168,11 +168,17 @@ std::string capture_name(const ::testing::TestParamInfo<ClipboardCapture>& info)
     return "Client";
 }
 
+void PrintTo(const ClipboardCapture& c, std::ostream* os) {
+    *os << capture_name(c.what);
+}
+
 INSTANTIATE_TEST_SUITE_P(ScreenAndWindow, CaptureToClipboardTest,
                          ::testing::Values(ClipboardCapture{1049, Captured::Screen},
                                            ClipboardCapture{1046, Captured::Window},
                                            ClipboardCapture{1047, Captured::Client}),
-                         capture_name);
+                         [](const auto& info) {
+                             return std::string(capture_name(info.param.what));
+                         });
 
 TEST_F(ClipFileTest, ARectangleClickedWithoutADragLeavesTheClipboardWithoutAPicture) {
     boot();

@@ -248,6 +248,9 @@ struct DisplayCase {
     const char* display;
     WORD entries;
 };
+void PrintTo(const DisplayCase& c, std::ostream* os) {
+    *os << c.display;
+}
 class SystemPalette : public Conversions, public ::testing::WithParamInterface<DisplayCase> {
 protected:
     static SessionDescription with_display() {
@@ -274,7 +277,8 @@ TEST_P(SystemPalette, EntriesOfTheDisplay) {
 }
 INSTANTIATE_TEST_SUITE_P(Displays, SystemPalette,
                          ::testing::Values(DisplayCase{"svga", 256}, DisplayCase{"vga", 16},
-                                           DisplayCase{"hicolor", 256}));
+                                           DisplayCase{"hicolor", 256}),
+                         [](const auto& info) { return std::string(info.param.display); });
 
 // Each allocation failing in turn: 0 and nothing left, or a whole result.
 TEST_F(Conversions, AllocationFaultsLeaveNothingBehind) {

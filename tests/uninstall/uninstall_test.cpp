@@ -108,6 +108,10 @@ struct FilePhaseCase {
     std::vector<std::string> kept;
 };
 
+void PrintTo(const FilePhaseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FilePhaseTest : public UninstallTest, public ::testing::WithParamInterface<FilePhaseCase> {};
 
 TEST_P(FilePhaseTest, StopsAtTheFirstFailure) {

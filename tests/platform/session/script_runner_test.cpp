@@ -63,6 +63,10 @@ struct ScriptCase {
     const char* seen; // a part of the message that names what was seen
 };
 
+void PrintTo(const ScriptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // Each script runs on a fresh default session; a failing one names its line and what it saw.
 const ScriptCase kCases[] = {
     {"BootedSessionAsDescribed",
