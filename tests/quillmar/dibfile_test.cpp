@@ -335,7 +335,8 @@ std::string read_host(const fs::path& path) {
 // Every file of the suite goes through the loader under the sanitizers; core headers give 0.
 TEST_F(DibFiles, EveryBmpSuiteFileLoadsOrIsRefused) {
     if (!fs::exists(kSuite / "g" / "pal1.bmp"))
-        GTEST_SKIP() << "the BMP Suite is not at " << kSuite;
+        GTEST_SKIP() << "the BMP Suite folder is not beside the clone: "
+                     << kSuite.lexically_normal().string();
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto& entry : fs::recursive_directory_iterator(kSuite))
         if (entry.path().extension() == ".bmp")
@@ -383,7 +384,8 @@ TEST_F(DibFiles, EveryBmpSuiteFileLoadsOrIsRefused) {
 // match the suite's reference renderings pixel for pixel.
 TEST_F(DibFiles, HandledBmpSuiteFilesMatchTheirReferences) {
     if (!fs::exists(kSuite / "g" / "pal1.bmp"))
-        GTEST_SKIP() << "the BMP Suite is not at " << kSuite;
+        GTEST_SKIP() << "the BMP Suite folder is not beside the clone: "
+                     << kSuite.lexically_normal().string();
     const std::vector<std::pair<std::string, std::string>> handled = {
         {"g/pal1.bmp", "pal1.png"},
         {"g/pal1wb.bmp", "pal1.png"},

@@ -113,7 +113,8 @@ bool suite_present() {
 // of palette index 0, matches its reference rendering pixel for pixel.
 TEST(BmpSuite, HandledFilesMatchTheirReferenceRenderings) {
     if (!suite_present())
-        GTEST_SKIP() << "the BMP Suite is not at " << kSuite;
+        GTEST_SKIP() << "the BMP Suite folder is not beside the clone: "
+                     << kSuite.lexically_normal().string();
     GdiSession s(DisplayKind::HiColor, 64, 48);
     for (const auto& [name, reference] : kHandled) {
         SCOPED_TRACE(name);
@@ -148,7 +149,8 @@ TEST(BmpSuite, HandledFilesMatchTheirReferenceRenderings) {
 // bitmap, without any access outside its buffer or the surfaces (the sanitizer watches).
 TEST(BmpSuite, EveryOtherFileIsRefusedOrDrawnWithinItsBuffers) {
     if (!suite_present())
-        GTEST_SKIP() << "the BMP Suite is not at " << kSuite;
+        GTEST_SKIP() << "the BMP Suite folder is not beside the clone: "
+                     << kSuite.lexically_normal().string();
     GdiSession s(DisplayKind::HiColor, 64, 48);
     int files = 0, refused = 0;
     for (const char* folder : {"g", "q", "b", "x"}) {
