@@ -4,8 +4,9 @@
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <functional>
 #include <map>
+
+#include "session/script_verbs.h"
 
 namespace w16::session {
 
@@ -155,209 +156,189 @@ struct LineReader {
     }
 };
 
-bool is_int(const std::string& text) {
-    if (text.empty())
-        return false;
-    int value = 0;
-    const char* begin = text.data() + (text[0] == '-' ? 1 : 0);
-    auto [end, ec] = std::from_chars(begin, text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size() && begin != end;
+std::string quoted_word(std::string_view text) {
+    return "'" + std::string(text) + "'";
 }
 
-bool is_out_name(const std::string& text, const char* extension) {
-    if (text.empty() || text.find('/') != std::string::npos ||
-        text.find('\\') != std::string::npos || text == "." || text == "..")
-        return false;
-    std::string lower = text;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    std::string ext = extension;
-    return lower.size() > ext.size() &&
-           lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0;
+    return out;
 }
 
-using Args = std::vector<const ScriptArg*>;
+// A whole number in decimal, with an optional minus sign, that fits 64 bits.
+std::optional<int64_t> whole_number(std::string_view text) {
+    int64_t value = 0;
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    auto [stop, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || stop != end || text.empty() || text[0] == '+')
+        return std::nullopt;
+    return value;
+}
 
-// Each verb's rule: a message when the step's arguments do not fit, empty when they do.
-std::string check_step(const ScriptStep& step) {
-    Args a = step.positional();
-    auto count = [&](size_t lo, size_t hi) { return a.size() >= lo && a.size() <= hi; };
-    auto ints = [&](size_t from, size_t n) {
-        for (size_t i = from; i < from + n; ++i)
-            if (i >= a.size() || !is_int(a[i]->text))
-                return false;
-        return true;
-    };
-    auto one_of = [](const std::string& text, std::initializer_list<const char*> words) {
-        for (const char* w : words)
-            if (text == w)
-                return true;
-        return false;
-    };
-    auto no_options = [&] { return a.size() == step.args.size(); };
-    const std::string& v = step.verb;
+std::string number_problem(const StepParam& param, std::string_view text, int64_t& value) {
+    std::optional<int64_t> number = whole_number(text);
+    if (!number)
+        return std::string(param.name) + " must be a number, got " + quoted_word(text);
+    if (*number < param.low || *number > param.high)
+        return std::string(param.name) + " must be from " + std::to_string(param.low) + " to " +
+               std::to_string(param.high) + ", got " + quoted_word(text);
+    value = *number;
+    return "";
+}
 
-    if (v == "display") {
-        if (!count(1, 2) || !one_of(a[0]->text, {"vga", "svga", "hicolor"}))
-            return "display vga|svga|hicolor [WxH]";
-        if (a.size() == 2) {
-            const std::string& size = a[1]->text;
-            size_t x = size.find('x');
-            if (x == std::string::npos || !is_int(size.substr(0, x)) || !is_int(size.substr(x + 1)))
-                return "display: the size is WIDTHxHEIGHT";
+std::vector<std::string_view> choices_of(const StepParam& param) {
+    std::string_view all = param.choices.empty() ? param.name : param.choices;
+    std::vector<std::string_view> words;
+    for (size_t start = 0; start <= all.size();) {
+        size_t bar = all.find('|', start);
+        words.push_back(all.substr(start, bar == std::string_view::npos ? bar : bar - start));
+        if (bar == std::string_view::npos)
+            break;
+        start = bar + 1;
+    }
+    return words;
+}
+
+std::string plural(size_t n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+// The number of arguments a form takes, as its message says it: "2 arguments", "1 or 2",
+// "at least 1".
+std::string arity(size_t required, size_t most, bool unbounded) {
+    if (unbounded)
+        return "at least " + plural(required, "argument");
+    if (required == most)
+        return required == 0 ? std::string("no arguments") : plural(required, "argument");
+    return std::to_string(required) + " to " + plural(most, "argument");
+}
+
+// Checks the step's arguments and options against its form; the problem, or empty.
+std::string check_step(ScriptStep& step) {
+    const StepVerb& verb = *step.verb;
+    for (ScriptArg& option : step.options) {
+        auto known = std::find_if(verb.options.begin(), verb.options.end(),
+                                  [&](const StepParam& p) { return p.key == option.key; });
+        if (known == verb.options.end()) {
+            if (verb.options.empty())
+                return "takes no key=value options, got " + quoted_word(option.key + "=");
+            return "has no option " + quoted_word(option.key);
         }
-        return "";
+        if (std::string problem = check_param(*known, option); !problem.empty())
+            return problem;
     }
-    if (v == "profile")
-        return count(4, 4) && no_options() ? "" : "profile DOSFILE SECTION KEY \"VALUE\"";
-    if (v == "put") {
-        if (!count(2, 2))
-            return "put HOSTFILE DOSPATH";
-        const std::string& host = a[0]->text;
-        if (host.empty() || host[0] == '/' || host.find("..") != std::string::npos)
-            return "put: the host file must lie beside the script";
-        return "";
+    size_t required = 0;
+    bool unbounded = false;
+    for (const StepParam& param : verb.params) {
+        required += param.optional ? 0 : 1;
+        unbounded = unbounded || param.repeated;
     }
-    if (v == "delete")
-        return count(1, 1) ? "" : "delete DOSPATH";
-    if (v == "port")
-        return count(2, 2) && ints(1, 1) ? "" : "port PORT MS";
-    if (v == "boot" || v == "idle")
-        return count(0, 0) ? "" : v + " takes nothing";
-    if (v == "start")
-        return count(1, 1) ? "" : "start \"COMMAND LINE\"";
-    if (v == "key") {
-        if (a.empty())
-            return "key CHORD...";
-        for (const ScriptArg* chord : a)
-            if (!parse_chord(chord->text))
-                return "key: unknown key in " + chord->text;
-        return "";
+    size_t most = verb.params.size();
+    size_t given = step.args.size();
+    if (given < required || (!unbounded && given > most))
+        return "takes " + arity(required, most, unbounded) + ", got " + std::to_string(given);
+    for (size_t i = 0; i < given; ++i) {
+        const StepParam& param = verb.params[std::min(i, most - 1)];
+        if (std::string problem = check_param(param, step.args[i]); !problem.empty())
+            return problem;
     }
-    if (v == "type")
-        return count(1, 1) ? "" : "type \"TEXT\"";
-    if (v == "move" || v == "click" || v == "dblclick" || v == "rclick")
-        return count(2, 2) && ints(0, 2) ? "" : v + " X Y";
-    if (v == "drag") {
-        if (!count(4, 5) || !ints(0, 4) ||
-            (a.size() == 5 && !one_of(a[4]->text, {"left", "right"})))
-            return "drag X1 Y1 X2 Y2 [left|right]";
-        return "";
-    }
-    if (v == "down" || v == "up")
-        return count(3, 3) && one_of(a[0]->text, {"left", "right"}) && ints(1, 2)
-                   ? ""
-                   : v + " left|right X Y";
-    if (v == "icon")
-        return count(2, 2) && one_of(a[1]->text, {"click", "dblclick"})
-                   ? ""
-                   : "icon \"TITLE\" click|dblclick";
-    if (v == "menu")
-        return count(1, 1) ? "" : "menu \"ITEM\"";
-    if (v == "button")
-        return count(1, 1) ? "" : "button \"TEXT\"";
-    if (v == "field" || v == "select")
-        return count(2, 2) && ints(0, 1) ? "" : v + " ID \"TEXT\"";
-    if (v == "clip") {
-        if (a.empty())
-            return "clip text \"TEXT\" | clip bmp HOSTFILE | clip clear";
-        const std::string& what = a[0]->text;
-        if ((what == "text" || what == "bmp") && a.size() == 2)
-            return "";
-        if (what == "clear" && a.size() == 1)
-            return "";
-        return "clip text \"TEXT\" | clip bmp HOSTFILE | clip clear";
-    }
-    if (v == "wait")
-        return count(1, 1) && ints(0, 1) ? "" : "wait MS";
-    if (v == "screenshot")
-        return count(1, 1) && is_out_name(a[0]->text, ".png")
-                   ? ""
-                   : "screenshot FILE.png (a name, not a path)";
-    if (v == "page")
-        return count(3, 3) && ints(0, 2) && is_out_name(a[2]->text, ".png")
-                   ? ""
-                   : "page JOB PAGE FILE.png (a name, not a path)";
-    if (v == "expect") {
-        if (a.empty())
-            return "expect WHAT ...";
-        const std::string& o = a[0]->text;
-        size_t n = a.size() - 1;
-        if (o == "window")
-            return (n == 1 || (n == 2 && one_of(a[2]->text, {"minimized", "hidden", "normal"})))
-                       ? ""
-                       : "expect window \"TITLE\" [minimized|hidden|normal]";
-        if (o == "no-window")
-            return n == 1 ? "" : "expect no-window \"TITLE\"";
-        if (o == "icon")
-            return n == 3 ? "" : "expect icon \"TITLE\" MODULE NAME";
-        if (o == "dialog")
-            return n == 2 ? "" : "expect dialog \"CAPTION\" \"TEXT\"";
-        if (o == "no-dialog")
-            return n == 0 ? "" : "expect no-dialog";
-        if (o == "menu")
-            return "";
-        if (o == "hint")
-            return n == 2 ? "" : "expect hint \"ITEM\" \"HINT\"";
-        if (o == "jobs")
-            return n == 1 && ints(1, 1) ? "" : "expect jobs N";
-        if (o == "job") {
-            if (n != 2 || !ints(1, 1))
-                return "expect job N \"DOCUMENT\" [printer=NAME] [port=PORT] [pages=N] [state=...]";
-            for (const ScriptArg& arg : step.args) {
-                if (arg.key.empty())
-                    continue;
-                if (!one_of(arg.key, {"printer", "port", "pages", "state"}))
-                    return "expect job: unknown option " + arg.key;
-                if (arg.key == "pages" && !is_int(arg.text))
-                    return "expect job: pages=N";
-                if (arg.key == "state" &&
-                    !one_of(arg.text, {"printed", "cancelled", "failed", "running"}))
-                    return "expect job: state=printed|cancelled|failed|running";
-            }
-            return "";
-        }
-        if (o == "clipboard") {
-            for (size_t i = 1; i < a.size(); ++i)
-                if (!one_of(a[i]->text,
-                            {"CF_TEXT", "CF_BITMAP", "CF_METAFILEPICT", "CF_DIB", "CF_PALETTE"}))
-                    return "expect clipboard: unknown format " + a[i]->text;
-            return "";
-        }
-        if (o == "profile")
-            return n == 4 ? "" : "expect profile DOSFILE SECTION KEY \"VALUE\"";
-        if (o == "file") {
-            if (n != 1)
-                return "expect file DOSPATH [size=N]";
-            for (const ScriptArg& arg : step.args)
-                if (!arg.key.empty() && (arg.key != "size" || !is_int(arg.text)))
-                    return "expect file DOSPATH [size=N]";
-            return "";
-        }
-        if (o == "no-file")
-            return n == 1 ? "" : "expect no-file DOSPATH";
-        if (o == "cursor")
-            return n == 1 ? "" : "expect cursor NAME";
-        return "unknown expectation " + o;
-    }
-    return "unknown step " + v;
+    return "";
 }
 
 } // namespace
 
-std::optional<std::string> ScriptStep::option(std::string_view key) const {
-    for (const ScriptArg& arg : args)
+const ScriptArg* ScriptStep::option_arg(std::string_view key) const {
+    for (const ScriptArg& arg : options)
         if (arg.key == key)
-            return arg.text;
-    return std::nullopt;
+            return &arg;
+    return nullptr;
 }
 
-std::vector<const ScriptArg*> ScriptStep::positional() const {
-    std::vector<const ScriptArg*> out;
-    for (const ScriptArg& arg : args)
-        if (arg.key.empty())
-            out.push_back(&arg);
-    return out;
+std::optional<std::string> ScriptStep::option(std::string_view key) const {
+    const ScriptArg* arg = option_arg(key);
+    return arg ? std::optional<std::string>(arg->text) : std::nullopt;
+}
+
+std::string step_form(const StepVerb& verb) {
+    std::string form(verb.name);
+    for (const StepParam& param : verb.params) {
+        std::string word(param.name);
+        if (param.repeated)
+            word += "...";
+        form += " " + (param.optional ? "[" + word + "]" : word);
+    }
+    for (const StepParam& option : verb.options)
+        form += " [" + std::string(option.key) + "=" + std::string(option.name) + "]";
+    return form;
+}
+
+std::string check_param(const StepParam& param, ScriptArg& arg) {
+    const std::string& text = arg.text;
+    switch (param.kind) {
+    case ParamKind::Text:
+        return "";
+    case ParamKind::Number:
+        return number_problem(param, text, arg.number);
+    case ParamKind::Choice: {
+        std::vector<std::string_view> words = choices_of(param);
+        if (std::find(words.begin(), words.end(), text) != words.end())
+            return "";
+        std::string list;
+        for (size_t i = 0; i < words.size(); ++i)
+            list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + std::string(words[i]);
+        return "expected " + list + ", got " + quoted_word(text);
+    }
+    case ParamKind::Chord:
+        return parse_chord(text) ? "" : "no key is named " + quoted_word(text);
+    case ParamKind::Size: {
+        size_t x = text.find('x');
+        std::optional<int64_t> width = whole_number(std::string_view(text).substr(0, x));
+        std::optional<int64_t> height = x == std::string::npos
+                                            ? std::nullopt
+                                            : whole_number(std::string_view(text).substr(x + 1));
+        if (!width || !height || *width < param.low || *width > param.high || *height < param.low ||
+            *height > param.high)
+            return std::string(param.name) + " must be two numbers from " +
+                   std::to_string(param.low) + " to " + std::to_string(param.high) +
+                   " joined by x, got " + quoted_word(text);
+        arg.number = *width << 32 | *height;
+        return "";
+    }
+    case ParamKind::HostFile: {
+        // The script names files of its own folder: no absolute path, no way up and out.
+        bool inside = !text.empty() && text[0] != '/' && text.find('\\') == std::string::npos;
+        for (size_t start = 0; inside && start <= text.size();) {
+            size_t slash = text.find('/', start);
+            if (text.substr(start, slash == std::string::npos ? slash : slash - start) == "..")
+                inside = false;
+            if (slash == std::string::npos)
+                break;
+            start = slash + 1;
+        }
+        return inside ? ""
+                      : std::string(param.name) + " must be a file beside the script, got " +
+                            quoted_word(text);
+    }
+    case ParamKind::OutName: {
+        std::string name = lower(text);
+        bool plain = !name.empty() && name.find('/') == std::string::npos &&
+                     name.find('\\') == std::string::npos && name != "." && name != "..";
+        bool ends =
+            param.extension.empty() || (name.size() > param.extension.size() &&
+                                        name.compare(name.size() - param.extension.size(),
+                                                     param.extension.size(), param.extension) == 0);
+        if (plain && ends)
+            return "";
+        return std::string(param.name) + " must be a file name" +
+               (param.extension.empty() ? std::string()
+                                        : " ending in " + std::string(param.extension)) +
+               ", not a path, got " + quoted_word(text);
+    }
+    }
+    return "";
 }
 
 std::optional<std::string> utf8_to_cp1252(std::string_view utf8) {
@@ -406,11 +387,12 @@ std::optional<std::vector<uint8_t>> parse_chord(std::string_view chord) {
         } else if (name.size() == 1 &&
                    ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9'))) {
             keys.push_back(static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(name[0]))));
-        } else if (name[0] == 'f' && name.size() <= 3 && is_int(name.substr(1))) {
-            int n = std::stoi(name.substr(1));
-            if (n < 1 || n > 16)
+        } else if (std::optional<int64_t> n = name[0] == 'f' && name.size() <= 3
+                                                  ? whole_number(std::string_view(name).substr(1))
+                                                  : std::nullopt) {
+            if (*n < 1 || *n > 16)
                 return std::nullopt;
-            keys.push_back(static_cast<uint8_t>(0x70 + n - 1));
+            keys.push_back(static_cast<uint8_t>(0x70 + *n - 1));
         } else {
             return std::nullopt;
         }
@@ -423,48 +405,69 @@ std::optional<std::vector<uint8_t>> parse_chord(std::string_view chord) {
     return keys;
 }
 
+namespace {
+
+// Reads the step's name (one word, or two for a family such as "expect window") and sorts its
+// arguments from its options; the problem, or empty.
+std::string read_step(LineReader& reader, ScriptStep& step) {
+    ScriptArg first;
+    if (!reader.next(first))
+        return reader.error;
+    if (first.quoted || !first.key.empty())
+        return "a step begins with its name, got " + quoted_word(first.text);
+    step.name = first.text;
+    std::vector<ScriptArg> words;
+    for (ScriptArg arg; reader.next(arg);)
+        words.push_back(std::move(arg));
+    std::string problem = reader.error;
+    if (is_step_family(first.text)) {
+        if (words.empty() || words[0].quoted || !words[0].key.empty()) {
+            std::string kinds;
+            for (const StepVerb& verb : step_verbs())
+                if (verb.name.starts_with(first.text + " "))
+                    kinds += (kinds.empty() ? "" : ", ") +
+                             std::string(verb.name.substr(first.text.size() + 1));
+            return first.text + " needs one of " + kinds;
+        }
+        step.name += " " + words[0].text;
+        words.erase(words.begin());
+    }
+    step.verb = find_step_verb(step.name);
+    if (!step.verb)
+        return "unknown step " + quoted_word(step.name);
+    if (!problem.empty())
+        return step_form(*step.verb) + ": " + problem;
+    for (ScriptArg& word : words)
+        (word.key.empty() ? step.args : step.options).push_back(std::move(word));
+    if (std::string wrong = check_step(step); !wrong.empty())
+        return step_form(*step.verb) + ": " + wrong;
+    return "";
+}
+
+} // namespace
+
 ParsedScript parse_script(std::string_view utf8) {
     ParsedScript parsed;
     int line_number = 0;
-    size_t start = 0;
-    while (start <= utf8.size()) {
+    for (size_t start = 0; start <= utf8.size();) {
         size_t end = utf8.find('\n', start);
         std::string_view line = utf8.substr(
             start, end == std::string_view::npos ? std::string_view::npos : end - start);
         ++line_number;
         LineReader reader;
         reader.text = line;
-        ScriptStep step;
-        step.line = line_number;
-        step.source = std::string(line);
-        while (!step.source.empty() && (step.source.back() == '\r'))
-            step.source.pop_back();
-        ScriptArg verb;
-        if (reader.next(verb)) {
-            step.verb = verb.text;
-            ScriptArg arg;
-            while (reader.next(arg))
-                step.args.push_back(arg);
-            if (reader.error.empty() && (verb.quoted || !verb.key.empty()))
-                reader.error = "a step begins with its name";
-            if (reader.error.empty()) {
-                if (step.verb == "expect" || step.verb == "clip") {
-                    std::vector<const ScriptArg*> positional = step.positional();
-                    if (!positional.empty())
-                        step.object = positional[0]->text;
-                }
-                std::string problem = check_step(step);
-                if (!problem.empty())
-                    reader.error = problem;
-            }
-            if (!reader.error.empty()) {
-                parsed.error = ScriptParseError{line_number, reader.error};
+        reader.skip_blanks();
+        if (!reader.at_end() && line[reader.pos] != '#') {
+            ScriptStep step;
+            step.line = line_number;
+            step.source = std::string(line);
+            while (!step.source.empty() && step.source.back() == '\r')
+                step.source.pop_back();
+            if (std::string problem = read_step(reader, step); !problem.empty()) {
+                parsed.error = ScriptParseError{line_number, problem};
                 return parsed;
             }
             parsed.steps.push_back(std::move(step));
-        } else if (!reader.error.empty()) {
-            parsed.error = ScriptParseError{line_number, reader.error};
-            return parsed;
         }
         if (end == std::string_view::npos)
             break;

@@ -1,7 +1,8 @@
 // The scripts that `w16 run` carries out: one step a line, words separated by blanks, `#` to the
 // end of the line a comment, texts in double quotes with \n \t \" \\ and \xNN escapes, options
 // as key=value. Scripts are UTF-8; every text is turned into code page 1252 here, so the steps
-// carry exactly the bytes the programs will see.
+// carry exactly the bytes the programs will see. Each line is checked against its step's form
+// (script_verbs.h) as it is read, so a script that parses runs without surprises of syntax.
 #pragma once
 
 #include <cstdint>
@@ -12,23 +13,27 @@
 
 namespace w16::session {
 
+struct StepVerb;
+
 struct ScriptArg {
     std::string text; // cp1252
     bool quoted = false;
-    std::string key; // for key=value options, else empty
+    std::string key;    // for key=value options, else empty
+    int64_t number = 0; // the value of an argument the step's form reads as a number
 };
 
 struct ScriptStep {
     int line = 0;
-    std::string verb;   // "click", "expect", ...
-    std::string object; // for expect: "window", "no-window", ...; for clip: "text", ...
-    std::vector<ScriptArg> args;
+    const StepVerb* verb = nullptr;
+    std::string name;            // the step's words: "click", "expect window", "clip bmp"
+    std::vector<ScriptArg> args; // what follows the name, in order
+    std::vector<ScriptArg> options;
     std::string source; // the line as written, for messages
 
     const std::string& text(size_t i) const { return args.at(i).text; }
+    int64_t number(size_t i) const { return args.at(i).number; }
     std::optional<std::string> option(std::string_view key) const;
-    // The positional arguments (not key=value), in order.
-    std::vector<const ScriptArg*> positional() const;
+    const ScriptArg* option_arg(std::string_view key) const;
 };
 
 struct ScriptParseError {

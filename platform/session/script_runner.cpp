@@ -1,15 +1,12 @@
 #include "session/script_runner.h"
 
 #include <fstream>
-#include <functional>
 #include <iostream>
-#include <map>
 #include <sstream>
 
-#include "gdi/display.h"
-#include "session/automation.h"
 #include "session/script.h"
 #include "session/script_steps.h"
+#include "session/script_verbs.h"
 
 namespace w16::session {
 
@@ -17,14 +14,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Steps that prepare the session may come before boot; every other step boots it first.
-bool is_before_boot_step(const std::string& verb) {
-    return verb == "display" || verb == "profile" || verb == "put" || verb == "delete" ||
-           verb == "port";
-}
-
 std::string describe(const ScriptStep& step) {
     return "line " + std::to_string(step.line) + ": " + step.source;
+}
+
+ScriptRunResult run_steps(const ParsedScript& parsed, StepContext& context, std::ostream& log) {
+    for (const ScriptStep& step : parsed.steps) {
+        StepOutcome outcome;
+        if (step.verb->phase == StepPhase::Session || context.booted()) {
+            if (std::string failure = context.ensure_booted(); !failure.empty())
+                outcome = {false, failure, context.stopped()};
+        }
+        if (outcome.ok)
+            outcome = context.run(step);
+        if (!outcome.ok) {
+            log << describe(step) << "\n  failed: " << outcome.message << "\n";
+            return {1, step.line, outcome.message, outcome.stopped};
+        }
+        log << describe(step) << (outcome.message.empty() ? "" : "  (" + outcome.message + ")")
+            << "\n";
+    }
+    return {};
 }
 
 } // namespace
@@ -33,42 +43,42 @@ ScriptRunResult run_script(std::string_view utf8, const ScriptRunOptions& option
     std::ostream& log = options.log ? *options.log : std::cout;
     ParsedScript parsed = parse_script(utf8);
     if (parsed.error) {
-        log << "line " << parsed.error->line << ": " << parsed.error->message << "\n";
+        (options.errors ? *options.errors : log)
+            << "line " << parsed.error->line << ": " << parsed.error->message << "\n";
         return {2, parsed.error->line, parsed.error->message};
     }
-
     StepContext context(options);
-    for (const ScriptStep& step : parsed.steps) {
-        if (!is_before_boot_step(step.verb) || context.booted()) {
-            if (std::string failure = context.ensure_booted(); !failure.empty()) {
-                log << describe(step) << "\n  failed: " << failure << "\n";
-                return {1, step.line, failure};
-            }
-        }
-        StepOutcome outcome = context.run(step);
-        if (!outcome.ok) {
-            log << describe(step) << "\n  failed: " << outcome.message << "\n";
-            return {1, step.line, outcome.message};
-        }
-        log << describe(step) << (outcome.message.empty() ? "" : "  (" + outcome.message + ")")
-            << "\n";
+    ScriptRunResult result = run_steps(parsed, context, log);
+    if (result.stopped) {
+        // The task that ran on still uses the session: nothing of it is touched, its temporary
+        // folder aside.
+        context.abandon();
+        return result;
     }
-    log << "every step held\n";
-    return {};
+    for (const fs::path& copy : context.copy_spooled_jobs())
+        log << "spooled job kept as " << copy.string() << "\n";
+    if (result.exit_code == 0)
+        log << "every step held\n";
+    return result;
 }
 
 ScriptRunResult run_script_file(const fs::path& script, ScriptRunOptions options) {
-    std::ifstream in(script, std::ios::binary);
-    if (!in) {
-        std::string message = "the script " + script.string() + " cannot be read";
-        if (options.log)
-            *options.log << message << "\n";
-        else
-            std::cout << message << "\n";
+    std::ostream& log = options.errors ? *options.errors : options.log ? *options.log : std::cout;
+    std::error_code error;
+    if (fs::is_directory(script, error)) {
+        std::string message = "the script " + script.string() + " is a folder";
+        log << message << "\n";
         return {2, 0, message};
     }
+    std::ifstream in(script, std::ios::binary);
     std::stringstream text;
-    text << in.rdbuf();
+    if (in)
+        text << in.rdbuf();
+    if (!in || in.bad()) {
+        std::string message = "the script " + script.string() + " cannot be read";
+        log << message << "\n";
+        return {2, 0, message};
+    }
     options.script_dir = script.has_parent_path() ? script.parent_path() : fs::path(".");
     return run_script(text.str(), options);
 }

@@ -16,6 +16,8 @@
 #include "session/script_steps.h"
 #include "user/automation.h"
 
+#include <windows.h>
+
 namespace w16::session {
 namespace {
 
@@ -120,9 +122,9 @@ const ScriptCase kCases[] = {
     {"UnknownKey", "key ctrl+banana\n", 2, 1, ""},
     {"PutOutsideTheScriptsFolder", "put ../secret.txt C:\\SECRET.TXT\n", 2, 1, "beside"},
     {"PutOfAnAbsoluteHostPath", "put /etc/hostname C:\\HOST.TXT\n", 2, 1, "beside"},
-    {"ScreenshotIntoAnotherFolder", "screenshot ../shot.png\n", 2, 1, "a name"},
-    {"ScreenshotIntoASubfolder", "screenshot sub/shot.png\n", 2, 1, "a name"},
-    {"PageOutsideTheOutputs", "page 1 1 ..\\page.png\n", 2, 1, "a name"},
+    {"ScreenshotIntoAnotherFolder", "screenshot ../shot.png\n", 2, 1, "a file name"},
+    {"ScreenshotIntoASubfolder", "screenshot sub/shot.png\n", 2, 1, "a file name"},
+    {"PageOutsideTheOutputs", "page 1 1 ..\\page.png\n", 2, 1, "a file name"},
 };
 
 class ScriptRunnerCase : public testing::TestWithParam<ScriptCase> {};
@@ -188,6 +190,7 @@ TEST(ScriptRunner, TwoClicksOnAnIconNeverMakeADoubleClick) {
 }
 
 // Steps run one by one on one session, for scripts that need to know where something lies.
+
 StepOutcome step(StepContext& context, const std::string& line) {
     ParsedScript parsed = parse_script(line + "\n");
     EXPECT_FALSE(parsed.error) << line;
@@ -197,6 +200,76 @@ StepOutcome step(StepContext& context, const std::string& line) {
         EXPECT_EQ(context.ensure_booted(), "");
     }
     return context.run(parsed.steps[0]);
+}
+
+// The clipboard's CF_DIB as another program reads it, cut to `size` bytes (a global block may be
+// larger than what was put in it).
+std::string clipboard_dib(Session& session, size_t size) {
+    std::string bytes;
+    start_inline_task(session, "READER", [&](uint16_t) {
+        if (!OpenClipboard(0))
+            return 1;
+        if (HGLOBAL block = GetClipboardData(CF_DIB)) {
+            const char* data = static_cast<const char*>(GlobalLock(block));
+            bytes.assign(data, std::min<size_t>(size, GlobalSize(block)));
+            GlobalUnlock(block);
+        }
+        CloseClipboard();
+        return 0;
+    });
+    (void)session.scheduler().run_until_idle();
+    return bytes;
+}
+
+// A BMP file whose pixels begin after a gap reaches the clipboard as a packed DIB of its header,
+// its colour table and its pixels; only files of the script's own folder are read.
+TEST(ScriptRunner, ClipBmpTakesThePixelsWhereTheFileSaysAndStaysBesideTheScript) {
+    ScratchFolder folder;
+    std::string info(40, '\0');
+    auto put32 = [](std::string& b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    put32(info, 0, 40);
+    put32(info, 4, 8); // 8 x 1
+    put32(info, 8, 1);
+    info[12] = 1;                                   // planes
+    info[14] = 1;                                   // 1 bit
+    std::string table("\0\0\0\0\xFF\xFF\xFF\0", 8); // black, white
+    std::string pixels("\xA5\0\0\0", 4);
+    std::string file =
+        "BM" + std::string(12, '\0') + info + table + std::string(6, '\xEE') + pixels;
+    put32(file, 2, static_cast<uint32_t>(file.size()));
+    put32(file, 10, 14 + 40 + 8 + 6);
+    std::ofstream(folder.path() / "gap.bmp", std::ios::binary) << file;
+    fs::create_directories(folder.path() / "outside");
+    std::ofstream(folder.path() / "outside" / "far.bmp", std::ios::binary) << file;
+
+    ScriptRunOptions options;
+    options.script_dir = folder.path() / "scripts";
+    fs::create_directories(options.script_dir);
+    fs::copy_file(folder.path() / "gap.bmp", options.script_dir / "gap.bmp");
+    fs::create_symlink(folder.path() / "outside" / "far.bmp", options.script_dir / "link.bmp");
+    StepContext context(options);
+    StepOutcome clipped = step(context, "clip bmp gap.bmp");
+    ASSERT_TRUE(clipped.ok) << clipped.message;
+    EXPECT_EQ(clipboard_dib(context.automation().session(), 52), info + table + pixels);
+
+    StepOutcome linked = step(context, "clip bmp link.bmp");
+    EXPECT_FALSE(linked.ok);
+    EXPECT_NE(linked.message.find("leads out of the script's folder"), std::string::npos)
+        << linked.message;
+
+    // Pixels said to begin inside the colour table, or past the end, are no BMP file to read.
+    for (uint32_t offset : {14u + 40u + 4u, static_cast<uint32_t>(file.size()) + 1}) {
+        std::string broken = file;
+        put32(broken, 10, offset);
+        std::ofstream(options.script_dir / "broken.bmp", std::ios::binary | std::ios::trunc)
+            << broken;
+        StepOutcome refused = step(context, "clip bmp broken.bmp");
+        EXPECT_FALSE(refused.ok) << offset;
+        EXPECT_NE(refused.message.find("is not a BMP file"), std::string::npos) << refused.message;
+    }
 }
 
 TEST(ScriptRunner, ClicksAndDoubleClicksByPosition) {
@@ -278,7 +351,7 @@ TEST(ScriptRunnerDeathTest, TaskThatNeverWaitsIsNamed) {
             std::cerr << outcome.message << std::endl;
             std::_Exit(outcome.ok ? 0 : 1);
         },
-        testing::ExitedWithCode(1), "the task SPINNER ran for 10 seconds without waiting");
+        testing::ExitedWithCode(1), "the task SPINNER ran too long without waiting");
 }
 
 } // namespace
