@@ -1,6 +1,8 @@
 #include "host/desktop.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <iostream>
 
 #include "gdi/display.h"
@@ -10,6 +12,7 @@
 #include "kernel/profile_store.h"
 #include "session/automation.h"
 #include "session/default_session.h"
+#include "session/session_folder.h"
 #include "spooler/spooler.h"
 #include "user/cursors.h"
 #include "user/input_queue.h"
@@ -111,31 +114,94 @@ void deliver(const HostEvent& event, user::InputQueue& input) {
                                 {static_cast<short>(event.x), static_cast<short>(event.y)});
         break;
     case HostEvent::Kind::Quit:
+    case HostEvent::Kind::Exposed:
         break;
+    }
+}
+
+// The screen as the host window last showed it: a new frame is made and presented only when the
+// session's pixels or colours differ from these, so an idle desktop costs next to nothing.
+class ShownFrame {
+public:
+    bool differs(const gdi::Surface& screen, std::span<const gdi::Rgb> colors) const {
+        return m_pixels.size() != screen.size_bytes() ||
+               std::memcmp(m_pixels.data(), screen.data(), m_pixels.size()) != 0 ||
+               !std::equal(m_colors.begin(), m_colors.end(), colors.begin(), colors.end(),
+                           [](const gdi::Rgb& a, const gdi::Rgb& b) {
+                               return a.r == b.r && a.g == b.g && a.b == b.b;
+                           });
+    }
+    void keep(const gdi::Surface& screen, std::span<const gdi::Rgb> colors) {
+        m_pixels.assign(screen.data(), screen.data() + screen.size_bytes());
+        m_colors.assign(colors.begin(), colors.end());
+    }
+
+private:
+    std::vector<uint8_t> m_pixels;
+    std::vector<gdi::Rgb> m_colors;
+};
+
+std::string shown(const fs::path& path) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error);
+    return (error ? path : absolute.lexically_normal()).string();
+}
+
+// What a person needs to find the session's work once the window is gone.
+void report_session(const fs::path& dir, const spooler::Spooler& spooler) {
+    std::cout << "w16: the desktop closed\n"
+              << "  the session is " << shown(dir) << " (w16 desktop " << dir.string()
+              << " opens it again)\n"
+              << "  drive C: is " << shown(dir / "C") << "\n";
+    if (spooler.jobs().empty()) {
+        std::cout << "  no job was printed\n";
+        return;
+    }
+    std::cout << "  printed in this session:\n";
+    for (const auto& job : spooler.jobs()) {
+        std::cout << "    " << job->number << " \"" << job->document << "\" on " << job->printer
+                  << " (" << job->port << "): " << spooler::to_string(job->state);
+        if (!job->output_file.empty())
+            std::cout << ", " << job->output_file;
+        std::cout << "\n";
     }
 }
 
 } // namespace
 
 int run_desktop(const fs::path& dir) {
-    if (!fs::exists(dir / "C")) {
+    FolderKind kind = classify_folder(dir);
+    if (kind == FolderKind::Other) {
+        std::cerr << "w16: " << shown(dir)
+                  << " holds no session and is not empty; the desktop opens a session folder, "
+                     "or makes one in a new or empty folder\n";
+        return 2;
+    }
+    // The display first: without one nothing is made or changed.
+    std::string error;
+    std::unique_ptr<SdlDisplay> host = SdlDisplay::open(error);
+    if (!host) {
+        std::cerr << "w16: the desktop window cannot open: " << error
+                  << "\n  (w16 run runs scripts without a display)\n";
+        return 3;
+    }
+    if (kind != FolderKind::Session) {
         if (Result<void> made = session::setup_default_session(dir); !made) {
-            std::cerr << "w16: the session " << dir
+            std::cerr << "w16: the session " << shown(dir)
                       << " could not be made: " << made.error().message << "\n";
             return 1;
         }
+        std::cout << "w16: made the default session in " << shown(dir) << "\n";
     }
     Automation automation(dir);
     Session& session = automation.session();
     // A person's desktop runs at full speed: blocks no longer move on every reallocation.
     session.component<GlobalHeap>().set_strict_mode(StrictMode::Off);
-    session.component<spooler::Spooler>().set_default_port_time(kDesktopPortTimeMs);
+    auto& spooler = session.component<spooler::Spooler>();
+    spooler.set_default_port_time(kDesktopPortTimeMs);
     gdi::Display& display = session.component<gdi::Display>();
     gdi::Surface& screen = display.surface();
-
-    std::string error;
-    std::unique_ptr<SdlDisplay> host = SdlDisplay::open(screen.width(), screen.height(), error);
-    if (!host) {
+    if (!host->create_window(screen.width(), screen.height(), error)) {
         std::cerr << "w16: the desktop window cannot open: " << error << "\n";
         return 3;
     }
@@ -147,34 +213,42 @@ int run_desktop(const fs::path& dir) {
     user::InputQueue& input = user::InputQueue::of(session);
     auto start = std::chrono::steady_clock::now();
     std::vector<uint8_t> frame;
+    ShownFrame shown_frame;
+    std::string busy;
     for (;;) {
-        bool quit = false;
+        bool quit = false, exposed = false;
         for (int timeout = 10; auto event = host->poll(timeout); timeout = 0) {
             if (event->kind == HostEvent::Kind::Quit) {
                 quit = true;
                 break;
             }
-            deliver(*event, input);
+            if (event->kind == HostEvent::Kind::Exposed)
+                exposed = true;
+            else
+                deliver(*event, input);
         }
         if (quit)
             break;
         auto elapsed = std::chrono::steady_clock::now() - start;
         automation.scheduler().set_time(static_cast<uint32_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+        // A program that runs long is busy, as on Windows 3.1: the desktop goes on showing the
+        // screen and runs it again, and the program carries on where it was.
         RunOutcome outcome = automation.run_until_idle();
-        if (!outcome.idle) {
-            std::cerr << "w16: the task " << outcome.hung_task
-                      << " ran for 10 seconds without waiting; the session stops\n";
-            std::_Exit(1);
+        if (!outcome.idle && outcome.hung_task != busy)
+            std::cerr << "w16: " << outcome.hung_task << " is busy\n";
+        busy = outcome.idle ? std::string() : outcome.hung_task;
+        if (exposed || shown_frame.differs(screen, display.colors())) {
+            frame_of(screen, display.colors(), frame);
+            host->present(frame, screen.width(), screen.height());
+            shown_frame.keep(screen, display.colors());
         }
-        frame_of(screen, display.colors(), frame);
-        host->present(frame, screen.width(), screen.height());
         host->set_cursor(host_cursor_of(session));
     }
     // Closing the window (or SIGTERM, which SDL turns into the same quit) ends the session: every
     // profile write is on disk, and the folder is ready for the next start.
     session.component<ProfileStore>().flush();
-    std::cout << "w16: the desktop closed\n";
+    report_session(dir, spooler);
     return 0;
 }
 

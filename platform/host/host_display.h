@@ -9,7 +9,8 @@
 namespace w16::host {
 
 struct HostEvent {
-    enum class Kind : uint8_t { Quit, Key, MouseMove, MouseButton };
+    // Exposed: the host window must be drawn again, whether the screen changed or not.
+    enum class Kind : uint8_t { Quit, Key, MouseMove, MouseButton, Exposed };
     Kind kind = Kind::Quit;
     uint8_t vk = 0;    // keys: the virtual-key code
     bool down = false; // keys and buttons

@@ -57,41 +57,46 @@ uint8_t virtual_key_of_scancode(int scancode) {
     return 0;
 }
 
-std::unique_ptr<SdlDisplay> SdlDisplay::open(int width, int height, std::string& error) {
+std::unique_ptr<SdlDisplay> SdlDisplay::open(std::string& error) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return nullptr;
     }
     std::unique_ptr<SdlDisplay> display(new SdlDisplay());
-    display->m_width = width;
-    display->m_height = height;
+    // These drivers show nothing: a desktop on them would run unseen until killed.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    for (const char* unseen : {"dummy", "offscreen", "evdev"})
+        if (driver && SDL_strcmp(driver, unseen) == 0) {
+            error =
+                std::string("SDL has only its '") + driver + "' video driver, which shows nothing";
+            return nullptr;
+        }
+    return display;
+}
 
+bool SdlDisplay::create_window(int width, int height, std::string& error) {
+    m_width = width;
+    m_height = height;
     // The largest whole scale that fits the host screen, at least 1.
     int scale = 1;
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0)
         while (width * (scale + 1) <= mode.w * 9 / 10 && height * (scale + 1) <= mode.h * 9 / 10)
             ++scale;
-    display->m_window =
-        SDL_CreateWindow("w16 desktop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         width * scale, height * scale, SDL_WINDOW_RESIZABLE);
-    if (!display->m_window) {
-        error = SDL_GetError();
-        return nullptr;
+    m_window = SDL_CreateWindow("w16 desktop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                width * scale, height * scale, SDL_WINDOW_RESIZABLE);
+    if (m_window)
+        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    if (m_renderer) {
+        SDL_RenderSetLogicalSize(m_renderer, width, height);
+        m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB24,
+                                      SDL_TEXTUREACCESS_STREAMING, width, height);
     }
-    display->m_renderer = SDL_CreateRenderer(display->m_window, -1, SDL_RENDERER_SOFTWARE);
-    if (!display->m_renderer) {
+    if (!m_texture) {
         error = SDL_GetError();
-        return nullptr;
+        return false;
     }
-    SDL_RenderSetLogicalSize(display->m_renderer, width, height);
-    display->m_texture = SDL_CreateTexture(display->m_renderer, SDL_PIXELFORMAT_RGB24,
-                                           SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!display->m_texture) {
-        error = SDL_GetError();
-        return nullptr;
-    }
-    return display;
+    return true;
 }
 
 SdlDisplay::~SdlDisplay() {
@@ -163,6 +168,14 @@ std::optional<HostEvent> SdlDisplay::poll(int timeout_ms) {
         out.repeat = event.key.repeat != 0;
         if (out.vk == 0)
             return std::nullopt;
+        return out;
+    case SDL_WINDOWEVENT:
+        // The window's pixels may be gone once it was covered, resized or restored.
+        if (event.window.event != SDL_WINDOWEVENT_EXPOSED &&
+            event.window.event != SDL_WINDOWEVENT_SIZE_CHANGED &&
+            event.window.event != SDL_WINDOWEVENT_RESTORED)
+            return std::nullopt;
+        out.kind = HostEvent::Kind::Exposed;
         return out;
     case SDL_MOUSEMOTION:
         out.kind = HostEvent::Kind::MouseMove;

@@ -17,8 +17,11 @@ namespace w16::host {
 
 class SdlDisplay final : public HostDisplay {
 public:
-    // Nothing when SDL cannot open a window (no display); `error` then says why.
-    static std::unique_ptr<SdlDisplay> open(int width, int height, std::string& error);
+    // Nothing when SDL finds no display to open a window on (none at all, or only the drivers
+    // that draw nowhere a person sees); `error` then says why.
+    static std::unique_ptr<SdlDisplay> open(std::string& error);
+    // The window for a screen of that size, scaled to fit the host screen.
+    bool create_window(int width, int height, std::string& error);
     ~SdlDisplay() override;
 
     void present(const std::vector<uint8_t>& rgb, int width, int height) override;

@@ -34,6 +34,32 @@ bool write_lines(const fs::path& file, const std::vector<std::string>& lines) {
 
 } // namespace
 
+FolderKind classify_folder(const fs::path& dir) {
+    std::error_code error;
+    fs::file_status status = fs::status(dir, error);
+    if (status.type() == fs::file_type::not_found)
+        return FolderKind::Missing;
+    if (status.type() != fs::file_type::directory)
+        return FolderKind::Other;
+    if (fs::is_directory(dir / "C" / "WINDOWS", error) ||
+        fs::is_regular_file(dir / "session.ini", error))
+        return FolderKind::Session;
+    fs::directory_iterator entries(dir, error);
+    if (error)
+        return FolderKind::Other;
+    return entries == fs::directory_iterator() ? FolderKind::Empty : FolderKind::Other;
+}
+
+Result<void> remove_session_drives(const fs::path& dir) {
+    std::error_code error;
+    fs::remove_all(dir / "C", error);
+    if (!error)
+        fs::remove(dir / "session.ini", error);
+    if (error)
+        return Error{ErrorCode::IoError, "drive C: or session.ini cannot be removed"};
+    return {};
+}
+
 std::vector<std::string> default_win_ini_lines() {
     return {
         "[windows]",

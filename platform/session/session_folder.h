@@ -8,6 +8,7 @@
 //   DIR/session.ini        the session's settings (display, port transfer times)
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,6 +25,19 @@ struct SessionFolderOptions {
     // The lines of session.ini; an existing file is kept when not given.
     std::optional<std::vector<std::string>> session_ini_lines;
 };
+
+// What a host folder holds, as the commands that make or open a session see it.
+enum class FolderKind : uint8_t {
+    Missing, // nothing by that name: a session can be made there
+    Empty,   // an empty folder: the same
+    Session, // a session folder: drive C: with its Windows directory, or session.ini
+    Other,   // anything else (a file, or a folder of other things), never made into a session
+};
+FolderKind classify_folder(const std::filesystem::path& dir);
+
+// Removes a session's drive C: and its settings, so that the default session can be made there
+// again; the spool folder, with the jobs printed so far, stays.
+Result<void> remove_session_drives(const std::filesystem::path& dir);
 
 // The WIN.INI lines of a default session.
 std::vector<std::string> default_win_ini_lines();
