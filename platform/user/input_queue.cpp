@@ -707,9 +707,24 @@ TakeResult InputQueue::take_mouse(size_t index, MSG& msg, HWND filter, UINT firs
     LPARAM screen_pos =
         MAKELPARAM(static_cast<short>(event.pos.x), static_cast<short>(event.pos.y));
     if (!capture) {
-        hit = static_cast<short>(send_message(*window, WM_NCHITTEST, 0, screen_pos));
-        if (!(window = find_window(m_session, hwnd)))
-            return TakeResult::None;
+        // A window that answers HTTRANSPARENT (a static text, a group box) lets the mouse
+        // through to the window of the same task below it.
+        std::vector<Window*> transparent;
+        for (;;) {
+            hit = static_cast<short>(send_message(*window, WM_NCHITTEST, 0, screen_pos));
+            if (!(window = find_window(m_session, hwnd)))
+                return TakeResult::None;
+            if (hit != HTTRANSPARENT)
+                break;
+            transparent.push_back(window);
+            Window* below = manager.window_from_point(event.pos, transparent);
+            if (!below || below->task() != window->task()) {
+                hit = HTNOWHERE;
+                break;
+            }
+            window = below;
+            hwnd = below->hwnd();
+        }
     }
     bool client = capture || hit == HTCLIENT;
     UINT message = static_cast<UINT>(message_offset(event.button));

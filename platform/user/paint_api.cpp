@@ -193,8 +193,8 @@ void UpdateWindow(HWND hwnd) {
             return;
         if (node.needs_paint())
             order.push_back(node.hwnd());
-        for (Window* child : node.children())
-            self(self, *child);
+        for (auto it = node.children().rbegin(); it != node.children().rend(); ++it)
+            self(self, **it);
     };
     collect(collect, *w);
     for (HWND h : order) {

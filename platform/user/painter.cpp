@@ -29,6 +29,10 @@ gdi::BandedRegion to_banded(const ScreenRegion& region) {
 
 constexpr DWORD kPatCopy = 0x00F00021;
 
+bool clips_siblings(const Window& window) {
+    return !window.is_child() || (window.style() & WS_CLIPSIBLINGS);
+}
+
 int bytes_per_pixel(gdi::PixelFormat format) {
     switch (format) {
     case gdi::PixelFormat::Planar4:
@@ -75,12 +79,14 @@ ScreenRegion Painter::visible_region(const Window& window, DcArea area, bool cli
         const Window* parent = node->parent();
         if (!parent->is_desktop())
             region.intersect(parent->client_rect());
-        for (const Window* sibling : parent->children()) {
-            if (sibling == node)
-                break;
-            if (sibling->style() & WS_VISIBLE)
-                region.subtract(sibling->window_rect());
-        }
+        // Siblings above clip only a window that asks for it; a top-level window always does.
+        if (clips_siblings(*node))
+            for (const Window* sibling : parent->children()) {
+                if (sibling == node)
+                    break;
+                if (sibling->style() & WS_VISIBLE)
+                    region.subtract(sibling->window_rect());
+            }
         node = parent;
     }
     if (clip_children)
@@ -254,8 +260,10 @@ Window* Painter::paint_candidate(const Task& task, HWND filter) const {
             found = &w;
             return;
         }
-        for (Window* child : w.children())
-            self(self, *child);
+        // Siblings paint from the bottom up, so that where children overlap without clipping
+        // each other the one on top is drawn last and shows.
+        for (auto it = w.children().rbegin(); it != w.children().rend(); ++it)
+            self(self, **it);
     };
     visit(visit, manager.desktop());
     return found;

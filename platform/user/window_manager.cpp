@@ -310,7 +310,10 @@ Window* WindowManager::create_window(const CreateWindowArgs& args) {
     window->m_text = args.title;
     window->m_owner = owner;
     window->m_create_params = args.params;
-    link(*window, *parent, HWND_TOP);
+    // A new top-level window goes on top; a new child goes below its siblings, so that the first
+    // child made stays first and on top: a dialog's controls lie in template order, which is also
+    // the order Tab and the arrows walk.
+    link(*window, *parent, top_level ? HWND_TOP : HWND_BOTTOM);
 
     if ((style & WS_THICKFRAME) || (top_level && !(style & WS_POPUP))) {
         MINMAXINFO info{};
@@ -466,25 +469,30 @@ std::vector<Window*> WindowManager::top_level_windows(bool visible_only) const {
     return out;
 }
 
-Window* WindowManager::child_from_point(Window& parent, Point point) const {
+Window* WindowManager::child_from_point(Window& parent, Point point,
+                                        std::span<Window* const> transparent) const {
     for (Window* child : parent.m_children) {
         if (!(child->m_style & WS_VISIBLE) || !child->m_window_rect.contains(point))
             continue;
+        if (std::find(transparent.begin(), transparent.end(), child) != transparent.end())
+            continue;
         if (!child->is_enabled())
             return nullptr;
-        Window* deeper = child_from_point(*child, point);
+        Window* deeper = child_from_point(*child, point, transparent);
         return deeper ? deeper : child;
     }
     return nullptr;
 }
 
-Window* WindowManager::window_from_point(Point point) const {
+Window* WindowManager::window_from_point(Point point, std::span<Window* const> transparent) const {
     for (Window* w : m_desktop->m_children) {
         if (!(w->m_style & WS_VISIBLE) || !w->m_window_rect.contains(point))
             continue;
+        if (std::find(transparent.begin(), transparent.end(), w) != transparent.end())
+            continue;
         if (!w->m_client_rect.contains(point))
             return w;
-        Window* child = child_from_point(*w, point);
+        Window* child = child_from_point(*w, point, transparent);
         return child ? child : w;
     }
     return nullptr;

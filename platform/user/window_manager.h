@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -85,9 +86,11 @@ public:
     // Visible top-level windows (or every one) in Z order, topmost first.
     std::vector<Window*> top_level_windows(bool visible_only = false) const;
     // The deepest visible, not disabled window under a screen point (children included), null
-    // for the desktop.
-    Window* window_from_point(Point point) const;
-    Window* child_from_point(Window& parent, Point point) const;
+    // for the desktop. Windows in `transparent` (they answered HTTRANSPARENT) are passed over,
+    // with what they hold, for the ones below them.
+    Window* window_from_point(Point point, std::span<Window* const> transparent = {}) const;
+    Window* child_from_point(Window& parent, Point point,
+                             std::span<Window* const> transparent = {}) const;
     template <class F> void for_each_window(F&& f) { visit(*m_desktop, f); }
     // Minimized top-level windows and their icon title rectangles.
     Rect icon_title_rect(const Window& window) const;

@@ -257,6 +257,11 @@ LRESULT button_proc(HWND button, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_NCDESTROY:
         Session::current()->component<Buttons>().data.erase(button);
         break;
+    case WM_NCHITTEST:
+        // A group box lets the mouse through to the controls it frames.
+        if (kind == BS_GROUPBOX)
+            return HTTRANSPARENT;
+        break;
     case WM_GETDLGCODE:
         if (kind == BS_DEFPUSHBUTTON)
             return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;

@@ -215,6 +215,11 @@ LRESULT combobox_proc(HWND combo, UINT message, WPARAM wparam, LPARAM lparam) {
             return -1;
         if (ListBox* list = find_listbox(c.list))
             list->set_notify_target(combo);
+        // A drop-down combo box is as high as its field: the rest of its creation height is its
+        // list's, which drops over whatever lies below only while it is down.
+        if (c.kind() != CBS_SIMPLE)
+            SetWindowPos(combo, 0, 0, 0, width, static_cast<short>(c.field_height),
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
     Combo* c = find_combo(combo);

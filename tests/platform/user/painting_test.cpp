@@ -267,3 +267,68 @@ TEST_F(PaintingTest, InvalidatingAParentReachesItsChildrenUnlessItClipsThem) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+LRESULT paint_solid(HWND hwnd, COLORREF color) {
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    HBRUSH brush = CreateSolidBrush(color);
+    RECT all;
+    GetClientRect(hwnd, &all);
+    FillRect(hdc, &all, brush);
+    DeleteObject(brush);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+// Two overlapping children: the first made lies on top. A child is clipped by the sibling above
+// it only when it has WS_CLIPSIBLINGS; without it, what it draws shows over its sibling, and when
+// both repaint the one on top paints last.
+TEST_F(PaintingTest, AChildIsClippedByItsSiblingsOnlyWithClipSiblings) {
+    for (DWORD clip : {0ul, static_cast<unsigned long>(WS_CLIPSIBLINGS)}) {
+        trace().clear();
+        HWND parent = 0, first = 0, second = 0;
+        bool draw = false, done = false;
+        trace().handlers[WM_PAINT] = [&](HWND hwnd, UINT, WPARAM,
+                                         LPARAM) -> std::optional<LRESULT> {
+            if (hwnd == first)
+                return paint_solid(hwnd, RGB(0, 0, 255));
+            if (hwnd == second)
+                return paint_solid(hwnd, RGB(0, 255, 0));
+            return std::nullopt;
+        };
+        start("app", [&] {
+            parent = make_window("Parent", WS_POPUP | WS_VISIBLE, 100, 100, 200, 200);
+            first = make_window("First", WS_CHILD | WS_VISIBLE | clip, 10, 10, 60, 60, parent);
+            second = make_window("Second", WS_CHILD | WS_VISIBLE | clip, 40, 40, 60, 60, parent);
+            pump([&] { return draw; });
+            HDC hdc = GetDC(second);
+            HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+            RECT all{0, 0, 60, 60};
+            FillRect(hdc, &all, red);
+            DeleteObject(red);
+            ReleaseDC(second, hdc);
+            pump([&] { return done; });
+            DestroyWindow(parent);
+            return 0;
+        });
+        run();
+        POINT overlap{55, 55};
+        EXPECT_EQ(ChildWindowFromPoint(parent, overlap), first) << "the first child is on top";
+        EXPECT_EQ(screen_rgb(155, 155), 0x0000FFu) << "the top child shows where they overlap";
+        EXPECT_EQ(screen_rgb(185, 185), 0x00FF00u);
+        draw = true;
+        PostMessage(parent, WM_NULL, 0, 0);
+        run();
+        EXPECT_EQ(screen_rgb(155, 155), clip ? 0x0000FFu : 0xFF0000u) << "clip " << clip;
+        EXPECT_EQ(screen_rgb(185, 185), 0xFF0000u);
+        done = true;
+        PostMessage(parent, WM_NULL, 0, 0);
+        run();
+    }
+}
+
+} // namespace
+} // namespace w16::user::testing

@@ -230,8 +230,9 @@ TEST_F(WindowTest, TreeAndOwnerQueries) {
         EXPECT_EQ(GetWindow(popup, GW_OWNER), top);
         EXPECT_TRUE(IsChild(top, c2));
         EXPECT_FALSE(IsChild(top, popup));
-        EXPECT_EQ(GetWindow(top, GW_CHILD), c2) << "the newest child is on top";
-        EXPECT_EQ(GetWindow(c2, GW_HWNDNEXT), c1);
+        EXPECT_EQ(GetWindow(top, GW_CHILD), c1) << "the first child made stays first";
+        EXPECT_EQ(GetWindow(c1, GW_HWNDNEXT), c2);
+        EXPECT_EQ(GetWindow(c2, GW_HWNDPREV), c1);
         EXPECT_EQ(GetTopWindow(0), popup) << "owned windows stay above their owner";
         EXPECT_EQ(FindWindow("traced", "Top"), top);
         EXPECT_EQ(FindWindow(nullptr, "Nothing"), 0);
