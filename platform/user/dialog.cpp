@@ -74,10 +74,6 @@ WORD dlg_code(HWND control) {
     return static_cast<WORD>(SendMessage(control, WM_GETDLGCODE, 0, 0));
 }
 
-bool usable(HWND control) {
-    return IsWindowVisible(control) && IsWindowEnabled(control);
-}
-
 } // namespace
 
 std::pair<short, short> system_base_units() {
@@ -105,67 +101,147 @@ std::optional<DialogTemplate> load_dialog_template(HINSTANCE instance, LPCSTR na
 
 std::vector<HWND> dialog_controls(HWND dialog) {
     std::vector<HWND> out;
-    DialogData* data = state().find(dialog);
-    if (data) {
-        for (HWND control : data->controls) {
-            if (IsWindow(control) && GetParent(control) == dialog)
-                out.push_back(control);
-        }
-    }
-    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        if (std::find(out.begin(), out.end(), child) == out.end())
-            out.push_back(child);
-    }
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        out.push_back(child);
     return out;
 }
 
-HWND next_tab_item(HWND dialog, HWND from, bool previous) {
-    std::vector<HWND> controls = dialog_controls(dialog);
-    if (controls.empty())
-        return 0;
-    int count = static_cast<int>(controls.size());
-    auto at = std::find(controls.begin(), controls.end(), from);
-    int start =
-        at == controls.end() ? (previous ? 0 : count - 1) : static_cast<int>(at - controls.begin());
-    for (int step = 1; step <= count; ++step) {
-        int i = ((start + (previous ? -step : step)) % count + count) % count;
-        HWND candidate = controls[i];
-        if ((GetWindowLong(candidate, GWL_STYLE) & WS_TABSTOP) && usable(candidate))
-            return candidate;
+namespace {
+
+// The dialog manager looks at a control's own styles: a dialog not shown yet still has its tab
+// and group order.
+bool usable(HWND control) {
+    return (GetWindowLong(control, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE;
+}
+
+bool has_style(HWND control, DWORD style) {
+    return (GetWindowLong(control, GWL_STYLE) & style) != 0;
+}
+
+// The dialog's direct child that holds `control`, or 0.
+HWND child_control(HWND dialog, HWND control) {
+    while (control && GetParent(control) != dialog) {
+        if (!(GetWindowLong(control, GWL_STYLE) & WS_CHILD))
+            return 0;
+        control = GetParent(control);
     }
-    return from;
+    return control;
+}
+
+// The next control of the group, wrapping from its last control to its first (the one with
+// WS_GROUP, or the dialog's first child).
+HWND next_in_group(HWND control) {
+    HWND next = GetWindow(control, GW_HWNDNEXT);
+    if (next && !has_style(next, WS_GROUP))
+        return next;
+    HWND first = control;
+    while (!has_style(first, WS_GROUP)) {
+        HWND previous = GetWindow(first, GW_HWNDPREV);
+        if (!previous)
+            break;
+        first = previous;
+    }
+    return first;
+}
+
+HWND previous_in_group(HWND control) {
+    if (!has_style(control, WS_GROUP))
+        if (HWND previous = GetWindow(control, GW_HWNDPREV))
+            return previous;
+    HWND last = control;
+    for (HWND next = GetWindow(last, GW_HWNDNEXT); next && !has_style(next, WS_GROUP);
+         next = GetWindow(last, GW_HWNDNEXT))
+        last = next;
+    return last;
+}
+
+// The descendant of the dialog with that identifier, its own controls before nested ones.
+HWND find_control(HWND dialog, WORD id) {
+    if (HWND direct = GetDlgItem(dialog, static_cast<short>(id)))
+        return direct;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (HWND nested = find_control(child, id))
+            return nested;
+    return 0;
+}
+
+HWND find_default_button(HWND dialog) {
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (dlg_code(child) & DLGC_DEFPUSHBUTTON)
+            return child;
+        if (HWND nested = find_default_button(child))
+            return nested;
+    }
+    return 0;
+}
+
+void set_button_default(HWND button, bool is_default) {
+    WORD code = dlg_code(button);
+    if (is_default && (code & DLGC_UNDEFPUSHBUTTON))
+        SendMessage(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    else if (!is_default && (code & DLGC_DEFPUSHBUTTON))
+        SendMessage(button, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+}
+
+// The default push button's frame follows the focus: a push button that gets the focus becomes
+// the default while it has it, and any other control gives the frame back to the dialog's
+// default button.
+void move_default_frame(HWND dialog, HWND focus) {
+    bool push = focus && (dlg_code(focus) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON));
+    HWND framed = find_default_button(dialog);
+    HWND wanted = push ? focus : find_control(dialog, default_command(dialog));
+    if (framed && framed != wanted)
+        set_button_default(framed, false);
+    if (wanted)
+        set_button_default(wanted, true);
+}
+
+} // namespace
+
+HWND next_tab_item(HWND dialog, HWND from, bool previous) {
+    HWND start = child_control(dialog, from);
+    if (!start) {
+        // Without a control the search starts at the last one (the first going backwards), so
+        // that forwards it finds the first tab stop.
+        start = GetWindow(dialog, GW_CHILD);
+        if (start && !previous)
+            start = GetWindow(start, GW_HWNDLAST);
+    }
+    if (!start)
+        return 0;
+    HWND control = start;
+    do {
+        HWND next = GetWindow(control, previous ? GW_HWNDPREV : GW_HWNDNEXT);
+        if (!next)
+            next = GetWindow(control, previous ? GW_HWNDLAST : GW_HWNDFIRST);
+        control = next;
+        if (has_style(control, WS_TABSTOP) && usable(control))
+            return control;
+    } while (control != start);
+    return from ? start : 0;
 }
 
 HWND next_group_item(HWND dialog, HWND from, bool previous) {
-    std::vector<HWND> controls = dialog_controls(dialog);
-    auto at = std::find(controls.begin(), controls.end(), from);
-    if (at == controls.end())
+    HWND start = child_control(dialog, from);
+    if (!start)
         return 0;
-    int index = static_cast<int>(at - controls.begin());
-    // The group runs from its WS_GROUP control up to the next one.
-    int first = index;
-    while (first > 0 && !(GetWindowLong(controls[first], GWL_STYLE) & WS_GROUP))
-        --first;
-    int last = index;
-    while (last + 1 < static_cast<int>(controls.size()) &&
-           !(GetWindowLong(controls[last + 1], GWL_STYLE) & WS_GROUP))
-        ++last;
-    int size = last - first + 1;
-    for (int step = 1; step <= size; ++step) {
-        int offset = ((index - first + (previous ? -step : step)) % size + size) % size;
-        HWND candidate = controls[first + offset];
-        if (usable(candidate))
-            return candidate;
-    }
-    return from;
+    HWND control = start;
+    do {
+        control = previous ? previous_in_group(control) : next_in_group(control);
+        if (usable(control))
+            return control;
+    } while (control != start);
+    return start;
 }
 
-void set_dialog_focus(HWND /*dialog*/, HWND control) {
+void set_dialog_focus(HWND dialog, HWND control) {
     if (!control)
         return;
     if (dlg_code(control) & DLGC_HASSETSEL)
         SendMessage(control, EM_SETSEL, 0, MAKELPARAM(0, 0x7FFF));
     SetFocus(control);
+    if (IsWindow(dialog) && IsWindow(control))
+        move_default_frame(dialog, control);
 }
 
 WORD default_command(HWND dialog) {
@@ -173,6 +249,10 @@ WORD default_command(HWND dialog) {
     if (HIWORD(answer) == DC_HASDEFID)
         return LOWORD(answer);
     return IDOK;
+}
+
+HWND dialog_command_control(HWND dialog, WORD id) {
+    return find_control(dialog, id);
 }
 
 HWND create_dialog(const DialogTemplate& dialog, const DialogCreate& args) {
@@ -263,8 +343,14 @@ HWND create_dialog(const DialogTemplate& dialog, const DialogCreate& args) {
             DestroyWindow(window);
             return 0;
         }
-        if (DialogData* live = state().find(window))
-            live->controls.push_back(control);
+        // The template's default push button is the dialog's default; a second one takes over
+        // from the first.
+        if (dlg_code(control) & DLGC_DEFPUSHBUTTON) {
+            if (HWND earlier = find_default_button(window); earlier && earlier != control)
+                SendMessage(earlier, BM_SETSTYLE, BS_PUSHBUTTON, FALSE);
+            if (DialogData* live = state().find(window))
+                live->default_id = item.id;
+        }
         if (font)
             SendMessage(control, WM_SETFONT, font, 0);
     }
@@ -377,20 +463,24 @@ LRESULT dialog_defaults(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam)
         return 0;
     }
     case DM_GETDEFID:
-        for (HWND control : dialog_controls(dialog)) {
-            if (dlg_code(control) & DLGC_DEFPUSHBUTTON)
-                return MAKELRESULT(GetDlgCtrlID(control), DC_HASDEFID);
-        }
+        if (data && data->default_id)
+            return MAKELRESULT(data->default_id, DC_HASDEFID);
+        if (HWND button = find_default_button(dialog))
+            return MAKELRESULT(GetDlgCtrlID(button), DC_HASDEFID);
         return 0;
-    case DM_SETDEFID:
-        for (HWND control : dialog_controls(dialog)) {
-            WORD code = dlg_code(control);
-            if (!(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)))
-                continue;
-            bool is_default = GetDlgCtrlID(control) == static_cast<short>(wparam);
-            SendMessage(control, BM_SETSTYLE, is_default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
-        }
+    case DM_SETDEFID: {
+        if (!data)
+            return FALSE;
+        data->default_id = static_cast<WORD>(wparam);
+        // The frame moves at once unless a push button holds the focus, which keeps it until the
+        // focus leaves.
+        HWND focus = GetFocus();
+        bool push_focused = focus && IsChild(dialog, focus) &&
+                            (dlg_code(focus) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON));
+        if (!push_focused)
+            move_default_frame(dialog, 0);
         return TRUE;
+    }
     case WM_NEXTDLGCTL: {
         HWND target = LOWORD(lparam) ? static_cast<HWND>(wparam)
                                      : next_tab_item(dialog, GetFocus(), wparam != 0);

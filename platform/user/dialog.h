@@ -26,10 +26,10 @@ struct DialogData {
     short result = 0;
     HFONT font = 0; // the template's font (0: the system font)
     bool owns_font = false;
-    short base_x = 8;           // pixels per 4 horizontal dialog units
-    short base_y = 16;          // pixels per 8 vertical dialog units
-    HWND saved_focus = 0;       // the control that had the focus when the dialog was deactivated
-    std::vector<HWND> controls; // in template order: the tab and group order
+    short base_x = 8;     // pixels per 4 horizontal dialog units
+    short base_y = 16;    // pixels per 8 vertical dialog units
+    HWND saved_focus = 0; // the control that had the focus when the dialog was deactivated
+    WORD default_id = 0;  // DM_SETDEFID's identifier; 0 until one is set
     uint32_t message_box_style = 0; // MessageBox's MB_ flags, for the automation
     bool is_message_box = false;
     bool enables_owner = false; // a modal dialog that disabled its owner enables it as it ends
@@ -78,7 +78,8 @@ std::pair<short, short> system_base_units();
 // The template of a dialog resource of `instance`.
 std::optional<DialogTemplate> load_dialog_template(HINSTANCE instance, LPCSTR name);
 
-// Navigation within a dialog (the controls in template order, then any others).
+// Navigation within a dialog: its child windows in their order, which for a dialog made from a
+// template is the template's.
 std::vector<HWND> dialog_controls(HWND dialog);
 HWND next_tab_item(HWND dialog, HWND from, bool previous);
 HWND next_group_item(HWND dialog, HWND from, bool previous);
@@ -86,6 +87,8 @@ HWND next_group_item(HWND dialog, HWND from, bool previous);
 void set_dialog_focus(HWND dialog, HWND control);
 // The command the default push button gives: DM_GETDEFID's id, or IDOK.
 WORD default_command(HWND dialog);
+// The control that gives that command: the dialog's own child, or a control nested deeper.
+HWND dialog_command_control(HWND dialog, WORD id);
 
 LRESULT default_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 

@@ -19,7 +19,7 @@ WORD dlg_code(HWND control, const MSG* msg) {
 }
 
 void send_command(HWND dialog, WORD id) {
-    HWND control = GetDlgItem(dialog, static_cast<short>(id));
+    HWND control = dialog_command_control(dialog, id);
     // A disabled button gives no command, whichever key would press it.
     if (control && !IsWindowEnabled(control))
         return;
@@ -54,7 +54,7 @@ bool handle_mnemonic(HWND dialog, char c) {
     }
     for (size_t n = 0; n < controls.size(); ++n) {
         HWND control = controls[(start + n) % controls.size()];
-        if (!IsWindowVisible(control) || !has_mnemonic(control, wanted))
+        if (!(GetWindowLong(control, GWL_STYLE) & WS_VISIBLE) || !has_mnemonic(control, wanted))
             continue;
         WORD code = dlg_code(control, nullptr);
         if (code & DLGC_STATIC) {
@@ -103,7 +103,7 @@ bool handle_keydown(HWND dialog, MSG& msg) {
         HWND next = next_group_item(dialog, focus, previous);
         if (!next || next == focus)
             return true;
-        SetFocus(next);
+        set_dialog_focus(dialog, next);
         WORD next_code = dlg_code(next, nullptr);
         if ((next_code & DLGC_RADIOBUTTON) && button_kind(next) == BS_AUTORADIOBUTTON)
             click_button(next);

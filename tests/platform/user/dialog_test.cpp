@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "control_test_session.h"
 #include "user/dialog.h"
 #include "user/dialog_template.h"
@@ -384,6 +386,132 @@ TEST(ModalIdle, TheOwnerHearsEnterIdleFromDialogsAndMenus) {
             EXPECT_EQ(idles, (std::vector<std::string>{"dialog #32770", "menu #32768"}));
         current_log() = nullptr;
     }
+}
+
+} // namespace
+} // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+// Tab and group navigation over a window that is neither a template dialog nor shown yet: its
+// children in the order they were made, found by their own WS_VISIBLE and WS_DISABLED styles.
+TEST(DialogNavigation, TabAndGroupOrderFollowTheOrderTheControlsWereMade) {
+    UiSession ui;
+    struct Control {
+        const char* name;
+        const char* cls;
+        DWORD style;
+    };
+    const Control made[] = {
+        {"A", "STATIC", WS_GROUP | WS_VISIBLE},
+        {"B", "EDIT", WS_TABSTOP | WS_VISIBLE},
+        {"C", "BUTTON", BS_RADIOBUTTON | WS_GROUP | WS_TABSTOP | WS_VISIBLE},
+        {"D", "BUTTON", BS_RADIOBUTTON | WS_VISIBLE},
+        {"E", "BUTTON", BS_RADIOBUTTON | WS_VISIBLE | WS_DISABLED},
+        {"F", "BUTTON", BS_RADIOBUTTON | WS_VISIBLE},
+        {"G", "BUTTON", WS_GROUP | WS_TABSTOP | WS_VISIBLE},
+        {"H", "BUTTON", WS_TABSTOP},
+        {"I", "BUTTON", WS_TABSTOP | WS_VISIBLE},
+    };
+    std::map<std::string, HWND> by_name;
+    std::map<HWND, std::string> name_of{{0, "-"}};
+    HWND parent = 0;
+    ui.start([&] {
+        parent =
+            CreateWindow("STATIC", "Hidden", WS_POPUP, 0, 0, 300, 200, 0, 0, kInstance, nullptr);
+        short y = 0;
+        for (const Control& c : made) {
+            HWND w = CreateWindow(c.cls, c.name, WS_CHILD | c.style, 0, y, 50, 10, parent, 0,
+                                  kInstance, nullptr);
+            by_name[c.name] = w;
+            name_of[w] = c.name;
+            y = static_cast<short>(y + 12);
+        }
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0))
+            DispatchMessage(&msg);
+        DestroyWindow(parent);
+    });
+    ASSERT_FALSE(IsWindowVisible(parent));
+    struct Case {
+        bool group;
+        const char* from;
+        BOOL previous;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {false, "B", FALSE, "C"}, {false, "C", FALSE, "G"}, {false, "G", FALSE, "I"},
+        {false, "I", FALSE, "B"}, {false, "B", TRUE, "I"},  {false, "C", TRUE, "B"},
+        {false, "-", FALSE, "B"}, {false, "-", TRUE, "I"},  {true, "C", FALSE, "D"},
+        {true, "D", FALSE, "F"},  {true, "F", FALSE, "C"},  {true, "C", TRUE, "F"},
+        {true, "F", TRUE, "D"},   {true, "G", FALSE, "I"},  {true, "I", FALSE, "G"},
+        {true, "I", TRUE, "G"},   {true, "B", FALSE, "A"},  {true, "A", TRUE, "B"},
+    };
+    for (const Case& c : cases) {
+        HWND from = c.from[0] == '-' ? 0 : by_name[c.from];
+        HWND got = c.group ? GetNextDlgGroupItem(parent, from, c.previous)
+                           : GetNextDlgTabItem(parent, from, c.previous);
+        EXPECT_EQ(name_of[got], c.expected)
+            << (c.group ? "group" : "tab") << " from " << c.from << (c.previous ? " back" : "");
+    }
+    PostMessage(parent, WM_QUIT, 0, 0);
+}
+
+BOOL command_recorder(HWND, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_COMMAND && HIWORD(lparam) == BN_CLICKED && s_outcome)
+        s_outcome->commands.push_back(wparam);
+    return message == WM_COMMAND;
+}
+
+// The default push button: DM_SETDEFID names it, even inside a nested window; DM_GETDEFID gives it
+// back; Enter gives its command; the heavy frame follows the focus among push buttons and comes
+// back to the default when the focus leaves them.
+TEST(DialogNavigation, TheDefaultButtonFollowsSetDefIdAndTheFocus) {
+    UiSession ui;
+    Outcome outcome;
+    s_outcome = &outcome;
+    HWND dialog = 0, nested = 0;
+    ui.start([&] {
+        DialogTemplate d = directory_dialog();
+        d.style |= WS_VISIBLE;
+        dialog = create_dialog(d, {kInstance, 0, command_recorder, 0, false, {}});
+        HWND holder = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 60, 30, dialog, 0,
+                                   kInstance, nullptr);
+        nested = CreateWindow("BUTTON", "Nested", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 50,
+                              14, holder, static_cast<HMENU>(42), kInstance, nullptr);
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0))
+            if (!IsDialogMessage(dialog, &msg))
+                DispatchMessage(&msg);
+        DestroyWindow(dialog);
+    });
+    auto kind = [](HWND button) { return GetWindowLong(button, GWL_STYLE) & 0x0F; };
+    HWND ok = GetDlgItem(dialog, IDOK), cancel = GetDlgItem(dialog, IDCANCEL);
+    HWND field = GetDlgItem(dialog, 101);
+    EXPECT_EQ(SendMessage(dialog, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID));
+
+    SendMessage(dialog, WM_NEXTDLGCTL, cancel, TRUE);
+    EXPECT_EQ(GetFocus(), cancel);
+    EXPECT_EQ(kind(cancel), BS_DEFPUSHBUTTON);
+    EXPECT_EQ(kind(ok), BS_PUSHBUTTON);
+    SendMessage(dialog, WM_NEXTDLGCTL, field, TRUE);
+    EXPECT_EQ(kind(cancel), BS_PUSHBUTTON);
+    EXPECT_EQ(kind(ok), BS_DEFPUSHBUTTON) << "the frame comes back to the default button";
+    SendMessage(dialog, WM_NEXTDLGCTL, 1, FALSE); // backwards from the field: Cancel
+    EXPECT_EQ(GetFocus(), cancel);
+    EXPECT_EQ(kind(cancel), BS_DEFPUSHBUTTON);
+    SendMessage(dialog, WM_NEXTDLGCTL, field, TRUE);
+
+    EXPECT_EQ(SendMessage(dialog, DM_SETDEFID, 42, 0), TRUE);
+    EXPECT_EQ(SendMessage(dialog, DM_GETDEFID, 0, 0), MAKELRESULT(42, DC_HASDEFID));
+    EXPECT_EQ(kind(nested), BS_DEFPUSHBUTTON);
+    EXPECT_EQ(kind(ok), BS_PUSHBUTTON);
+    ui.key(VK_RETURN);
+    EXPECT_EQ(outcome.commands, (std::vector<WORD>{42}));
+    s_outcome = nullptr;
+    PostMessage(dialog, WM_QUIT, 0, 0);
+    ui.idle();
 }
 
 } // namespace
