@@ -30,10 +30,13 @@ bool is_metafile_format(UINT format) {
 
 } // namespace
 
-Clipboard::Clipboard(Session& session) : m_session(session) {}
+Clipboard::Clipboard(Session& session) : m_session(session) {
+    WindowManager::of(session).add_observer(*this);
+}
 
 Clipboard::~Clipboard() {
     // Blocks and objects are the session's to free at its end; nothing is sent any more.
+    WindowManager::of(m_session).remove_observer(*this);
 }
 
 Clipboard& Clipboard::of(Session& session) {
@@ -235,7 +238,8 @@ void Clipboard::task_ended(Task& task) {
     }
 }
 
-void Clipboard::window_gone(HWND hwnd) {
+void Clipboard::window_gone(Window& window) {
+    HWND hwnd = window.hwnd();
     if (m_open_window == hwnd && m_open)
         m_open_window = 0;
     if (m_owner == hwnd)

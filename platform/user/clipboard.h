@@ -9,10 +9,11 @@
 
 #include "kernel/component_set.h"
 #include "user/window.h"
+#include "user/window_observer.h"
 
 namespace w16::user {
 
-class Clipboard final : public Component {
+class Clipboard final : public Component, public WindowObserver {
 public:
     explicit Clipboard(Session& session);
     ~Clipboard() override;
@@ -47,7 +48,7 @@ public:
     static void set_metafile_releaser(std::function<void(Session&, HANDLE)> releaser);
 
     void task_ended(Task& task);
-    void window_gone(HWND hwnd);
+    void window_gone(Window& window) override;
 
 private:
     struct Entry {

@@ -10,6 +10,7 @@
 #include "user/input_queue.h"
 #include "user/painter.h"
 #include "user/timers.h"
+#include "user/caret.h"
 #include "user/window_manager.h"
 
 namespace w16::user {
@@ -62,8 +63,13 @@ struct CallGuard {
 
 } // namespace
 
-Messenger::Messenger(Session& session) : m_session(session) {}
-Messenger::~Messenger() = default;
+Messenger::Messenger(Session& session) : m_session(session) {
+    WindowManager::of(session).add_observer(*this);
+}
+
+Messenger::~Messenger() {
+    WindowManager::of(m_session).remove_observer(*this);
+}
 
 Messenger& Messenger::of(Session& session) {
     WindowManager::of(session);
@@ -279,8 +285,7 @@ bool Messenger::get(MSG& msg, HWND filter, UINT first, UINT last, Remove remove,
                 finish(queue, msg);
                 return true;
             }
-        if (in_range(WM_TIMER, first, last) &&
-            timers.take(*self, msg, filter, remove == Remove::Yes)) {
+        if (timers.take(*self, msg, filter, first, last, remove == Remove::Yes)) {
             finish(queue, msg);
             return true;
         }
@@ -306,7 +311,7 @@ bool Messenger::get(MSG& msg, HWND filter, UINT first, UINT last, Remove remove,
                 return true;
             if (in_range(WM_PAINT, first, last) && painter.paint_candidate(*self, filter))
                 return true;
-            return in_range(WM_TIMER, first, last) && timers.due(*self);
+            return timers.due(*self, first, last);
         };
         scheduler.block(wake, timers.next_due(*self, scheduler.now()));
     }
@@ -344,6 +349,12 @@ void Messenger::wait_message() {
 }
 
 LRESULT Messenger::dispatch(const MSG& msg) {
+    if (msg.message == kSystemTimerMessage) {
+        if (msg.wParam == kCaretTimerId)
+            if (Caret* caret = m_session.find_component<Caret>())
+                caret->blink(msg.hwnd);
+        return 0;
+    }
     if (msg.message == WM_TIMER && msg.lParam) {
         if (msg.hwnd && !find_window(m_session, msg.hwnd))
             return 0;
@@ -413,7 +424,8 @@ void Messenger::task_ended(Task& task) {
     }
 }
 
-void Messenger::window_gone(HWND hwnd) {
+void Messenger::window_gone(Window& window) {
+    HWND hwnd = window.hwnd();
     for (Task* task : m_session.scheduler().tasks())
         if (TaskQueue* queue = task->find_data<TaskQueue>())
             std::erase_if(queue->posted, [&](const MSG& m) { return m.hwnd == hwnd; });

@@ -12,6 +12,7 @@
 
 #include "kernel/component_set.h"
 #include "user/window.h"
+#include "user/window_observer.h"
 
 namespace w16::user {
 
@@ -59,7 +60,7 @@ enum class Remove { No, Yes };
 enum class Wait { No, Yes };
 enum class YieldWhenEmpty { No, Yes };
 
-class Messenger final : public Component {
+class Messenger final : public Component, public WindowObserver {
 public:
     explicit Messenger(Session& session);
     ~Messenger() override;
@@ -92,7 +93,7 @@ public:
     bool input_pending(Task& task) const;
 
     void task_ended(Task& task);
-    void window_gone(HWND hwnd);
+    void window_gone(Window& window) override;
 
 private:
     bool take_posted(TaskQueue& queue, MSG& msg, HWND filter, UINT first, UINT last, Remove remove);

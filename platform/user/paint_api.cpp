@@ -4,6 +4,7 @@
 #include "gdi/device_context.h"
 #include "gdi/gdi_object.h"
 #include "kernel/session.h"
+#include "user/caret.h"
 #include "user/painter.h"
 #include "user/window_manager.h"
 #include "w16/api_gdi.h"
@@ -219,6 +220,9 @@ void ScrollWindow(HWND hwnd, short dx, short dy, const RECT* scroll, const RECT*
     Rect limit = clip
                      ? Rect::from_api(*clip).translated(client.left, client.top).intersected(client)
                      : client;
+    // The caret must not move with the pixels: it is off while they move and comes back where
+    // it stands.
+    CaretSuspension caret_off(w->session());
     ScreenRegion visible = painter.visible_region(*w, DcArea::Client);
     // What can move: the visible part of the area whose pixels stay visible once moved.
     ScreenRegion source = visible.intersected(area);

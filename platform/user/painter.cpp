@@ -8,6 +8,7 @@
 #include "gdi/gdi_object.h"
 #include "kernel/session.h"
 #include "kernel/task.h"
+#include "user/caret.h"
 #include "user/message_queue.h"
 #include "user/non_client.h"
 #include "user/system_metrics.h"
@@ -50,11 +51,13 @@ int bytes_per_pixel(gdi::PixelFormat format) {
 } // namespace
 
 Painter::Painter(Session& session) : m_session(session) {
+    WindowManager::of(session).add_observer(*this);
     // The desktop shows from the start.
     paint_desktop(ScreenRegion(WindowManager::of(session).screen_rect()));
 }
 
 Painter::~Painter() {
+    WindowManager::of(m_session).remove_observer(*this);
     for (const LiveDc& dc : m_dcs)
         gdi::delete_device_context(m_session, dc.hdc);
 }
@@ -287,11 +290,42 @@ HDC Painter::get_dc(Window& window, DcArea area, const ScreenRegion* clip) {
     if (!hdc)
         return 0;
     record.hdc = hdc;
+    // A window's own context lives as long as the window and need not be released: it leaves
+    // the caret alone, as it always has.
+    if (!own)
+        if (Caret* caret = m_session.find_component<Caret>())
+            if (std::optional<Rect> at = caret->screen_rect();
+                at && dc_region(record).intersects(*at)) {
+                record.hides_caret = true;
+                caret->suspend();
+            }
     m_dcs.push_back(record);
     update_dc(m_dcs.back());
     if (own)
         window.m_own_dc = hdc;
     return hdc;
+}
+
+HDC Painter::platform_dc(Window& window) {
+    Rect client = window.client_rect();
+    return gdi::create_screen_dc(m_session, {client.left, client.top},
+                                 to_banded(visible_region(window, DcArea::Client)));
+}
+
+ScreenRegion Painter::dc_region(const LiveDc& dc) const {
+    Window* window = find_window(m_session, dc.hwnd);
+    if (!window)
+        return {};
+    bool parent_dc = (window->window_class().style & CS_PARENTDC) && window->parent() &&
+                     !window->parent()->is_desktop() && dc.area == DcArea::Client;
+    // The desktop's context is the whole screen, over every window, as GetDC(NULL) gives it.
+    ScreenRegion visible = window->is_desktop()
+                               ? ScreenRegion(WindowManager::of(m_session).screen_rect())
+                           : parent_dc ? visible_region(*window->parent(), DcArea::Client)
+                                       : visible_region(*window, dc.area);
+    if (dc.has_clip)
+        visible.intersect(dc.clip);
+    return visible;
 }
 
 void Painter::update_dc(const LiveDc& dc) {
@@ -305,16 +339,14 @@ void Painter::update_dc(const LiveDc& dc) {
     }
     Rect base = dc.area == DcArea::Client ? window->client_rect() : window->window_rect();
     context->set_origin({base.left, base.top});
-    bool parent_dc = (window->window_class().style & CS_PARENTDC) && window->parent() &&
-                     !window->parent()->is_desktop() && dc.area == DcArea::Client;
-    // The desktop's context is the whole screen, over every window, as GetDC(NULL) gives it.
-    ScreenRegion visible = window->is_desktop()
-                               ? ScreenRegion(WindowManager::of(m_session).screen_rect())
-                           : parent_dc ? visible_region(*window->parent(), DcArea::Client)
-                                       : visible_region(*window, dc.area);
-    if (dc.has_clip)
-        visible.intersect(dc.clip);
-    context->set_visible_region(to_banded(visible));
+    context->set_visible_region(to_banded(dc_region(dc)));
+}
+
+void Painter::delete_dc(const LiveDc& dc) {
+    gdi::delete_device_context(m_session, dc.hdc);
+    if (dc.hides_caret)
+        if (Caret* caret = m_session.find_component<Caret>())
+            caret->resume();
 }
 
 bool Painter::release_dc(Window& window, HDC hdc) {
@@ -325,8 +357,9 @@ bool Painter::release_dc(Window& window, HDC hdc) {
     });
     if (it == m_dcs.end())
         return false;
+    LiveDc released = *it;
     m_dcs.erase(it);
-    gdi::delete_device_context(m_session, hdc);
+    delete_dc(released);
     return true;
 }
 
@@ -374,22 +407,28 @@ void Painter::refresh_dcs() {
 
 void Painter::window_gone(Window& window) {
     HWND hwnd = window.hwnd();
+    std::vector<LiveDc> gone;
     std::erase_if(m_dcs, [&](const LiveDc& dc) {
         if (dc.hwnd != hwnd)
             return false;
-        gdi::delete_device_context(m_session, dc.hdc);
+        gone.push_back(dc);
         return true;
     });
+    for (const LiveDc& dc : gone)
+        delete_dc(dc);
     window.m_own_dc = 0;
 }
 
 void Painter::task_ended(Task& task) {
+    std::vector<LiveDc> gone;
     std::erase_if(m_dcs, [&](const LiveDc& dc) {
         if (dc.task != &task)
             return false;
-        gdi::delete_device_context(m_session, dc.hdc);
+        gone.push_back(dc);
         return true;
     });
+    for (const LiveDc& dc : gone)
+        delete_dc(dc);
 }
 
 bool Painter::erase_background(Window& window, HDC hdc) {

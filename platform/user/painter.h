@@ -8,13 +8,14 @@
 
 #include "kernel/component_set.h"
 #include "user/window.h"
+#include "user/window_observer.h"
 
 namespace w16::user {
 
 enum class DcArea { Client, Window };
 enum class Erase { No, Yes };
 
-class Painter final : public Component {
+class Painter final : public Component, public WindowObserver {
 public:
     explicit Painter(Session& session);
     ~Painter() override;
@@ -58,12 +59,15 @@ public:
     // release_dc; CS_OWNDC windows keep one context for their life.
     HDC get_dc(Window& window, DcArea area, const ScreenRegion* clip = nullptr);
     bool release_dc(Window& window, HDC hdc);
+    // A client-area context over the window's visible pixels for the platform's own drawing
+    // (the caret's inversion): not tracked, not turning the caret off; the caller deletes it.
+    HDC platform_dc(Window& window);
     HDC begin_paint(Window& window, PAINTSTRUCT& ps);
     void end_paint(Window& window, const PAINTSTRUCT& ps);
     // Brings every live window or paint context of a window (and of its descendants) up to date
     // with its new place on the screen.
     void refresh_dcs();
-    void window_gone(Window& window);
+    void window_gone(Window& window) override;
     void task_ended(Task& task);
 
     // The desktop's colour behind an icon, in a DC whose origin is the icon's corner.
@@ -82,8 +86,12 @@ private:
         ScreenRegion clip;
         bool has_clip;
         Task* task;
+        bool hides_caret = false; // its area covers the caret, which is off while it lives
     };
+    ScreenRegion dc_region(const LiveDc& dc) const;
     void update_dc(const LiveDc& dc);
+    // Deletes a context the painter made, bringing the caret back if the context hid it.
+    void delete_dc(const LiveDc& dc);
     void paint_desktop_behind(Window& window, HDC hdc);
 
     Session& m_session;

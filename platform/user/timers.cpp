@@ -4,12 +4,18 @@
 
 #include "kernel/scheduler.h"
 #include "kernel/session.h"
+#include "user/message_queue.h"
 #include "user/window_manager.h"
 
 namespace w16::user {
 
 TimerTable::TimerTable(Session& session) : m_session(session) {
     session.scheduler().add_due_source([this](uint32_t after) { return next_due_after(after); });
+    WindowManager::of(session).add_observer(*this);
+}
+
+TimerTable::~TimerTable() {
+    WindowManager::of(m_session).remove_observer(*this);
 }
 
 TimerTable& TimerTable::of(Session& session) {
@@ -29,7 +35,7 @@ UINT TimerTable::set(HWND hwnd, UINT id, UINT interval, TIMERPROCPTR proc, Task&
         // A timer goes to the task that owns the window, whoever sets it.
         Task* owner = window->task() ? window->task() : &task;
         for (Timer& timer : m_timers)
-            if (timer.hwnd == hwnd && timer.id == id) {
+            if (timer.hwnd == hwnd && timer.id == id && timer.message == WM_TIMER) {
                 timer.interval = interval;
                 timer.due = now() + std::max<uint32_t>(interval, 1);
                 timer.proc = proc;
@@ -37,7 +43,7 @@ UINT TimerTable::set(HWND hwnd, UINT id, UINT interval, TIMERPROCPTR proc, Task&
                 return id ? id : 1;
             }
         m_timers.push_back({hwnd, id, owner, interval, now() + std::max<uint32_t>(interval, 1),
-                            proc, m_next_order++});
+                            proc, m_next_order++, WM_TIMER});
         // Win16 answers the identifier for a window timer, but 0 is no success value.
         return id ? id : 1;
     }
@@ -56,14 +62,15 @@ UINT TimerTable::set(HWND hwnd, UINT id, UINT interval, TIMERPROCPTR proc, Task&
     }
     if (!fresh)
         return 0;
-    m_timers.push_back(
-        {0, fresh, &task, interval, now() + std::max<uint32_t>(interval, 1), proc, m_next_order++});
+    m_timers.push_back({0, fresh, &task, interval, now() + std::max<uint32_t>(interval, 1), proc,
+                        m_next_order++, WM_TIMER});
     return fresh;
 }
 
 bool TimerTable::kill(HWND hwnd, UINT id, const Task* task) {
     auto it = std::find_if(m_timers.begin(), m_timers.end(), [&](const Timer& t) {
-        return t.hwnd == hwnd && t.id == id && (hwnd || !task || t.task == task);
+        return t.hwnd == hwnd && t.id == id && t.message == WM_TIMER &&
+               (hwnd || !task || t.task == task);
     });
     if (it == m_timers.end())
         return false;
@@ -71,11 +78,26 @@ bool TimerTable::kill(HWND hwnd, UINT id, const Task* task) {
     return true;
 }
 
-bool TimerTable::take(Task& task, MSG& msg, HWND filter, bool remove) {
+void TimerTable::set_system(HWND hwnd, UINT id, UINT interval) {
+    Window* window = find_window(m_session, hwnd);
+    if (!window || !window->task())
+        return;
+    kill_system(hwnd, id);
+    m_timers.push_back({hwnd, id, window->task(), interval, now() + std::max<uint32_t>(interval, 1),
+                        nullptr, m_next_order++, kSystemTimerMessage});
+}
+
+void TimerTable::kill_system(HWND hwnd, UINT id) {
+    std::erase_if(m_timers, [&](const Timer& t) {
+        return t.hwnd == hwnd && t.id == id && t.message == kSystemTimerMessage;
+    });
+}
+
+bool TimerTable::take(Task& task, MSG& msg, HWND filter, UINT first, UINT last, bool remove) {
     Timer* best = nullptr;
     uint32_t t = now();
     for (Timer& timer : m_timers) {
-        if (timer.task != &task || timer.due > t)
+        if (timer.task != &task || timer.due > t || !in_range(timer.message, first, last))
             continue;
         if (filter && timer.hwnd != filter)
             continue;
@@ -85,7 +107,7 @@ bool TimerTable::take(Task& task, MSG& msg, HWND filter, bool remove) {
     if (!best)
         return false;
     msg.hwnd = best->hwnd;
-    msg.message = WM_TIMER;
+    msg.message = best->message;
     msg.wParam = static_cast<WPARAM>(best->id);
     msg.lParam = reinterpret_cast<LPARAM>(best->proc);
     msg.time = t;
@@ -94,10 +116,11 @@ bool TimerTable::take(Task& task, MSG& msg, HWND filter, bool remove) {
     return true;
 }
 
-bool TimerTable::due(const Task& task) const {
+bool TimerTable::due(const Task& task, UINT first, UINT last) const {
     uint32_t t = now();
-    return std::any_of(m_timers.begin(), m_timers.end(),
-                       [&](const Timer& timer) { return timer.task == &task && timer.due <= t; });
+    return std::any_of(m_timers.begin(), m_timers.end(), [&](const Timer& timer) {
+        return timer.task == &task && timer.due <= t && in_range(timer.message, first, last);
+    });
 }
 
 std::optional<uint32_t> TimerTable::next_due(const Task& task) const {
@@ -131,7 +154,8 @@ std::optional<uint32_t> TimerTable::next_due_after(uint32_t after) const {
     return best;
 }
 
-void TimerTable::window_gone(HWND hwnd) {
+void TimerTable::window_gone(Window& window) {
+    HWND hwnd = window.hwnd();
     std::erase_if(m_timers, [&](const Timer& t) { return t.hwnd == hwnd; });
 }
 

@@ -1117,14 +1117,8 @@ void WindowManager::forget(Window& window) {
     for (Window* w : m_desktop->m_children)
         if (w->m_owner == &window)
             w->m_owner = nullptr;
-    if (auto* timers = m_session.find_component<TimerTable>())
-        timers->window_gone(hwnd);
-    if (auto* messenger = m_session.find_component<Messenger>())
-        messenger->window_gone(hwnd);
-    if (auto* clipboard = m_session.find_component<Clipboard>())
-        clipboard->window_gone(hwnd);
-    if (auto* painter = m_session.find_component<Painter>())
-        painter->window_gone(window);
+    for (WindowObserver* observer : std::vector<WindowObserver*>(m_observers))
+        observer->window_gone(window);
     // Children left (a child added during WM_DESTROY) go along.
     for (Window* child : std::vector<Window*>(window.m_children))
         forget(*child);

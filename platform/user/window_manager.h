@@ -16,6 +16,7 @@
 #include "kernel/component_set.h"
 #include "kernel/result.h"
 #include "user/window.h"
+#include "user/window_observer.h"
 
 namespace w16::user {
 
@@ -96,6 +97,9 @@ public:
     Rect icon_title_rect(const Window& window) const;
     Rect icon_slot_rect(int slot) const;
 
+    void add_observer(WindowObserver& observer) { m_observers.push_back(&observer); }
+    void remove_observer(WindowObserver& observer) { std::erase(m_observers, &observer); }
+
     // Frees the windows, classes and focus of a task that ends.
     void task_ended(Task& task);
     // Window objects whose procedure was running when they were destroyed are freed once it
@@ -136,6 +140,7 @@ private:
     int m_cascade = 0;
     std::vector<std::unique_ptr<HandleObject>> m_graveyard;
     std::unordered_map<HWND, int> m_calls;
+    std::vector<WindowObserver*> m_observers;
 };
 
 } // namespace w16::user
