@@ -333,34 +333,25 @@ LRESULT default_window_proc(Window& window, UINT message, WPARAM wparam, LPARAM 
         return 0;
     }
     case WM_SYSKEYDOWN: {
-        DefaultKeyState& keys = DefaultKeyState::of(session);
-        keys.alt_alone = wparam == VK_MENU && !(lparam & (1L << 30));
-        if (wparam == VK_F10)
-            keys.alt_alone = true;
         if (wparam == VK_F4 && (lparam & (1L << 29)) && !(lparam & (1L << 30)))
             send_message(window.top_level(), WM_SYSCOMMAND, SC_CLOSE, 0);
         else if ((wparam == VK_TAB || wparam == VK_ESCAPE) && (lparam & (1L << 29)))
             send_message(window.top_level(), WM_SYSCOMMAND, SC_NEXTWINDOW, 0);
         return 0;
     }
-    case WM_SYSKEYUP: {
-        DefaultKeyState& keys = DefaultKeyState::of(session);
-        bool alone = keys.alt_alone;
-        keys.alt_alone = false;
-        if (alone && (wparam == VK_MENU || wparam == VK_F10))
+    case WM_SYSKEYUP:
+        // The input queue saw every key: Alt pressed with another (Alt+Print Screen, whose
+        // press the system takes itself) leaves the menu bar alone.
+        if ((wparam == VK_MENU || wparam == VK_F10) &&
+            InputQueue::of(session).menu_key_released_alone(static_cast<uint8_t>(wparam)))
             send_message(window.top_level(), WM_SYSCOMMAND, SC_KEYMENU, 0);
         return 0;
-    }
     case WM_SYSCHAR:
-        DefaultKeyState::of(session).alt_alone = false;
         if (lparam & (1L << 29)) {
             if (wparam == VK_RETURN)
                 return 0;
             send_message(window.top_level(), WM_SYSCOMMAND, SC_KEYMENU, wparam);
         }
-        return 0;
-    case WM_KEYDOWN:
-        DefaultKeyState::of(session).alt_alone = false;
         return 0;
     case WM_CTLCOLOR: {
         HDC hdc = static_cast<HDC>(wparam);
@@ -399,10 +390,6 @@ LRESULT default_window_proc(Window& window, UINT message, WPARAM wparam, LPARAM 
     default:
         return 0;
     }
-}
-
-DefaultKeyState& DefaultKeyState::of(Session& session) {
-    return session.component<DefaultKeyState>();
 }
 
 MenuRequests& MenuRequests::of(Session& session) {

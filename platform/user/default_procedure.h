@@ -14,12 +14,6 @@ namespace w16::user {
 LRESULT default_window_proc(Window& window, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Whether the Alt (or F10) key went down and up with nothing between: the menu bar opens then.
-struct DefaultKeyState final : Component {
-    explicit DefaultKeyState(Session&) {}
-    static DefaultKeyState& of(Session& session);
-    bool alt_alone = false;
-};
-
 enum class MenuRequest { SystemMenu, MenuBarByKey, MenuBarByMouse };
 
 // The menus the window manager asked the menu loop to open, newest last, for the automation.

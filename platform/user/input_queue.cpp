@@ -539,11 +539,20 @@ WORD InputQueue::mouse_key_flags() const {
 
 void InputQueue::apply_key(const InputEvent& event) {
     uint8_t& state = m_keys[event.vk];
+    bool menu_key = event.vk == VK_MENU || event.vk == VK_F10;
     if (event.down) {
+        if (menu_key && !(state & 0x80))
+            m_menu_key_alone = event.vk;
+        else if (!menu_key || m_menu_key_alone != event.vk)
+            m_menu_key_alone = 0;
         if (!(state & 0x80))
             state ^= 1;
         state |= 0x80;
     } else {
+        if (menu_key) {
+            m_released_alone = m_menu_key_alone == event.vk ? event.vk : 0;
+            m_menu_key_alone = 0;
+        }
         state &= 0x7F;
     }
 }
@@ -552,6 +561,8 @@ void InputQueue::apply_button(const InputEvent& event) {
     uint8_t vk = button_vk(event.button);
     if (!vk)
         return;
+    if (event.kind == InputKind::MouseDown)
+        m_menu_key_alone = 0;
     if (event.kind == InputKind::MouseDown)
         m_keys[vk] |= 0x80;
     else if (event.kind == InputKind::MouseUp)

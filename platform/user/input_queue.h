@@ -55,6 +55,10 @@ public:
     void get_keyboard_state(BYTE* out) const;
     void set_keyboard_state(const BYTE* in);
     bool key_down(uint8_t vk) const { return (m_keys[vk] & 0x80) != 0; }
+    // Whether the menu key (Alt or F10) released last went down and up with no other key or
+    // button pressed meanwhile, counting the keys the system or a hook took: only such a press
+    // selects the menu bar.
+    bool menu_key_released_alone(uint8_t vk) const { return m_released_alone == vk; }
     Point cursor_pos() const { return m_cursor; }
     void set_cursor_pos(Point pos);
     void clip_cursor(std::optional<Rect> rect);
@@ -84,6 +88,8 @@ private:
     Point m_cursor{};
     std::optional<Rect> m_clip;
     UINT m_double_click_time = 500;
+    uint8_t m_menu_key_alone = 0; // Alt or F10, down with nothing else pressed since
+    uint8_t m_released_alone = 0;
     bool m_swapped = false;
     // The last button press that could start a double click.
     struct LastClick {

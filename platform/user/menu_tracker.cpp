@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kernel/session.h"
+#include "kernel/task.h"
 #include "w16/api_kernel.h"
 #include "user/menu_bar.h"
 #include "user/menu_state.h"
@@ -19,7 +20,8 @@ Rect MenuLevel::item_rect(size_t index) const {
 }
 
 MenuTracker::MenuTracker(MenuState& state, HWND owner, TrackOptions options)
-    : m_state(state), m_owner(owner), m_options(options), m_opened_at(GetTickCount()) {
+    : m_state(state), m_task(Task::current()), m_owner(owner), m_options(options),
+      m_opened_at(GetTickCount()) {
     m_state.set_active_tracker(this);
 }
 

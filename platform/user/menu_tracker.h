@@ -10,6 +10,10 @@
 #include "user/menu_layout.h"
 #include "user/menu_tracking.h"
 
+namespace w16 {
+class Task;
+}
+
 namespace w16::user {
 
 class MenuState;
@@ -39,6 +43,8 @@ public:
     void run_bar(HMENU bar, int item, bool open, bool select_first);
 
     HWND owner() const { return m_owner; }
+    // The task whose loop runs the menu.
+    Task* task() const { return m_task; }
     bool done() const { return m_done; }
     // Closes the menus at once, without a choice: a modal dialog is opening on top of them.
     void abandon();
@@ -71,6 +77,7 @@ private:
     Menu* menu_at(size_t level) const;
 
     MenuState& m_state;
+    Task* m_task;
     HWND m_owner;
     TrackOptions m_options;
     bool m_bar_mode = false;

@@ -2,10 +2,13 @@
 
 #include <cctype>
 
+#include "kernel/scheduler.h"
 #include "kernel/session.h"
+#include "kernel/task.h"
 #include "user/menu_bar.h"
 #include "user/menu_state.h"
 #include "user/menu_tracker.h"
+#include "user/message_queue.h"
 #include "user/window.h"
 
 namespace w16::user {
@@ -38,9 +41,36 @@ void end_menu_loop() {
         s->active_tracker()->abandon();
 }
 
+namespace {
+
+// One menu is open at a time. A program that opens one while another task's menu is open (a
+// hotkey's pop-up pressed while a menu bar is selected) closes that menu without a choice and
+// waits for it to go, answering what is sent to it meanwhile; a task's own open menu stays.
+bool make_way_for_menu(MenuState& s) {
+    MenuTracker* open = s.active_tracker();
+    if (!open)
+        return true;
+    Task* self = Task::current();
+    if (!self || open->task() == self)
+        return false;
+    open->abandon();
+    Session& session = *Session::current();
+    Messenger& messenger = Messenger::of(session);
+    TaskQueue& queue = self->data<TaskQueue>();
+    while (s.active_tracker()) {
+        messenger.process_incoming(*self);
+        session.scheduler().block([&] { return !s.active_tracker() || !queue.incoming.empty(); });
+    }
+    return true;
+}
+
+} // namespace
+
 bool track_popup_menu(uint16_t menu, uint16_t owner, int x, int y, const TrackOptions& options) {
     MenuState* s = state();
-    if (!s || s->active_tracker() || !s->find(menu) || !find_window(owner))
+    if (!s || !s->find(menu) || !find_window(owner) || !make_way_for_menu(*s))
+        return false;
+    if (!s->find(menu) || !find_window(owner))
         return false;
     MenuTracker tracker(*s, owner, options);
     tracker.run_popup(menu, {x, y}, y, false);

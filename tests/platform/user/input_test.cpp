@@ -10,7 +10,8 @@ struct HookLog {
     std::vector<short> shift_state;             // GetKeyState(VK_SHIFT) in the hook
     std::vector<short> codes;
     HHOOK next = 0;
-    UINT swallow = 0; // a key whose key-down the hook takes
+    UINT swallow = 0;             // a key whose key-down the hook takes
+    bool swallow_release = false; // and its release too
     size_t queue_length_at_hook = 0;
 };
 HookLog* g_hook = nullptr;
@@ -19,7 +20,7 @@ LRESULT keyboard_hook(short code, WPARAM vk, LPARAM data) {
     g_hook->seen.push_back({vk, static_cast<DWORD>(data)});
     g_hook->shift_state.push_back(GetKeyState(VK_SHIFT));
     g_hook->codes.push_back(code);
-    if (code >= 0 && vk == g_hook->swallow && !(data & 0x80000000))
+    if (code >= 0 && vk == g_hook->swallow && (!(data & 0x80000000) || g_hook->swallow_release))
         return 1;
     return DefHookProc(code, vk, data, &g_hook->next);
 }
@@ -257,6 +258,76 @@ TEST_F(InputTest, APeekThatLeavesTheKeyQueuedCallsTheHookWithNoRemove) {
     PostMessage(w, WM_NULL, 0, 0);
     run();
     EXPECT_EQ(m_hook.codes, (std::vector<short>{HC_NOREMOVE, HC_ACTION}));
+}
+
+} // namespace
+} // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+// Only Alt (or F10) pressed and released with nothing else pressed meanwhile selects the menu
+// bar, whatever took the other key: the system (Print Screen), a hook, or nobody (a host that
+// never reported the release).
+TEST_F(InputTest, OnlyAMenuKeyPressedAloneAsksForTheMenuBar) {
+    struct Event {
+        uint8_t vk; // 0: a click
+        bool down;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        UINT hooked; // a key the hook takes wholly
+        int menus;
+    };
+    const Case cases[] = {
+        {"Alt alone", {{VK_MENU, true}, {VK_MENU, false}}, 0, 1},
+        {"F10 alone", {{VK_F10, true}, {VK_F10, false}}, 0, 1},
+        {"Alt+Print Screen",
+         {{VK_MENU, true}, {VK_SNAPSHOT, true}, {VK_SNAPSHOT, false}, {VK_MENU, false}},
+         0,
+         0},
+        {"Alt+Print Screen, its release unreported",
+         {{VK_MENU, true}, {VK_SNAPSHOT, true}, {VK_MENU, false}},
+         0,
+         0},
+        {"Alt with a key a hook takes",
+         {{VK_MENU, true}, {'K', true}, {'K', false}, {VK_MENU, false}},
+         'K',
+         0},
+        {"Alt with a click", {{VK_MENU, true}, {0, true}, {VK_MENU, false}}, 0, 0},
+        {"Alt with a letter", {{VK_MENU, true}, {'Q', true}, {'Q', false}, {VK_MENU, false}}, 0, 0},
+    };
+    HWND w = 0;
+    start("app", [&] {
+        w = make_window("W", WS_POPUP | WS_VISIBLE, 10, 10, 200, 100);
+        SetFocus(w);
+        m_hook.next = SetWindowsHook(WH_KEYBOARD, keyboard_hook);
+        pump();
+        UnhookWindowsHook(WH_KEYBOARD, keyboard_hook);
+        return 0;
+    });
+    run();
+    for (const Case& c : cases) {
+        m_hook.swallow = c.hooked;
+        m_hook.swallow_release = true;
+        trace().received.clear();
+        for (const Event& e : c.events) {
+            if (e.vk) {
+                input().push_key(e.vk, e.down);
+            } else {
+                input().push_mouse_button(MouseButton::Left, true, {50, 50});
+                input().push_mouse_button(MouseButton::Left, false, {50, 50});
+            }
+            run();
+        }
+        int menus = 0;
+        for (const Received& r : trace().received)
+            if (r.hwnd == w && r.message == WM_SYSCOMMAND && (r.wparam & 0xFFF0) == SC_KEYMENU &&
+                r.lparam == 0) // Alt+letter asks for the item of that mnemonic instead
+                ++menus;
+        EXPECT_EQ(menus, c.menus) << c.name;
+    }
 }
 
 } // namespace

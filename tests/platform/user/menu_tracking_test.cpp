@@ -364,3 +364,66 @@ TEST(MenuAndDialog, AMessageBoxThatOpensOverAMenuClosesIt) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+// One program's menu bar is selected (Alt) when another program opens a pop-up (a hotkey's):
+// the bar closes without a choice and the pop-up opens, instead of the pop-up being dropped.
+TEST(MenuBetweenPrograms, APopupOfAnotherProgramClosesTheOpenMenuBar) {
+    UiSession ui;
+    HWND editor = 0, utility = 0;
+    BOOL tracked = FALSE;
+    std::vector<UINT> editor_commands;
+    ui.start([&] {
+        editor = make_logging_window("Editor");
+        HMENU bar = CreateMenu();
+        HMENU file = CreatePopupMenu();
+        AppendMenu(file, MF_STRING, 1, "E&xit");
+        AppendMenu(bar, MF_POPUP, file, "&File");
+        SetMenu(editor, bar);
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0)) {
+            if (msg.message == WM_COMMAND)
+                editor_commands.push_back(msg.wParam);
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    });
+    ui.start([&] {
+        utility =
+            CreateWindow("STATIC", "Utility", WS_POPUP, 0, 0, 10, 10, 0, 0, kInstance, nullptr);
+        SetTimer(utility, 1, 100, nullptr);
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0)) {
+            if (msg.message == WM_TIMER) {
+                KillTimer(utility, 1);
+                HMENU popup = CreatePopupMenu();
+                AppendMenu(popup, MF_STRING, 7, "Screen -> File");
+                tracked = TrackPopupMenu(popup, 0, 10, 10, 0, utility, nullptr);
+                DestroyMenu(popup);
+                DestroyWindow(utility);
+                break;
+            }
+            DispatchMessage(&msg);
+        }
+    });
+    ui.key(VK_MENU);
+    auto menus = automation::open_menus(ui.session());
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_TRUE(menus[0].bar);
+    ui.session().scheduler().advance(150);
+    menus = automation::open_menus(ui.session());
+    ASSERT_EQ(menus.size(), 1u) << "the bar is gone, the pop-up is open";
+    EXPECT_FALSE(menus[0].bar);
+    EXPECT_EQ(menus[0].items[0].text, "Screen -> File");
+    ui.key(VK_ESCAPE);
+    EXPECT_TRUE(automation::open_menus(ui.session()).empty());
+    EXPECT_TRUE(tracked);
+    EXPECT_TRUE(editor_commands.empty()) << "the bar closed without a choice";
+    PostMessage(editor, WM_CLOSE, 0, 0);
+    ui.idle();
+}
+
+} // namespace
+} // namespace w16::user::testing
