@@ -120,11 +120,13 @@ bool MenuTracker::open_popup(HMENU handle, int parent_index, Point at, const Rec
     int screen_height = GetSystemMetrics(SM_CYSCREEN);
     int x = at.x, y = at.y;
     if (beside) {
-        // A cascading pop-up opens to the right of its item, or to the left when it cannot.
+        // A cascading pop-up opens to the right of its item, or to the left where it fits there;
+        // fitting on neither side, it stands against the screen's right edge, covering as little
+        // of its parent as it can.
         x = beside->right - 3;
         y = beside->top;
-        if (x + width > screen_width)
-            x = beside->left - width + 3;
+        if (x + width > screen_width && beside->left + 3 - width >= 0)
+            x = beside->left + 3 - width;
     } else if (m_levels.empty() && !m_bar_mode) {
         if (m_options.alignment == TrackAlignment::Center)
             x -= width / 2;

@@ -427,3 +427,51 @@ TEST(MenuBetweenPrograms, APopupOfAnotherProgramClosesTheOpenMenuBar) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+// A cascading pop-up opens beside its parent: to the right, to the left where only that side
+// has room, and against the screen's right edge where neither has, never over the whole parent.
+TEST(Cascade, APopupOpensBesideItsParent) {
+    struct Case {
+        short x;            // where the parent opens
+        const char* child;  // the child's one item: its width sets the child's
+        const char* placed; // right, left or edge
+    };
+    const Case cases[] = {
+        {10, "Office Laser on LPT1:", "right"},
+        {440, "Office Laser on LPT1:", "left"},
+        {10, "Reroute Printer Output to FILE: and every other long word here", "edge"},
+    };
+    for (const Case& c : cases) {
+        UiSession ui;
+        HWND owner = 0;
+        ui.start([&] {
+            owner = make_logging_window();
+            HMENU parent = CreatePopupMenu(), child = CreatePopupMenu();
+            AppendMenu(child, MF_STRING, 2, c.child);
+            AppendMenu(parent, MF_POPUP, child, "Printer Control Stuff with a long text");
+            TrackPopupMenu(parent, 0, c.x, 100, 0, owner, nullptr);
+            DestroyMenu(parent);
+            DestroyWindow(owner);
+        });
+        ASSERT_TRUE(
+            automation::choose_menu_item(ui.session(), "Printer Control Stuff with a long text")
+                .ok());
+        auto menus = open_menus(ui.session());
+        ASSERT_EQ(menus.size(), 2u) << c.placed;
+        const Rect& item = menus[1].items[0].rect;
+        const Rect& opened = menus[0].items[0].rect;
+        std::string placed = opened.left >= item.right - 8                        ? "right"
+                             : opened.right <= item.left + 8                      ? "left"
+                             : opened.right >= 640 - 8 && opened.left > item.left ? "edge"
+                                                                                  : "over";
+        EXPECT_EQ(placed, c.placed) << c.child;
+        ui.key(VK_ESCAPE);
+        ui.key(VK_ESCAPE);
+    }
+}
+
+} // namespace
+} // namespace w16::user::testing
