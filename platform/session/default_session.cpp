@@ -16,13 +16,22 @@ namespace w16::session {
 
 namespace fs = std::filesystem;
 
-const char* const kReadmeText =
-    "Welcome to w16.\r\n"
-    "\r\n"
-    "This is the session's sample text. Kestra, the printer utility, waits as an icon at the\r\n"
-    "bottom of the screen: press Ctrl+Shift+S to print the whole screen, Ctrl+Shift+W to print\r\n"
-    "this window, Ctrl+Shift+H for the list of its hotkeys, or click its icon for every "
-    "command.\r\n";
+// As many lines as Notepad shows when it opens, each no wider than its window, so that the text
+// reads without scrolling.
+const char* const kReadmeText = "Welcome to w16.\r\n"
+                                "\r\n"
+                                "This is the session's sample text, open in\r\n"
+                                "Notepad. Kestra, the printer utility, waits\r\n"
+                                "as an icon at the bottom left of the screen:\r\n"
+                                "\r\n"
+                                "  Ctrl+Shift+S  prints the whole screen\r\n"
+                                "  Ctrl+Shift+W  prints the active window\r\n"
+                                "  Ctrl+Shift+H  lists all of its hotkeys\r\n"
+                                "\r\n"
+                                "Click the icon for every other command.\r\n"
+                                "Printed jobs become PDF files in the\r\n"
+                                "session's spool folder; drive C: is its C\r\n"
+                                "folder.\r\n";
 
 // Program Manager's groups before the system is installed: the platform's programs in Main, and
 // Notepad with the sample text in Startup.
