@@ -87,6 +87,20 @@ constexpr ClassName kClassNames[] = {
     {"LISTBOX", kClassListBox}, {"SCROLLBAR", kClassScrollBar}, {"COMBOBOX", kClassComboBox},
 };
 
+// Counts one level of a recursive descent for as long as it lasts.
+class DepthGuard {
+public:
+    explicit DepthGuard(int& depth) : m_depth(depth) { ++m_depth; }
+    ~DepthGuard() { --m_depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    int& m_depth;
+};
+
+constexpr int kMaxNesting = 256;
+
 class Parser {
 public:
     Parser(const std::vector<Token>& tokens, std::vector<std::string>* dependencies)
@@ -162,9 +176,13 @@ private:
         return next().text;
     }
 
-    // --- Expressions ---
+    // Expressions nest through parentheses and signs; a text that nests past any real header's
+    // needs is refused before it exhausts the stack.
     uint32_t primary() {
         const Token& token = peek();
+        DepthGuard guard(m_depth);
+        if (m_depth > kMaxNesting)
+            fail(token, "the expression nests too deeply");
         if (accept_punct('(')) {
             uint32_t value = expression();
             expect_punct(')', "to close the parenthesis");
@@ -554,6 +572,9 @@ private:
     }
 
     VersionNode version_block() {
+        DepthGuard guard(m_depth);
+        if (m_depth > kMaxNesting)
+            fail(peek(), "the version blocks nest too deeply");
         VersionNode node;
         node.key = expect_string("the block's name");
         expect_begin("after the block's name");
@@ -639,6 +660,7 @@ private:
     const std::vector<Token>& m_tokens;
     std::vector<std::string>* m_dependencies;
     size_t m_pos = 0;
+    int m_depth = 0;
     std::vector<CompiledResource> m_resources;
     std::map<uint16_t, std::vector<std::string>> m_string_blocks;
     std::map<uint32_t, bool> m_string_ids;
