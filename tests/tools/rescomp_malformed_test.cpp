@@ -7,6 +7,7 @@
 
 #include "rc_error.h"
 #include "rc_parser.h"
+#include "table_writer.h"
 
 namespace rescomp {
 namespace {
@@ -42,6 +43,22 @@ TEST(RcMalformed, EveryFileIsRefusedWithALine) {
         }
     }
     EXPECT_GT(files, 10);
+}
+
+// The seeds compile, so that fuzzing starts from texts that reach every statement.
+TEST(RcMalformed, TheFuzzSeedsCompile) {
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(W16_SOURCE_DIR) / "fuzz" / "seeds" / "rc")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        try {
+            std::vector<CompiledResource> resources =
+                compile_rc_text(read_bytes(entry.path()), entry.path().filename().string(), kBase);
+            EXPECT_FALSE(resources.empty());
+            EXPECT_FALSE(write_resource_table(resources, "seed.rc").empty());
+        } catch (const RcError& error) {
+            ADD_FAILURE() << error.describe();
+        }
+    }
 }
 
 } // namespace

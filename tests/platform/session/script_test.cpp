@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "session/script.h"
 #include "session/script_verbs.h"
 
@@ -133,6 +138,38 @@ TEST(Script, RefusesLinesThatDoNotParseWithTheFormAndTheFault) {
         EXPECT_EQ(parsed.error->line, c.line) << c.script;
         EXPECT_EQ(parsed.error->message, c.message) << c.script;
     }
+}
+
+std::string read_bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The fuzz target's seeds parse, and each malformed script (a fault the parser once let by, or
+// one kind of bad input) is refused with a line inside it.
+TEST(Script, SeedsParseAndMalformedScriptsAreRefused) {
+    namespace fs = std::filesystem;
+    int seeds = 0, malformed = 0;
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(W16_SOURCE_DIR) / "fuzz" / "seeds" / "script")) {
+        ParsedScript parsed = parse_script(read_bytes(entry.path()));
+        EXPECT_FALSE(parsed.error)
+            << entry.path() << ": line " << parsed.error->line << ": " << parsed.error->message;
+        ++seeds;
+    }
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(W16_SOURCE_DIR) / "tests/platform/session/malformed")) {
+        std::string text = read_bytes(entry.path());
+        ParsedScript parsed = parse_script(text);
+        ASSERT_TRUE(parsed.error) << entry.path();
+        EXPECT_GE(parsed.error->line, 1);
+        EXPECT_LE(parsed.error->line, 1 + std::count(text.begin(), text.end(), '\n'));
+        ++malformed;
+    }
+    EXPECT_GT(seeds, 5);
+    EXPECT_GT(malformed, 10);
 }
 
 TEST(Script, ChordsGiveVirtualKeysInTheOrderWritten) {
