@@ -1,16 +1,19 @@
 # Helpers for the w16 platform's modules and tests.
 
 add_custom_target(w16_modules)
+# The test programs' own fixture modules: built for the tests, never for a session that runs.
+add_custom_target(w16_test_modules)
 
-# w16_add_module(<target> DOSNAME <KESTRA.EXE> [SYSTEM] [RC <file.rc>] SOURCES <src>...)
+# w16_add_module(<target> DOSNAME <KESTRA.EXE> [SYSTEM] [FIXTURE] [RC <file.rc>] SOURCES <src>...)
 #
 # A module is a host shared object that carries its module definition. Sessions copy it into
 # drive C: under its DOS name and the loader maps a private copy per instance (programs) or per
 # session (libraries and drivers), so everything in it is hidden and bound to itself.
 # SYSTEM marks the system's own code (Kestra, Quillmar, X_Kestra): it is compiled with the guard
-# that keeps the host's file, process and network functions out of reach.
+# that keeps the host's file, process and network functions out of reach. FIXTURE marks a module
+# that only the tests load.
 function(w16_add_module target)
-    cmake_parse_arguments(M "SYSTEM" "DOSNAME;RC" "SOURCES" ${ARGN})
+    cmake_parse_arguments(M "SYSTEM;FIXTURE" "DOSNAME;RC" "SOURCES" ${ARGN})
     # Sessions install a module under this name, and DOS sees only stored 8.3 names in upper case.
     if(NOT M_DOSNAME MATCHES "^[A-Z0-9_$~!#%&@^'(){}-]+\\.[A-Z0-9_$~!#%&@^'(){}-]+$")
         message(FATAL_ERROR "w16_add_module(${target}): DOSNAME '${M_DOSNAME}' is no 8.3 name in upper case")
@@ -54,7 +57,11 @@ function(w16_add_module target)
         # The resource table of a module is found by the name its module definition uses.
         target_compile_definitions(${target} PRIVATE W16_HAS_RESOURCES=1)
     endif()
-    add_dependencies(w16_modules ${target})
+    if(M_FIXTURE)
+        add_dependencies(w16_test_modules ${target})
+    else()
+        add_dependencies(w16_modules ${target})
+    endif()
 endfunction()
 
 # w16_add_test(<target> <src>...)
@@ -66,7 +73,7 @@ function(w16_add_test target)
     target_link_libraries(${target} PRIVATE w16 GTest::gtest GTest::gtest_main GTest::gmock)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform
                                ${PROJECT_SOURCE_DIR}/platform/include ${PROJECT_SOURCE_DIR}/tests)
-    add_dependencies(${target} w16_modules)
+    add_dependencies(${target} w16_modules w16_test_modules)
     include(GoogleTest)
     # Parameterized cases carry names of their own; the parameter's printed value stays out of
     # the test's name.
