@@ -12,6 +12,7 @@
 #include "gdi/dib_rows.h"
 #include "gdi/display.h"
 #include "gdi/gdi_object.h"
+#include "gdi/ordered_dither.h"
 #include "gdi/raster.h"
 #include "gdi/rle_codec.h"
 #include "gdi/stock_objects.h"
@@ -660,14 +661,14 @@ int stretch_dib_bits(DeviceContext& dc, const DibStretchRect& rect, const void* 
                 if (sy != previous) {
                     read_surface_row(picture, sy, 0, picture.width(), src_row.data());
                     for (uint32_t& v : src_row)
-                        v = static_cast<uint32_t>(DibPainter::dither_level(colour_intensity(v)));
+                        v = static_cast<uint32_t>(dither_level(colour_intensity(v)));
                     previous = sy;
                 }
                 const int dy = y - dc.origin().y;
                 const int dx = visible.left - dc.origin().x;
                 for (size_t i = 0; i < out.size(); ++i)
                     out[i] = static_cast<int>(src_row[static_cast<size_t>(cols.first[i])]) >
-                             DibPainter::dither_threshold(dx + static_cast<int>(i), dy);
+                             dither_threshold(dx + static_cast<int>(i), dy);
                 write_surface_row(*surface, y, visible.left, visible.width(), out.data());
                 continue;
             }
@@ -742,8 +743,8 @@ int stretch_dib_bits(DeviceContext& dc, const DibStretchRect& rect, const void* 
             }
             uint32_t v = acc[k];
             if (dithering)
-                v = DibPainter::dither_white(colour_intensity(v), visible.left + i - dc.origin().x,
-                                             visible.top + j - dc.origin().y)
+                v = dither_white(colour_intensity(v), visible.left + i - dc.origin().x,
+                                 visible.top + j - dc.origin().y)
                         ? 1
                         : 0;
             out[k] = v;

@@ -55,12 +55,4 @@ private:
     std::array<Entry, kCacheSize> m_cache{};
 };
 
-// Intensity of a colour on the 0..255 scale, weighted as the eye sees it.
-inline int colour_intensity(uint32_t rgb) {
-    int r = (rgb >> 16) & 0xFF;
-    int g = (rgb >> 8) & 0xFF;
-    int b = rgb & 0xFF;
-    return (r * 77 + g * 151 + b * 28) >> 8;
-}
-
 } // namespace w16::gdi

@@ -4,20 +4,12 @@
 #include <cstring>
 
 #include "gdi/dib_rows.h"
+#include "gdi/ordered_dither.h"
 #include "gdi/rle_codec.h"
 
 namespace w16::gdi {
 
 namespace {
-
-// An 8x8 ordered-dither matrix: every threshold 0..63 once, spread so that any level gives an
-// even texture.
-constexpr uint8_t kBayer[8][8] = {
-    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
-    {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
-    {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
-    {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21},
-};
 
 constexpr size_t kCacheSize = 4096;
 
@@ -26,10 +18,6 @@ constexpr size_t kCacheSize = 4096;
 void DibColourTarget::device_values(const uint32_t* rgb, uint32_t* out, size_t count) const {
     for (size_t i = 0; i < count; ++i)
         out[i] = device_value(rgb[i]);
-}
-
-int DibPainter::dither_threshold(int x, int y) {
-    return kBayer[y & 7][x & 7];
 }
 
 DibPainter::DibPainter(const DibFormat& format, Surface& surface, const DibColourTarget& target,

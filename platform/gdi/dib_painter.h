@@ -62,14 +62,6 @@ public:
     uint32_t entry_rgb(uint32_t i) const { return m_entry_rgb[i & 0xFF]; }
     uint32_t entry_device(uint32_t i) const { return m_entry_device[i & 0xFF]; }
 
-    // The ordered dither's threshold decision for one pixel of intensity 0..255.
-    static bool dither_white(int intensity, int x, int y) {
-        return dither_level(intensity) > dither_threshold(x, y);
-    }
-    // The same in two halves, for loops that reuse a row's levels: white when the level of the
-    // intensity is above the threshold of the pixel.
-    static int dither_level(int intensity) { return (intensity * 65) >> 8; }
-    static int dither_threshold(int x, int y);
     // The dither is phased on device coordinates: surface pixel (x, y) is device pixel
     // (x - origin.x, y - origin.y), so the bands of one page continue each other's pattern.
     void set_dither_origin(Point origin) { m_dither_origin = origin; }

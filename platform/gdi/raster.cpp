@@ -7,6 +7,7 @@
 
 #include "gdi/device_context.h"
 #include "gdi/gdi_object.h"
+#include "gdi/ordered_dither.h"
 #include "gdi/pixel_converter.h"
 #include "gdi/rop_function.h"
 
@@ -469,10 +470,24 @@ RealizedBrush realize_brush(const DeviceContext& dc, const BrushObject* brush) {
     if (!brush || brush->style() == BrushStyle::Null)
         return r;
     r.null = false;
-    r.origin = {dc.origin().x + dc.state().brush_org.x, dc.origin().y + dc.state().brush_org.y};
+    const Point org = dc.state().brush_org;
+    r.origin = {dc.origin().x + org.x, dc.origin().y + org.y};
+    // A monochrome printer shows a colour as the share of white dots its intensity asks for,
+    // the dither of its pictures, phased on device pixels so that the two textures meet.
+    const bool dither = dc.dither_to_mono() && dc.format() == PixelFormat::Mono1;
+    auto dithered = [&](Rgb colour, int x, int y) -> uint32_t {
+        return dither_white(colour_intensity(rgb_to_888(colour)), x + org.x, y + org.y) ? 1 : 0;
+    };
     switch (brush->style()) {
     case BrushStyle::Solid:
-        r.pixels.fill(dc.map_color(brush->color()));
+        if (!dither) {
+            r.pixels.fill(dc.map_color(brush->color()));
+            break;
+        }
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                r.pixels[static_cast<size_t>(y * 8 + x)] =
+                    dithered(dc.resolve(brush->color()), x, y);
         break;
     case BrushStyle::Hatched: {
         uint32_t line = dc.map_color(brush->color());
@@ -502,6 +517,8 @@ RealizedBrush realize_brush(const DeviceContext& dc, const BrushObject* brush) {
                     out = v;
                 else if (sf == PixelFormat::Mono1)
                     out = v ? bk : text;
+                else if (dither)
+                    out = dithered(pixel_to_rgb(sf, brush->pattern_colors(), v), x, y);
                 else
                     out =
                         rgb_to_pixel(df, dc.colors(), pixel_to_rgb(sf, brush->pattern_colors(), v));

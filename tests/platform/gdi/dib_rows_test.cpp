@@ -8,6 +8,7 @@
 #include "gdi/dib_extractor.h"
 #include "gdi/dib_format.h"
 #include "gdi/dib_painter.h"
+#include "gdi/ordered_dither.h"
 #include "platform/gdi/dib_test_support.h"
 
 namespace w16::gdi {
@@ -194,7 +195,7 @@ TEST(DibDither, IntensityBecomesTheShareOfWhitePixels) {
         int white = 0;
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
-                white += DibPainter::dither_white(intensity, x, y);
+                white += dither_white(intensity, x, y);
         return white;
     };
     EXPECT_EQ(white_share(0), 0);
