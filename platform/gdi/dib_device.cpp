@@ -16,6 +16,7 @@
 #include "gdi/raster.h"
 #include "gdi/rle_codec.h"
 #include "gdi/stock_objects.h"
+#include "kernel/global_heap.h"
 #include "kernel/session.h"
 
 namespace w16::gdi {
@@ -239,6 +240,23 @@ uint64_t dib_bits_length(const DibFormat& format, uint32_t lines) {
     return static_cast<uint64_t>(format.row_size()) * lines;
 }
 
+std::optional<std::span<const uint8_t>> readable_dib_bits(Session& session, const void* bits,
+                                                          const DibFormat& format, uint32_t lines) {
+    uint64_t length = dib_bits_length(format, lines);
+    if (!bits || length == 0)
+        return std::nullopt;
+    if (std::optional<uint32_t> left = session.component<GlobalHeap>().bytes_from(bits)) {
+        if (*left < length) {
+            // Rows that are not there fail the call; a code stream whose header overstates it
+            // is read up to the block's end, and the rows it never reaches stay as they were.
+            if (format.compression() == DibCompression::Rgb)
+                return std::nullopt;
+            length = *left;
+        }
+    }
+    return std::span<const uint8_t>(static_cast<const uint8_t*>(bits), static_cast<size_t>(length));
+}
+
 // ---------------------------------------------------------------------------------------------
 // GetDIBits
 
@@ -379,11 +397,14 @@ int set_dib_bits(DeviceContext* dc, Session& session, BitmapObject& bitmap, DibB
         return 0;
     if (usage == DibUsage::PaletteIndices && !dc)
         return 0;
-    uint64_t length = dib_bits_length(*parsed, band.lines);
-    if (length == 0)
+    if (band.start >= static_cast<uint32_t>(parsed->height()))
         return 0;
-    std::span<const uint8_t> span(static_cast<const uint8_t*>(bits), static_cast<size_t>(length));
-    return set_dib_bits_bounded(dc, session, bitmap.surface(), band, span, *parsed);
+    uint32_t lines =
+        std::min<uint32_t>(band.lines, static_cast<uint32_t>(parsed->height()) - band.start);
+    std::optional<std::span<const uint8_t>> span = readable_dib_bits(session, bits, *parsed, lines);
+    if (!span)
+        return 0;
+    return set_dib_bits_bounded(dc, session, bitmap.surface(), band, *span, *parsed);
 }
 
 int set_dib_bits_to_device(DeviceContext& dc, const DibDeviceRect& rect, DibBand band,
@@ -394,13 +415,14 @@ int set_dib_bits_to_device(DeviceContext& dc, const DibDeviceRect& rect, DibBand
     if (!parsed)
         return 0;
     const DibFormat& format = *parsed;
-    uint64_t length = dib_bits_length(format, band.lines);
-    if (length == 0 || band.lines == 0)
-        return 0;
-    if (band.start >= static_cast<uint32_t>(format.height()))
+    if (band.lines == 0 || band.start >= static_cast<uint32_t>(format.height()))
         return 0;
     int lines = static_cast<int>(
         std::min<uint32_t>(band.lines, static_cast<uint32_t>(format.height()) - band.start));
+    std::optional<std::span<const uint8_t>> span =
+        readable_dib_bits(dc.session(), bits, format, static_cast<uint32_t>(lines));
+    if (!span)
+        return 0;
     Surface* surface = dc.surface();
     if (!surface || rect.cx <= 0 || rect.cy <= 0)
         return lines;
@@ -417,8 +439,7 @@ int set_dib_bits_to_device(DeviceContext& dc, const DibDeviceRect& rect, DibBand
     DcColourTarget target(&dc, dc.session(), surface->format());
     DibPainter painter(format, *surface, target, dither_for(dc));
     painter.set_dither_origin(dc.origin());
-    std::span<const uint8_t> span(static_cast<const uint8_t*>(bits), static_cast<size_t>(length));
-    painter.paint(span, static_cast<int>(band.start), lines, placement, dc.clip().rects());
+    painter.paint(*span, static_cast<int>(band.start), lines, placement, dc.clip().rects());
     return lines;
 }
 
@@ -451,13 +472,12 @@ uint16_t create_dib_bitmap(DeviceContext& dc, const void* header, uint32_t init,
     }
     auto bitmap = std::make_unique<BitmapObject>(width, height, pixel_format);
     if (format) {
-        uint64_t length = dib_bits_length(*format, static_cast<uint32_t>(format->height()));
-        if (length == 0)
+        std::optional<std::span<const uint8_t>> span =
+            readable_dib_bits(dc.session(), bits, *format, static_cast<uint32_t>(format->height()));
+        if (!span)
             return 0;
-        std::span<const uint8_t> span(static_cast<const uint8_t*>(bits),
-                                      static_cast<size_t>(length));
         set_dib_bits_bounded(&dc, dc.session(), bitmap->surface(),
-                             {0, static_cast<uint32_t>(format->height())}, span, *format);
+                             {0, static_cast<uint32_t>(format->height())}, *span, *format);
     }
     return add_gdi_object(dc.session(), std::move(bitmap));
 }
@@ -550,8 +570,9 @@ int stretch_dib_bits(DeviceContext& dc, const DibStretchRect& rect, const void* 
     if (!parsed)
         return 0;
     const DibFormat& format = *parsed;
-    uint64_t length = dib_bits_length(format, static_cast<uint32_t>(format.height()));
-    if (length == 0)
+    std::optional<std::span<const uint8_t>> readable =
+        readable_dib_bits(dc.session(), bits, format, static_cast<uint32_t>(format.height()));
+    if (!readable)
         return 0;
     if (rect.cx == 0 || rect.cy == 0 || rect.cx_src == 0 || rect.cy_src == 0)
         return 0;
@@ -559,7 +580,7 @@ int stretch_dib_bits(DeviceContext& dc, const DibStretchRect& rect, const void* 
     Surface* surface = dc.surface();
     if (!surface)
         return result;
-    std::span<const uint8_t> span(static_cast<const uint8_t*>(bits), static_cast<size_t>(length));
+    const std::span<const uint8_t> span = *readable;
 
     // The destination on the surface, as the blits cover a signed extent.
     Point p0 = dc.to_surface({rect.x, rect.y});

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "gdi/dib_format.h"
@@ -81,5 +82,11 @@ uint16_t create_bitmap_from_packed_dib(DeviceContext& dc, std::span<const uint8_
 // The bytes of pixels `format` implies for `lines` scan lines; 0 when it implies nothing usable
 // (an RLE header without biSizeImage).
 uint64_t dib_bits_length(const DibFormat& format, uint32_t lines);
+
+// The pixels a call may read at `bits` for `lines` rows. A pointer into a global block is held to
+// what is left of that block: uncompressed rows it lacks fail the call (nothing), an RLE stream
+// is cut at the block's end. A pointer outside every block is taken at the header's word.
+std::optional<std::span<const uint8_t>> readable_dib_bits(Session& session, const void* bits,
+                                                          const DibFormat& format, uint32_t lines);
 
 } // namespace w16::gdi

@@ -227,6 +227,15 @@ uint16_t GlobalHeap::handle_of(const void* address) const {
     return 0;
 }
 
+std::optional<uint32_t> GlobalHeap::bytes_from(const void* address) const {
+    uint16_t handle = handle_of(address);
+    if (!handle)
+        return std::nullopt;
+    const GlobalBlock* block = find(handle);
+    return static_cast<uint32_t>(block->data() + block->size() -
+                                 static_cast<const uint8_t*>(address));
+}
+
 size_t GlobalHeap::locked_count() const {
     return static_cast<size_t>(std::count_if(m_blocks.begin(), m_blocks.end(), [this](uint16_t h) {
         return find(h)->m_lock_count != 0;

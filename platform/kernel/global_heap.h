@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -103,6 +104,9 @@ public:
     uint64_t free_bytes() const;
     // The block whose memory holds `address`, or 0.
     uint16_t handle_of(const void* address) const;
+    // The bytes from `address` to the end of the block that holds it (as GlobalSize counts them),
+    // or nothing when no block holds it: how far a reader handed a bare pointer may go.
+    std::optional<uint32_t> bytes_from(const void* address) const;
     GlobalBlock* find(uint16_t handle) const;
 
     void set_strict_mode(StrictMode mode) { m_strict = mode; }

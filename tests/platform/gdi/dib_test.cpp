@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/gdi/memory_dc.h"
 #include "w16/api_dib.h"
 #include "w16/api_gdi.h"
+#include "w16/api_kernel.h"
 
 namespace w16::gdi {
 namespace {
@@ -975,6 +977,85 @@ TEST(DibFunctions, MalformedInputsAreRefusedOrDrawnInsideThePicture) {
             }
     }
     EXPECT_GE(files, 20);
+}
+
+// A packed DIB in a global block that holds fewer pixel bytes than its header claims, as another
+// program's clipboard DIB may: 100x100 at 8 bits with 10 bytes of pixels. Uncompressed, every
+// function fails and draws nothing; an RLE stream is read to the block's end and draws the rows
+// it holds. The sanitizers see any read past the block.
+TEST(DibFunctions, PixelsAreNeverReadPastTheirGlobalBlock) {
+    GdiSession s(DisplayKind::Svga, 32, 16);
+    struct Case {
+        const char* what;
+        uint32_t compression;
+        std::vector<uint8_t> pixels;
+        std::vector<int> drawn; // pixels drawn in each row from the bottom; empty: the call fails
+    } cases[] = {
+        {"uncompressed", BI_RGB, std::vector<uint8_t>(10, 7), {}},
+        {"RLE8 whose size overstates the block",
+         BI_RLE8,
+         {4, 7, 0, 0, 2, 7, 0, 0, 6, 7},
+         {4, 2, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::PackedDib dib = test::make_dib(100, 100, 8, std::vector<uint32_t>(256, 0xFFFFFF),
+                                             c.compression, c.pixels.size());
+        std::memcpy(dib.bits(), c.pixels.data(), c.pixels.size());
+        dib.header().biSizeImage = c.compression == BI_RGB ? 0 : 10000;
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(dib.bytes.size()));
+        auto* packed = static_cast<uint8_t*>(GlobalLock(block));
+        std::memcpy(packed, dib.bytes.data(), dib.bytes.size());
+        auto* info = reinterpret_cast<BITMAPINFO*>(packed);
+        const uint8_t* bits = packed + 40 + 1024;
+
+        MemoryDc mem(s, PixelFormat::Index8, 100, 100);
+        HBITMAP target = CreateBitmap(100, 100, 1, 8, nullptr);
+        Surface& target_surface = s.session().handles().find_as<BitmapObject>(target)->surface();
+        auto expect_drawn = [&](const Surface& surface, uint32_t background) {
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 100; ++x) {
+                    size_t row = static_cast<size_t>(99 - y);
+                    bool drawn = row < c.drawn.size() && x < c.drawn[row];
+                    ASSERT_EQ(surface.get(x, y) == background, !drawn) << x << "," << y;
+                }
+        };
+        struct Call {
+            const char* name;
+            std::function<int()> call;
+        } calls[] = {
+            {"StretchDIBits",
+             [&] {
+                 return StretchDIBits(mem.dc, 0, 0, 100, 100, 0, 0, 100, 100, bits, info,
+                                      DIB_RGB_COLORS, SRCCOPY);
+             }},
+            {"SetDIBitsToDevice",
+             [&] {
+                 return SetDIBitsToDevice(mem.dc, 0, 0, 100, 100, 0, 0, 0, 100, bits, info,
+                                          DIB_RGB_COLORS);
+             }},
+            {"SetDIBits",
+             [&] { return SetDIBits(mem.dc, target, 0, 100, bits, info, DIB_RGB_COLORS); }},
+        };
+        for (const Call& call : calls) {
+            SCOPED_TRACE(call.name);
+            mem.surface().fill(9);
+            target_surface.fill(9);
+            int result = call.call();
+            EXPECT_EQ(result != 0, !c.drawn.empty());
+            expect_drawn(std::string(call.name) == "SetDIBits" ? target_surface : mem.surface(), 9);
+        }
+        HBITMAP made =
+            CreateDIBitmap(mem.dc, &info->bmiHeader, CBM_INIT, bits, info, DIB_RGB_COLORS);
+        EXPECT_EQ(made != 0, !c.drawn.empty());
+        if (made) {
+            expect_drawn(s.session().handles().find_as<BitmapObject>(made)->surface(), 0);
+            DeleteObject(made);
+        }
+        DeleteObject(target);
+        GlobalUnlock(block);
+        GlobalFree(block);
+    }
 }
 
 } // namespace
