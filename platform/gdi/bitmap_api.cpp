@@ -4,6 +4,7 @@
 #include "gdi/device_context.h"
 #include "gdi/gdi_api_support.h"
 #include "gdi/gdi_object.h"
+#include "gdi/stock_objects.h"
 #include "kernel/session.h"
 #include "w16/api_gdi.h"
 
@@ -34,8 +35,13 @@ constexpr uint64_t kMaxBitmapBytes = 256u << 20;
 HBITMAP make_bitmap(int width, int height, PixelFormat format,
                     BitmapObject::Discardable discardable = BitmapObject::Discardable::No) {
     Session* session = Session::current();
-    if (!session || width <= 0 || height <= 0)
+    if (!session || width < 0 || height < 0)
         return 0;
+    // A bitmap without pixels is the stock 1x1 monochrome bitmap, which every memory context
+    // starts with and DeleteObject leaves alone, so a capture of an empty rectangle still has a
+    // bitmap to select and free.
+    if (width == 0 || height == 0)
+        return StockObjects::of(*session).default_bitmap();
     uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) *
                      static_cast<uint64_t>(bits_per_pixel(format) + 7) / 8;
     if (bytes > kMaxBitmapBytes)

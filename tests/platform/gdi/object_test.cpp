@@ -106,7 +106,6 @@ TEST(Bitmaps, BitsRoundTripInEveryDeviceFormat) {
     }
     EXPECT_EQ(CreateBitmap(4, 4, 1, 4, nullptr), 0); // no device has that format
     EXPECT_EQ(CreateBitmap(4, 4, 3, 8, nullptr), 0);
-    EXPECT_EQ(CreateBitmap(0, 4, 1, 1, nullptr), 0);
     EXPECT_EQ(CreateBitmap(4, -4, 1, 1, nullptr), 0);
     EXPECT_EQ(CreateBitmap(32767, 32767, 1, 24, nullptr), 0); // 3 GB: more than memory holds
     EXPECT_EQ(CreateBitmap(-32768, 1, 1, 1, nullptr), 0);
@@ -132,7 +131,6 @@ TEST(Bitmaps, CompatibleBitmapsTakeTheFormatOfTheContext) {
         BITMAP c;
         GetObject(another, 14, &c);
         EXPECT_EQ(c.bmBitsPixel, a.bmBitsPixel);
-        EXPECT_EQ(CreateCompatibleBitmap(dc, 0, 5), 0);
         EXPECT_EQ(CreateCompatibleBitmap(dc, -3, 5), 0);
         EXPECT_EQ(CreateCompatibleBitmap(dc, 32767, 32767), 0);
         SelectObject(mem, old);
@@ -142,6 +140,43 @@ TEST(Bitmaps, CompatibleBitmapsTakeTheFormatOfTheContext) {
         DeleteDC(mem);
         DeleteDC(dc);
     }
+}
+
+// A bitmap of no pixels is the stock 1x1 monochrome bitmap a memory context starts with, from
+// every call that makes bitmaps; deleting it changes nothing and it stays usable.
+TEST(Bitmaps, ZeroSizesGiveTheStockMonochromeBitmap) {
+    GdiSession s;
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP own = CreateBitmap(1, 1, 1, 1, nullptr);
+    const HBITMAP stock = static_cast<HBITMAP>(SelectObject(mem, own));
+    ASSERT_NE(stock, 0);
+    struct Case {
+        const char* what;
+        HBITMAP made;
+    } cases[] = {
+        {"CreateCompatibleBitmap 0x0", CreateCompatibleBitmap(dc, 0, 0)},
+        {"CreateCompatibleBitmap 0x5", CreateCompatibleBitmap(dc, 0, 5)},
+        {"CreateBitmap 0x1", CreateBitmap(0, 1, 1, 1, nullptr)},
+        {"CreateBitmap 8x0 of 8 bits", CreateBitmap(8, 0, 1, 8, nullptr)},
+        {"CreateDiscardableBitmap 0x0", CreateDiscardableBitmap(dc, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.made, stock);
+        EXPECT_TRUE(DeleteObject(c.made));
+        BITMAP bm{};
+        ASSERT_EQ(GetObject(c.made, sizeof bm, &bm), static_cast<short>(sizeof bm));
+        EXPECT_EQ(bm.bmWidth, 1);
+        EXPECT_EQ(bm.bmHeight, 1);
+        EXPECT_EQ(bm.bmPlanes * bm.bmBitsPixel, 1);
+    }
+    // A format no device has is refused before the size is looked at.
+    EXPECT_EQ(CreateBitmap(0, 0, 3, 8, nullptr), 0);
+    SelectObject(mem, stock);
+    DeleteObject(own);
+    DeleteDC(mem);
+    DeleteDC(dc);
 }
 
 TEST(Objects, SelectionRulesAndDeletionOfSelectedObjects) {
