@@ -574,7 +574,9 @@ int stretch_dib_bits(DeviceContext& dc, const DibStretchRect& rect, const void* 
         readable_dib_bits(dc.session(), bits, format, static_cast<uint32_t>(format.height()));
     if (!readable)
         return 0;
-    if (rect.cx == 0 || rect.cy == 0 || rect.cx_src == 0 || rect.cy_src == 0)
+    // A source rectangle must run right and up from its corner: a negative extent draws
+    // nothing and fails, where a negative destination extent mirrors.
+    if (rect.cx == 0 || rect.cy == 0 || rect.cx_src <= 0 || rect.cy_src <= 0)
         return 0;
     const int result = std::abs(rect.cy_src);
     Surface* surface = dc.surface();
@@ -585,7 +587,7 @@ int stretch_dib_bits(DeviceContext& dc, const DibStretchRect& rect, const void* 
     // The destination on the surface, as the blits cover a signed extent.
     Point p0 = dc.to_surface({rect.x, rect.y});
     Point p1 = dc.to_surface({rect.x + rect.cx, rect.y + rect.cy});
-    BlitRect dst_blit{p0.x, p0.y, p1.x - p0.x, p1.y - p0.y};
+    BlitRect dst_blit = stretch_extent({p0.x, p0.y, p1.x - p0.x, p1.y - p0.y});
     if (dst_blit.width == 0 || dst_blit.height == 0)
         return result;
     Rect dst = covered_rect(dst_blit);

@@ -17,6 +17,14 @@ Rect covered_rect(const BlitRect& r) {
     return Rect{r.x, r.y, r.x + r.width, r.y + r.height}.normalized();
 }
 
+BlitRect stretch_extent(BlitRect r) {
+    if (r.width < 0)
+        ++r.x;
+    if (r.height < 0)
+        ++r.y;
+    return r;
+}
+
 namespace {
 
 // Bytes per pixel of the byte-addressed formats (Mono1 packs 8 pixels in a byte).
@@ -152,11 +160,20 @@ AxisMap map_axis(int dst_len, int from, int to, int src_start, int src_len, bool
         if (dst_len == src_len) {
             lo = at;
             hi = at + 1;
+        } else if (combine != Combine::First && src_len > dst_len) {
+            // Shrinking with a combining mode steps along the source: pixel s is folded into
+            // destination pixel (s + 1) * dst_len / src_len, so each destination pixel takes
+            // the run of source pixels before the one that reaches its far edge, and the
+            // extent's last source pixel is never folded in (a shrink to one pixel combines
+            // pixels 0 to n - 2).
+            auto ceil_div = [](int64_t a, int64_t b) { return static_cast<int>((a + b - 1) / b); };
+            lo = std::max(ceil_div(int64_t{at} * src_len, dst_len) - 1, 0);
+            hi = ceil_div(int64_t{at + 1} * src_len, dst_len) - 1;
+            if (hi <= lo)
+                hi = lo + 1;
         } else {
             lo = static_cast<int>(static_cast<int64_t>(at) * src_len / dst_len);
-            hi = static_cast<int>(static_cast<int64_t>(at + 1) * src_len / dst_len);
-            if (hi <= lo || combine == Combine::First)
-                hi = lo + 1;
+            hi = lo + 1;
         }
         // Relative offsets lo .. hi - 1 into the source extent.
         int low = std::max(src_start + lo, 0);
@@ -463,6 +480,22 @@ BlitSource source_of(const DeviceContext& src) {
     return s;
 }
 
+enum class SourceRect { Logical, InSurface };
+
+// A blit from `src` (may be null when the operation reads no source) onto `d`, surface pixels
+// of `dst`; `s` is in the source's logical coordinates unless it says otherwise.
+bool blit_between(DeviceContext& dst, const BlitRect& d, DeviceContext* src, const BlitRect& s,
+                  uint32_t rop, SourceRect space = SourceRect::Logical) {
+    uint8_t f = rop3_function(rop);
+    if (!rop3_uses_source(f))
+        return run_blit(dst, d, nullptr, nullptr, f);
+    if (!src || !src->surface())
+        return false;
+    BlitSource source = source_of(*src);
+    BlitRect in_surface = space == SourceRect::Logical ? to_surface_rect(*src, s) : s;
+    return run_blit(dst, d, &source, &in_surface, f);
+}
+
 } // namespace
 
 RealizedBrush realize_brush(const DeviceContext& dc, const BrushObject* brush) {
@@ -541,21 +574,15 @@ bool pat_blt(DeviceContext& dst, const BlitRect& logical, uint32_t rop) {
 
 bool bit_blt(DeviceContext& dst, const BlitRect& logical, DeviceContext* src, Point src_logical,
              uint32_t rop) {
-    return stretch_blt(dst, logical, src,
-                       {src_logical.x, src_logical.y, logical.width, logical.height}, rop);
+    return blit_between(dst, to_surface_rect(dst, logical), src,
+                        {src_logical.x, src_logical.y, logical.width, logical.height}, rop);
 }
 
 bool stretch_blt(DeviceContext& dst, const BlitRect& logical, DeviceContext* src,
                  const BlitRect& src_logical, uint32_t rop) {
-    uint8_t f = rop3_function(rop);
-    BlitRect d = to_surface_rect(dst, logical);
-    if (!rop3_uses_source(f))
-        return run_blit(dst, d, nullptr, nullptr, f);
-    if (!src || !src->surface())
-        return false;
-    BlitSource source = source_of(*src);
-    BlitRect s = to_surface_rect(*src, src_logical);
-    return run_blit(dst, d, &source, &s, f);
+    BlitRect s = src ? stretch_extent(to_surface_rect(*src, src_logical)) : src_logical;
+    return blit_between(dst, stretch_extent(to_surface_rect(dst, logical)), src, s, rop,
+                        SourceRect::InSurface);
 }
 
 bool blit_image(DeviceContext& dst, const BlitRect& dst_rect, const BlitSource& src,

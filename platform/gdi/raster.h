@@ -49,6 +49,11 @@ struct BlitRect {
 };
 // The pixels a signed extent covers, as the API defines it (see above).
 Rect covered_rect(const BlitRect& r);
+// The stretching calls (StretchBlt, StretchDIBits) read a negative extent from its corner pixel
+// on instead: a width w < 0 at x covers the columns x + w + 1 .. x, so a source of (1, 1, -2, -2)
+// is the whole 2x2 block at the origin, mirrored where the signs differ. This returns the rectangle
+// whose covered_rect is those pixels.
+BlitRect stretch_extent(BlitRect r);
 
 // An image to copy from, with what its pixel values mean.
 struct BlitSource {

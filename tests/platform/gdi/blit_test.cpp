@@ -203,16 +203,143 @@ TEST(StretchBlt, ExtentsOfOppositeSignMirror) {
     MemoryDc src(s, PixelFormat::Mono1, 11, 3);
     MemoryDc dst(s, PixelFormat::Mono1, 11, 3);
     fill_random(src.surface(), 5, 1);
-    // The destination runs leftwards from its right edge: a mirror image.
-    ASSERT_TRUE(StretchBlt(dst.dc, 11, 0, -11, 3, src.dc, 0, 0, 11, 3, SRCCOPY));
+    // The destination runs leftwards from its rightmost pixel: a mirror image.
+    ASSERT_TRUE(StretchBlt(dst.dc, 10, 0, -11, 3, src.dc, 0, 0, 11, 3, SRCCOPY));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 11; ++x)
             ASSERT_EQ(dst.surface().get(x, y), src.surface().get(10 - x, y)) << x << "," << y;
-    // Both extents negative: no mirror, the same rectangles normalised.
+    // Both extents negative: no mirror, each rectangle reaching back from its corner pixel, so
+    // (10, 2, -11, -3) is the whole bitmap.
     dst.surface().fill(0);
-    ASSERT_TRUE(StretchBlt(dst.dc, 11, 3, -11, -3, src.dc, 11, 3, -11, -3, SRCCOPY));
+    ASSERT_TRUE(StretchBlt(dst.dc, 10, 2, -11, -3, src.dc, 10, 2, -11, -3, SRCCOPY));
     EXPECT_EQ(std::memcmp(dst.surface().data(), src.surface().data(), src.surface().size_bytes()),
               0);
+}
+
+// StretchBlt's cases as Windows drew them, on a 2x2 source of four indices.
+TEST(StretchBlt, NegativeExtentsAndShrinksToOnePixelAsWindowsDrew) {
+    GdiSession s(DisplayKind::Svga, 8, 8);
+    MemoryDc src(s, PixelFormat::Index8, 2, 2);
+    MemoryDc dst(s, PixelFormat::Index8, 3, 3);
+    // 0x0F and 0x3C share bits 0x0C; 0xF0 and 0xC3 share 0xC0.
+    src.surface().set(0, 0, 0x0F);
+    src.surface().set(1, 0, 0x3C);
+    src.surface().set(0, 1, 0xF0);
+    src.surface().set(1, 1, 0xC3);
+    constexpr uint32_t kKept = 0x55; // what the destination held
+    struct Case {
+        const char* what;
+        short mode;
+        short x, y, w, h, sx, sy, sw, sh;
+        uint32_t want[9]; // the 3x3 destination, rows top first
+    } cases[] = {
+        {"a source of (1,1,-2,-2) mirrors the whole block",
+         COLORONCOLOR,
+         0,
+         0,
+         2,
+         2,
+         1,
+         1,
+         -2,
+         -2,
+         {0xC3, 0xF0, kKept, 0x3C, 0x0F, kKept, kKept, kKept, kKept}},
+        {"a destination of (1,1,-2,-2) mirrors the whole block",
+         COLORONCOLOR,
+         1,
+         1,
+         -2,
+         -2,
+         0,
+         0,
+         2,
+         2,
+         {0xC3, 0xF0, kKept, 0x3C, 0x0F, kKept, kKept, kKept, kKept}},
+        {"both negative: no mirror",
+         COLORONCOLOR,
+         2,
+         2,
+         -2,
+         -2,
+         1,
+         1,
+         -2,
+         -2,
+         {kKept, kKept, kKept, kKept, 0x0F, 0x3C, kKept, 0xF0, 0xC3}},
+        {"COLORONCOLOR keeps the first pixel",
+         COLORONCOLOR,
+         0,
+         0,
+         1,
+         1,
+         0,
+         0,
+         2,
+         2,
+         {0x0F, kKept, kKept, kKept, kKept, kKept, kKept, kKept, kKept}},
+        {"BLACKONWHITE folds in pixels 0 to n - 2: here only the first",
+         BLACKONWHITE,
+         0,
+         0,
+         1,
+         1,
+         0,
+         0,
+         2,
+         2,
+         {0x0F, kKept, kKept, kKept, kKept, kKept, kKept, kKept, kKept}},
+        {"a shrink of the top row alone",
+         BLACKONWHITE,
+         0,
+         0,
+         1,
+         1,
+         0,
+         0,
+         2,
+         1,
+         {0x0F, kKept, kKept, kKept, kKept, kKept, kKept, kKept, kKept}},
+        {"a doubling in every mode repeats",
+         WHITEONBLACK,
+         0,
+         0,
+         3,
+         1,
+         0,
+         0,
+         2,
+         1,
+         {0x0F, 0x0F, 0x3C, kKept, kKept, kKept, kKept, kKept, kKept}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dst.surface().fill(kKept);
+        SetStretchBltMode(dst.dc, c.mode);
+        ASSERT_TRUE(
+            StretchBlt(dst.dc, c.x, c.y, c.w, c.h, src.dc, c.sx, c.sy, c.sw, c.sh, SRCCOPY));
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(dst.surface().get(i % 3, i / 3), c.want[i]) << "pixel " << i;
+    }
+}
+
+// Shrinking three columns to one folds in the first two: AND for BLACKONWHITE, OR for
+// WHITEONBLACK; the third never counts.
+TEST(StretchBlt, ShrinkingFoldsEveryColumnButTheExtentsLast) {
+    GdiSession s(DisplayKind::Svga, 8, 8);
+    MemoryDc src(s, PixelFormat::Index8, 3, 1);
+    MemoryDc dst(s, PixelFormat::Index8, 1, 1);
+    src.surface().set(0, 0, 0x0F);
+    src.surface().set(1, 0, 0x3C);
+    src.surface().set(2, 0, 0x81);
+    struct Case {
+        short mode;
+        uint32_t want;
+    } cases[] = {{BLACKONWHITE, 0x0C}, {WHITEONBLACK, 0x3F}, {COLORONCOLOR, 0x0F}};
+    for (const Case& c : cases) {
+        SetStretchBltMode(dst.dc, c.mode);
+        ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, 1, 1, src.dc, 0, 0, 3, 1, SRCCOPY));
+        EXPECT_EQ(dst.surface().get(0, 0), c.want) << "mode " << c.mode;
+    }
 }
 
 // Random stretches and shrinks with COLORONCOLOR, extents of either sign, the source partly off
@@ -241,8 +368,16 @@ TEST(StretchBlt, ColorOnColorSamplesEveryPixelByTheRatioOfTheExtents) {
                                static_cast<short>(w), static_cast<short>(h), src.dc,
                                static_cast<short>(sx), static_cast<short>(sy),
                                static_cast<short>(sw), static_cast<short>(sh), SRCCOPY));
-        Rect d = Rect{x, y, x + w, y + h}.normalized();
-        Rect sr = Rect{sx, sy, sx + sw, sy + sh}.normalized();
+        // A negative extent reaches back from its corner pixel.
+        auto covered = [](int at, int extent) {
+            return extent < 0 ? std::pair{at + extent + 1, at + 1} : std::pair{at, at + extent};
+        };
+        auto [dl, dr] = covered(x, w);
+        auto [dt, db] = covered(y, h);
+        auto [sl, sr_] = covered(sx, sw);
+        auto [st, sb] = covered(sy, sh);
+        Rect d{dl, dt, dr, db};
+        Rect sr{sl, st, sr_, sb};
         bool mirror_x = (w < 0) != (sw < 0), mirror_y = (h < 0) != (sh < 0);
         for (int py = 0; py < 29; ++py)
             for (int px = 0; px < 41; ++px) {
@@ -264,19 +399,21 @@ TEST(StretchBlt, ColorOnColorSamplesEveryPixelByTheRatioOfTheExtents) {
 }
 
 TEST(StretchBlt, ShrinkingModesAndOrOrDeleteRows) {
-    // Two source rows per destination row: one white, one with black dots.
+    // Three source rows per destination row: a black dot in the second, which the shrink folds
+    // in, and one in the third, which it never does.
     GdiSession s(DisplayKind::Svga, 8, 8);
-    MemoryDc src(s, PixelFormat::Mono1, 4, 2);
+    MemoryDc src(s, PixelFormat::Mono1, 4, 3);
     MemoryDc dst(s, PixelFormat::Mono1, 4, 1);
     src.surface().fill(1);
     src.surface().set(1, 1, 0);
+    src.surface().set(0, 2, 0);
     struct Case {
         short mode;
         uint32_t at1;
     } cases[] = {{BLACKONWHITE, 0}, {WHITEONBLACK, 1}, {COLORONCOLOR, 1}};
     for (const Case& c : cases) {
         SetStretchBltMode(dst.dc, c.mode);
-        ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, 4, 1, src.dc, 0, 0, 4, 2, SRCCOPY));
+        ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, 4, 1, src.dc, 0, 0, 4, 3, SRCCOPY));
         EXPECT_EQ(dst.surface().get(1, 0), c.at1) << "mode " << c.mode;
         EXPECT_EQ(dst.surface().get(0, 0), 1u);
     }

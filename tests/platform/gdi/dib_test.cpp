@@ -305,6 +305,136 @@ TEST(StretchDIBits, ColorOnColorDoublesExactlyAndCountsTheSourceFromTheBottom) {
     EXPECT_EQ(std::memcmp(before.data(), mem.surface().data(), before.size_bytes()), 0);
 }
 
+// StretchDIBits' cases as Windows drew them, on a 2x2 picture: the result counts the source's
+// scan lines, a negative destination extent reaches back from its corner pixel and mirrors, a
+// negative source extent draws nothing and fails, and a shrink in BLACKONWHITE folds in every
+// pixel.
+TEST(StretchDIBits, NegativeExtentsAndShrinksAsWindowsDrew) {
+    GdiSession s(DisplayKind::HiColor, 8, 8);
+    test::PackedDib dib = test::make_dib(2, 2, 24, {});
+    // Top row (DIB row 1): 0x0F0F0F, 0x3C3C3C; bottom row: 0xF0F0F0, 0xC3C3C3.
+    test::set_dib_pixel(dib, 0, 1, 0x0F0F0F);
+    test::set_dib_pixel(dib, 1, 1, 0x3C3C3C);
+    test::set_dib_pixel(dib, 0, 0, 0xF0F0F0);
+    test::set_dib_pixel(dib, 1, 0, 0xC3C3C3);
+    constexpr uint32_t kKept = 0x555555;
+    MemoryDc dst(s, PixelFormat::Rgb24, 3, 3);
+    struct Case {
+        const char* what;
+        short mode;
+        short x, y, w, h, sx, sy, sw, sh;
+        int result;
+        uint32_t want[9]; // the 3x3 destination, rows top first
+    } cases[] = {
+        {"a plain copy",
+         COLORONCOLOR,
+         0,
+         0,
+         2,
+         2,
+         0,
+         0,
+         2,
+         2,
+         2,
+         {0x0F0F0F, 0x3C3C3C, kKept, 0xF0F0F0, 0xC3C3C3, kKept, kKept, kKept, kKept}},
+        {"a destination of (1,1,-2,-2) mirrors the whole block",
+         COLORONCOLOR,
+         1,
+         1,
+         -2,
+         -2,
+         0,
+         0,
+         2,
+         2,
+         2,
+         {0xC3C3C3, 0xF0F0F0, kKept, 0x3C3C3C, 0x0F0F0F, kKept, kKept, kKept, kKept}},
+        {"a source of (1,1,-2,-2) draws nothing",
+         COLORONCOLOR,
+         0,
+         0,
+         2,
+         2,
+         1,
+         1,
+         -2,
+         -2,
+         0,
+         {kKept, kKept, kKept, kKept, kKept, kKept, kKept, kKept, kKept}},
+        {"both negative draw nothing",
+         COLORONCOLOR,
+         1,
+         1,
+         -2,
+         -2,
+         1,
+         1,
+         -2,
+         -2,
+         0,
+         {kKept, kKept, kKept, kKept, kKept, kKept, kKept, kKept, kKept}},
+        {"a source one row high counts one line",
+         COLORONCOLOR,
+         0,
+         0,
+         2,
+         1,
+         0,
+         1,
+         2,
+         1,
+         1,
+         {0x0F0F0F, 0x3C3C3C, kKept, kKept, kKept, kKept, kKept, kKept, kKept}},
+        {"BLACKONWHITE to one pixel folds in all four",
+         BLACKONWHITE,
+         0,
+         0,
+         1,
+         1,
+         0,
+         0,
+         2,
+         2,
+         2,
+         {0x000000, kKept, kKept, kKept, kKept, kKept, kKept, kKept, kKept}},
+        {"WHITEONBLACK to one pixel folds in all four",
+         WHITEONBLACK,
+         0,
+         0,
+         1,
+         1,
+         0,
+         0,
+         2,
+         2,
+         2,
+         {0xFFFFFF, kKept, kKept, kKept, kKept, kKept, kKept, kKept, kKept}},
+        {"off the surface: nothing drawn, the lines counted",
+         COLORONCOLOR,
+         -4,
+         -4,
+         2,
+         2,
+         0,
+         0,
+         2,
+         2,
+         2,
+         {kKept, kKept, kKept, kKept, kKept, kKept, kKept, kKept, kKept}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dst.surface().fill(kKept);
+        SetStretchBltMode(dst.dc, c.mode);
+        EXPECT_EQ(StretchDIBits(dst.dc, c.x, c.y, c.w, c.h, c.sx, c.sy, c.sw, c.sh, dib.bits(),
+                                dib.info(), DIB_RGB_COLORS, SRCCOPY),
+                  c.result);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(dst.surface().get(i % 3, i / 3), c.want[i]) << "pixel " << i;
+    }
+}
+
 TEST(StretchDIBits, BlackOnWhiteKeepsThinBlackLinesWhenShrinking) {
     GdiSession s(DisplayKind::Svga, 64, 48);
     MemoryDc mem(s, PixelFormat::Mono1, 4, 1);
@@ -427,10 +557,11 @@ TEST(StretchDIBits, MonochromeOntoMonochromeCombinesEveryPixelWithEveryOperation
             }
 }
 
-// StretchDIBits and StretchBlt of the same picture agree pixel for pixel in every stretch mode
-// over random extents of either sign and sources partly off the picture, the DIB's source y counted
-// from its bottom row: DIB rows ys .. ys + sh from the bottom are bitmap rows from H - ys - sh
-// down.
+// StretchDIBits and StretchBlt of the same picture agree pixel for pixel over random destination
+// extents of either sign and sources partly off the picture, in every stretch mode where nothing
+// shrinks and in COLORONCOLOR where something does (a shrink folds pixels in differently in the
+// two), the DIB's source y counted from its bottom row: DIB rows ys .. ys + sh from the bottom are
+// bitmap rows from H - ys - sh down.
 TEST(StretchDIBits, AgreesWithStretchBltOfTheSamePicture) {
     GdiSession s(DisplayKind::HiColor, 8, 8);
     constexpr int W = 19, H = 13;
@@ -462,11 +593,16 @@ TEST(StretchDIBits, AgreesWithStretchBltOfTheSamePicture) {
             short x = static_cast<short>(rng() % 37), y = static_cast<short>(rng() % 23);
             short w = extent(36), h = extent(22);
             short sx = static_cast<short>(rng() % 23 - 2), ys = static_cast<short>(rng() % 17 - 2);
-            short sw = extent(20), sh = extent(14);
+            short sw = static_cast<short>(std::abs(extent(20)));
+            short sh = static_cast<short>(std::abs(extent(14)));
             if (round % 4 == 0) {
                 // Pixel for pixel, the painter's own path.
-                sw = w;
-                sh = h;
+                sw = static_cast<short>(std::abs(w));
+                sh = static_cast<short>(std::abs(h));
+            }
+            if (sw > std::abs(w) || sh > std::abs(h)) {
+                SetStretchBltMode(by_dib.dc, COLORONCOLOR);
+                SetStretchBltMode(by_blt.dc, COLORONCOLOR);
             }
             for (int py = 0; py < 23; ++py)
                 for (int px = 0; px < 37; ++px) {
