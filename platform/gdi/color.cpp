@@ -81,4 +81,15 @@ uint32_t rgb_to_pixel(PixelFormat format, std::span<const Rgb> table, Rgb color)
     return 0;
 }
 
+void surface_row_to_rgb(const Surface& surface, int y, std::span<const Rgb> table, uint8_t* out) {
+    const PixelFormat format = surface.format();
+    const uint8_t* row = surface.row(y);
+    for (int x = 0; x < surface.width(); ++x, out += 3) {
+        Rgb c = pixel_to_rgb(format, table, read_pixel(format, row, x));
+        out[0] = c.r;
+        out[1] = c.g;
+        out[2] = c.b;
+    }
+}
+
 } // namespace w16::gdi

@@ -64,19 +64,17 @@ inline bool rgb_is_light(Rgb c) {
     return (c.r * 30 + c.g * 59 + c.b * 11) >= 12800;
 }
 
-inline uint32_t rgb_to_555(Rgb c) {
-    return (static_cast<uint32_t>(c.r >> 3) << 10) | (static_cast<uint32_t>(c.g >> 3) << 5) |
-           (c.b >> 3);
-}
-inline Rgb rgb_from_555(uint32_t v) {
-    auto expand = [](uint32_t f) { return static_cast<uint8_t>((f << 3) | (f >> 2)); };
-    return {expand((v >> 10) & 31), expand((v >> 5) & 31), expand(v & 31)};
-}
 inline uint32_t rgb_to_888(Rgb c) {
     return (static_cast<uint32_t>(c.r) << 16) | (static_cast<uint32_t>(c.g) << 8) | c.b;
 }
 inline Rgb rgb_from_888(uint32_t v) {
     return {static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+}
+inline uint32_t rgb_to_555(Rgb c) {
+    return rgb888_to_555(rgb_to_888(c));
+}
+inline Rgb rgb_from_555(uint32_t v) {
+    return rgb_from_888(rgb555_to_888(v));
 }
 
 // The colour a pixel value shows in `format`; `table` gives the colours of an indexed format
@@ -85,5 +83,8 @@ Rgb pixel_to_rgb(PixelFormat format, std::span<const Rgb> table, uint32_t pixel)
 // The pixel value nearest to `color` in `format`: the nearest entry of `table` for Planar4 and
 // Index8, the intensity rule for Mono1, the packed colour for Rgb16 and Rgb24.
 uint32_t rgb_to_pixel(PixelFormat format, std::span<const Rgb> table, Rgb color);
+// Row `y` of `surface` as the red, green and blue bytes a person sees, three a pixel, the
+// indexed formats through `table`: what the desktop window shows and the screenshots hold.
+void surface_row_to_rgb(const Surface& surface, int y, std::span<const Rgb> table, uint8_t* out);
 
 } // namespace w16::gdi

@@ -69,7 +69,7 @@ void DibExtractor::values(int y, int count, uint32_t* out) {
         return;
     case PixelFormat::Rgb16:
         for (int i = 0; i < n; ++i)
-            out[i] = m_bits > 8 ? rgb16_to_rgb(out[i]) : from_colour(rgb16_to_rgb(out[i]));
+            out[i] = m_bits > 8 ? rgb555_to_888(out[i]) : from_colour(rgb555_to_888(out[i]));
         return;
     case PixelFormat::Rgb24:
         if (m_bits <= 8) {

@@ -60,7 +60,7 @@ uint32_t DibPainter::rgb_device(uint32_t rgb) {
     case PixelFormat::Rgb24:
         return rgb;
     case PixelFormat::Rgb16:
-        return rgb_to_rgb16(rgb);
+        return rgb888_to_555(rgb);
     default:
         break;
     }

@@ -21,16 +21,4 @@ void unpack_dib_row(const uint8_t* row, int bits, int x, int count, uint32_t* ou
 // bytes, so padding never carries old memory.
 void pack_dib_row(const uint32_t* values, int bits, int count, uint8_t* row, size_t row_size);
 
-// 0xRRGGBB of a 5-5-5 pixel with the low bits filled from the high ones, and back.
-inline uint32_t rgb16_to_rgb(uint32_t v) {
-    uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
-    r = (r << 3) | (r >> 2);
-    g = (g << 3) | (g >> 2);
-    b = (b << 3) | (b >> 2);
-    return (r << 16) | (g << 8) | b;
-}
-inline uint32_t rgb_to_rgb16(uint32_t rgb) {
-    return (((rgb >> 19) & 31) << 10) | (((rgb >> 11) & 31) << 5) | ((rgb >> 3) & 31);
-}
-
 } // namespace w16::gdi

@@ -7,26 +7,6 @@
 
 namespace w16::gdi {
 
-namespace {
-
-uint32_t value_mask(PixelFormat format) {
-    switch (format) {
-    case PixelFormat::Mono1:
-        return 0x1;
-    case PixelFormat::Planar4:
-        return 0xF;
-    case PixelFormat::Index8:
-        return 0xFF;
-    case PixelFormat::Rgb16:
-        return 0x7FFF;
-    case PixelFormat::Rgb24:
-        return 0xFFFFFF;
-    }
-    return 0;
-}
-
-} // namespace
-
 uint32_t apply_rop2(int rop2, uint32_t pen, uint32_t dst) {
     // Bit (P << 1 | D) of the code less one is the result for pen bit P over destination bit D.
     unsigned f = static_cast<unsigned>(rop2 - 1) & 15;

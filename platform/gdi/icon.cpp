@@ -35,23 +35,6 @@ public:
     uint32_t palette_rgb(uint16_t) const override { return 0; }
 };
 
-// The value whose bits are all set in `format`: AND keeps the screen, XOR inverts it.
-uint32_t all_ones(PixelFormat format) {
-    switch (format) {
-    case PixelFormat::Mono1:
-        return 1;
-    case PixelFormat::Planar4:
-        return 0x0F;
-    case PixelFormat::Index8:
-        return 0xFF;
-    case PixelFormat::Rgb16:
-        return 0x7FFF;
-    case PixelFormat::Rgb24:
-        return 0xFFFFFF;
-    }
-    return 0;
-}
-
 } // namespace
 
 IconImage::IconImage(Surface colour, Surface mask, Point hot_spot)
@@ -164,7 +147,7 @@ bool IconImage::draw(DeviceContext& dc, Point at) const {
     DcColourTarget target(&dc, dc.session(), format);
     Surface and_image(width(), height(), format);
     Surface xor_image(width(), height(), format);
-    const uint32_t ones = all_ones(format);
+    const uint32_t ones = value_mask(format);
     std::vector<uint32_t> row(static_cast<size_t>(width()));
     std::vector<uint32_t> mask_row(static_cast<size_t>(width()));
     for (int y = 0; y < height(); ++y) {

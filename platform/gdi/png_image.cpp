@@ -77,14 +77,7 @@ bool write_rows(FILE* file, const Surface& surface, std::span<const Rgb> colors,
             break;
         case PixelFormat::Rgb16:
         case PixelFormat::Rgb24:
-            read_surface_row(surface, y, 0, width, values.data());
-            for (int x = 0; x < width; ++x) {
-                uint32_t rgb = format == PixelFormat::Rgb16 ? rgb16_to_rgb(values[x]) : values[x];
-                uint8_t* p = line.data() + 3 * static_cast<size_t>(x);
-                p[0] = static_cast<uint8_t>(rgb >> 16);
-                p[1] = static_cast<uint8_t>(rgb >> 8);
-                p[2] = static_cast<uint8_t>(rgb);
-            }
+            surface_row_to_rgb(surface, y, colors, line.data());
             break;
         }
         png_write_row(png, line.data());

@@ -27,39 +27,6 @@ BlitRect stretch_extent(BlitRect r) {
 
 namespace {
 
-// Bytes per pixel of the byte-addressed formats (Mono1 packs 8 pixels in a byte).
-int pixel_bytes(PixelFormat f) {
-    switch (f) {
-    case PixelFormat::Mono1:
-        return 0;
-    case PixelFormat::Planar4:
-    case PixelFormat::Index8:
-        return 1;
-    case PixelFormat::Rgb16:
-        return 2;
-    case PixelFormat::Rgb24:
-        return 3;
-    }
-    return 1;
-}
-
-inline uint32_t read_pixel(PixelFormat f, const uint8_t* row, int x) {
-    switch (f) {
-    case PixelFormat::Mono1:
-        return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case PixelFormat::Planar4:
-        return row[x] & 0x0F;
-    case PixelFormat::Index8:
-        return row[x];
-    case PixelFormat::Rgb16:
-        return (row[2 * x] | (row[2 * x + 1] << 8)) & 0x7FFF;
-    case PixelFormat::Rgb24:
-        return static_cast<uint32_t>(row[3 * x]) | (static_cast<uint32_t>(row[3 * x + 1]) << 8) |
-               (static_cast<uint32_t>(row[3 * x + 2]) << 16);
-    }
-    return 0;
-}
-
 // Writes n values into a row buffer laid out as the destination row, from pixel x0 on.
 void pack_values(PixelFormat f, uint8_t* row, int x0, int n, const uint32_t* v) {
     switch (f) {
@@ -255,7 +222,7 @@ public:
             }
             return;
         }
-        int bpp = pixel_bytes(j.format);
+        int bpp = bytes_per_pixel(j.format);
         size_t off = static_cast<size_t>(x0 * bpp);
         apply_rop(j.rop, row + off, src ? src : m_src_row.data() + off, pat + off,
                   static_cast<size_t>(n * bpp));
@@ -307,12 +274,12 @@ private:
                 copy_bits(m_src_row.data(), x0, s.row(sy), s.stride(), sx, n);
                 return m_src_row.data() + (x0 >> 3);
             }
-            return s.row(sy) + sx * pixel_bytes(j.format);
+            return s.row(sy) + sx * bytes_per_pixel(j.format);
         }
         if (j.xmap.identity && rows == 1 && s.format() == PixelFormat::Mono1 &&
             j.format != PixelFormat::Mono1) {
             expand_mono(s.row(sy), j.xmap.source_origin + (x0 - j.d.left), x0, n);
-            return m_src_row.data() + x0 * pixel_bytes(j.format);
+            return m_src_row.data() + x0 * bytes_per_pixel(j.format);
         }
         uint32_t* v = m_values.data();
         gather_row(sy, x0, x1, v);
@@ -325,7 +292,7 @@ private:
         j.converter->convert(v, n);
         pack_values(j.format, m_src_row.data(), x0, n, v);
         return m_src_row.data() +
-               (j.format == PixelFormat::Mono1 ? x0 >> 3 : x0 * pixel_bytes(j.format));
+               (j.format == PixelFormat::Mono1 ? x0 >> 3 : x0 * bytes_per_pixel(j.format));
     }
 
     // Monochrome to colour, the label and icon case: each bit picks one of two values.

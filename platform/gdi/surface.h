@@ -8,18 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "gdi/pixel_format.h"
+
 namespace w16::gdi {
-
-enum class PixelFormat : uint8_t {
-    Mono1,   // 1 bit per pixel, most significant bit first; 0 is black, 1 is white
-    Planar4, // VGA: 4 planes of 1 bit; kept as one colour index 0..15 per byte
-    Index8,  // one palette index per byte
-    Rgb16,   // 5-5-5, bit 15 clear, little-endian words
-    Rgb24,   // blue, green, red bytes
-};
-
-// Bits per pixel as the API reports it (GetObject's bmPlanes * bmBitsPixel).
-int bits_per_pixel(PixelFormat format);
 
 class Surface {
 public:

@@ -29,39 +29,8 @@ void frame_of(const gdi::Surface& screen, std::span<const gdi::Rgb> colors,
     int width = screen.width();
     int height = screen.height();
     out.resize(static_cast<size_t>(width) * height * 3);
-    uint8_t* dst = out.data();
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = screen.row(y);
-        for (int x = 0; x < width; ++x, dst += 3) {
-            switch (screen.format()) {
-            case gdi::PixelFormat::Mono1: {
-                uint8_t v = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
-                dst[0] = dst[1] = dst[2] = v;
-                break;
-            }
-            case gdi::PixelFormat::Planar4:
-            case gdi::PixelFormat::Index8: {
-                gdi::Rgb c = row[x] < colors.size() ? colors[row[x]] : gdi::Rgb{};
-                dst[0] = c.r;
-                dst[1] = c.g;
-                dst[2] = c.b;
-                break;
-            }
-            case gdi::PixelFormat::Rgb16: {
-                unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
-                dst[0] = static_cast<uint8_t>(((v >> 10) & 31) * 255 / 31);
-                dst[1] = static_cast<uint8_t>(((v >> 5) & 31) * 255 / 31);
-                dst[2] = static_cast<uint8_t>((v & 31) * 255 / 31);
-                break;
-            }
-            case gdi::PixelFormat::Rgb24:
-                dst[0] = row[3 * x + 2];
-                dst[1] = row[3 * x + 1];
-                dst[2] = row[3 * x];
-                break;
-            }
-        }
-    }
+    for (int y = 0; y < height; ++y)
+        gdi::surface_row_to_rgb(screen, y, colors, out.data() + static_cast<size_t>(y) * width * 3);
 }
 
 // Sending a page or band to a port takes this long in the desktop, so that a person sees the

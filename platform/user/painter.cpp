@@ -34,20 +34,6 @@ bool clips_siblings(const Window& window) {
     return !window.is_child() || (window.style() & WS_CLIPSIBLINGS);
 }
 
-int bytes_per_pixel(gdi::PixelFormat format) {
-    switch (format) {
-    case gdi::PixelFormat::Planar4:
-    case gdi::PixelFormat::Index8:
-        return 1;
-    case gdi::PixelFormat::Rgb16:
-        return 2;
-    case gdi::PixelFormat::Rgb24:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
 } // namespace
 
 Painter::Painter(Session& session) : m_session(session) {
@@ -208,7 +194,7 @@ void Painter::copy_screen(const ScreenRegion& area, int dx, int dy) {
     if (area.empty())
         return;
     gdi::Surface& surface = m_session.component<gdi::Display>().surface();
-    int bpp = bytes_per_pixel(surface.format());
+    int bpp = gdi::bytes_per_pixel(surface.format());
     if (bpp == 0)
         return;
     Rect bounds{0, 0, surface.width(), surface.height()};

@@ -39,11 +39,34 @@ TEST(Png, EverySurfaceFormatComesBackAsItsColours) {
         ASSERT_TRUE(image.ok());
         ASSERT_EQ(image->width, 19);
         ASSERT_EQ(image->height, 7);
-        for (int y = 0; y < 7; ++y)
-            for (int x = 0; x < 19; ++x)
-                ASSERT_EQ(image->pixel(x, y), pixel_to_rgb(format, colours, surface.get(x, y)))
+        // The rows the desktop window shows hold the same colours.
+        std::vector<uint8_t> shown(3 * 19);
+        for (int y = 0; y < 7; ++y) {
+            surface_row_to_rgb(surface, y, colours, shown.data());
+            for (int x = 0; x < 19; ++x) {
+                Rgb want = pixel_to_rgb(format, colours, surface.get(x, y));
+                ASSERT_EQ(image->pixel(x, y), want) << x << "," << y;
+                ASSERT_EQ((Rgb{shown[3 * x], shown[3 * x + 1], shown[3 * x + 2]}), want)
                     << x << "," << y;
+            }
+        }
     }
+}
+
+// A 5-5-5 channel widens to 8 bits with its high bits repeated below: black and full stay
+// exact, and the middle levels land where the 8-bit scale puts them.
+TEST(Png, FiveBitChannelsWidenWithTheirHighBitsRepeated) {
+    const struct {
+        uint32_t level;
+        uint8_t wide;
+    } levels[] = {{0, 0}, {1, 8}, {15, 123}, {16, 132}, {30, 247}, {31, 255}};
+    for (const auto& l : levels) {
+        EXPECT_EQ(expand_5_to_8(l.level), l.wide) << l.level;
+        EXPECT_EQ(rgb555_to_888(l.level << 10 | l.level << 5 | l.level),
+                  uint32_t{l.wide} * 0x010101u);
+    }
+    for (uint32_t v = 0; v < 0x8000; ++v)
+        ASSERT_EQ(rgb888_to_555(rgb555_to_888(v)), v) << v;
 }
 
 TEST(Png, FailuresLeaveNoFileBehind) {

@@ -29,22 +29,6 @@ using testing::MemoryDc;
 constexpr PixelFormat kFormats[] = {PixelFormat::Mono1, PixelFormat::Planar4, PixelFormat::Index8,
                                     PixelFormat::Rgb16, PixelFormat::Rgb24};
 
-uint32_t value_mask(PixelFormat f) {
-    switch (f) {
-    case PixelFormat::Mono1:
-        return 0x1;
-    case PixelFormat::Planar4:
-        return 0xF;
-    case PixelFormat::Index8:
-        return 0xFF;
-    case PixelFormat::Rgb16:
-        return 0x7FFF;
-    case PixelFormat::Rgb24:
-        return 0xFFFFFF;
-    }
-    return 0;
-}
-
 // The definition of a ternary code, one bit at a time: bit (P << 2 | S << 1 | D) of the code.
 uint32_t reference_rop(uint8_t code, uint32_t p, uint32_t s, uint32_t d, uint32_t mask) {
     uint32_t r = 0;
