@@ -58,10 +58,6 @@ public:
     bool paint(std::span<const uint8_t> bits, int first_row, int rows,
                const DibPlacement& placement, std::span<const Rect> clip);
 
-    // The 0xRRGGBB of table entry `i` as the painter resolved it (tests and dithering).
-    uint32_t entry_rgb(uint32_t i) const { return m_entry_rgb[i & 0xFF]; }
-    uint32_t entry_device(uint32_t i) const { return m_entry_device[i & 0xFF]; }
-
     // The dither is phased on device coordinates: surface pixel (x, y) is device pixel
     // (x - origin.x, y - origin.y), so the bands of one page continue each other's pattern.
     void set_dither_origin(Point origin) { m_dither_origin = origin; }
