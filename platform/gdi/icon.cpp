@@ -188,51 +188,47 @@ uint16_t create_icon_from_resource(Session& session, std::span<const uint8_t> by
         bytes, kind == IconKind::Cursor ? IconImage::Layout::Cursor : IconImage::Layout::Icon);
     if (!image)
         return 0;
-    if (kind == IconKind::Cursor)
-        return session.handles().add(
-            std::make_unique<CursorObject>(std::move(*image), false, owner));
-    return session.handles().add(std::make_unique<IconObject>(std::move(*image), false, owner));
+    return session.handles().add(
+        std::make_unique<IconObject>(kind, std::move(*image), false, owner));
+}
+
+IconObject* find_icon_object(Session& session, uint16_t handle, IconKind kind) {
+    HandleObject* object = session.handles().find(handle);
+    auto* icon =
+        object && (object->kind() == HandleKind::Icon || object->kind() == HandleKind::Cursor)
+            ? static_cast<IconObject*>(object)
+            : nullptr;
+    return icon && icon->icon_kind() == kind ? icon : nullptr;
 }
 
 size_t destroy_icons_of(Session& session, uint16_t owner) {
     if (owner == 0)
         return 0;
     size_t removed = 0;
-    for (uint16_t handle : session.handles().handles_of(HandleKind::Icon)) {
-        auto* icon = session.handles().find_as<IconObject>(handle);
-        if (icon && !icon->shared() && icon->owner() == owner && session.handles().erase(handle))
-            ++removed;
-    }
-    for (uint16_t handle : session.handles().handles_of(HandleKind::Cursor)) {
-        auto* cursor = session.handles().find_as<CursorObject>(handle);
-        if (cursor && !cursor->shared() && cursor->owner() == owner &&
-            session.handles().erase(handle))
-            ++removed;
+    for (IconKind kind : {IconKind::Icon, IconKind::Cursor}) {
+        HandleKind handles = kind == IconKind::Cursor ? HandleKind::Cursor : HandleKind::Icon;
+        for (uint16_t handle : session.handles().handles_of(handles)) {
+            IconObject* icon = find_icon_object(session, handle, kind);
+            if (icon && !icon->shared() && icon->owner() == owner &&
+                session.handles().erase(handle))
+                ++removed;
+        }
     }
     return removed;
 }
 
 const IconImage* find_icon_image(Session& session, uint16_t handle) {
-    if (auto* icon = session.handles().find_as<IconObject>(handle))
-        return &icon->image();
-    if (auto* cursor = session.handles().find_as<CursorObject>(handle))
-        return &cursor->image();
+    for (IconKind kind : {IconKind::Icon, IconKind::Cursor})
+        if (IconObject* icon = find_icon_object(session, handle, kind))
+            return &icon->image();
     return nullptr;
 }
 
 bool destroy_icon(Session& session, uint16_t handle, IconKind kind) {
-    if (kind == IconKind::Icon) {
-        auto* icon = session.handles().find_as<IconObject>(handle);
-        if (!icon)
-            return false;
-        if (!icon->shared())
-            session.handles().erase(handle);
-        return true;
-    }
-    auto* cursor = session.handles().find_as<CursorObject>(handle);
-    if (!cursor)
+    IconObject* icon = find_icon_object(session, handle, kind);
+    if (!icon)
         return false;
-    if (!cursor->shared())
+    if (!icon->shared())
         session.handles().erase(handle);
     return true;
 }

@@ -62,41 +62,32 @@ private:
     Point m_hot_spot{0, 0};
 };
 
+enum class IconKind { Icon, Cursor };
+
+// An icon or a cursor: an image and its hot spot behind a handle of the kind it was made as.
 class IconObject final : public HandleObject {
 public:
-    static constexpr HandleKind kKind = HandleKind::Icon;
-    HandleKind kind() const override { return kKind; }
-    explicit IconObject(IconImage image, bool shared = false, uint16_t owner = 0)
-        : m_image(std::move(image)), m_shared(shared), m_owner(owner) {}
+    explicit IconObject(IconKind kind, IconImage image, bool shared = false, uint16_t owner = 0)
+        : m_icon_kind(kind), m_image(std::move(image)), m_shared(shared), m_owner(owner) {}
+    HandleKind kind() const override {
+        return m_icon_kind == IconKind::Cursor ? HandleKind::Cursor : HandleKind::Icon;
+    }
+    IconKind icon_kind() const { return m_icon_kind; }
     const IconImage& image() const { return m_image; }
-    // The system's icons live as long as the session; DestroyIcon leaves them.
+    // The system's icons and cursors live as long as the session; DestroyIcon leaves them.
     bool shared() const { return m_shared; }
     // The instance or module whose resource or CreateIcon call made it (0: none).
     uint16_t owner() const { return m_owner; }
 
 private:
+    IconKind m_icon_kind;
     IconImage m_image;
     bool m_shared;
     uint16_t m_owner;
 };
 
-class CursorObject final : public HandleObject {
-public:
-    static constexpr HandleKind kKind = HandleKind::Cursor;
-    HandleKind kind() const override { return kKind; }
-    explicit CursorObject(IconImage image, bool shared = false, uint16_t owner = 0)
-        : m_image(std::move(image)), m_shared(shared), m_owner(owner) {}
-    const IconImage& image() const { return m_image; }
-    bool shared() const { return m_shared; }
-    uint16_t owner() const { return m_owner; }
-
-private:
-    IconImage m_image;
-    bool m_shared;
-    uint16_t m_owner;
-};
-
-enum class IconKind { Icon, Cursor };
+// The icon (or cursor) behind `handle`, null for a handle of any other kind.
+IconObject* find_icon_object(Session& session, uint16_t handle, IconKind kind);
 
 // A new icon or cursor object from resource bytes (RT_ICON or RT_CURSOR layout), owned by
 // `owner` (the module or instance the resource belongs to); 0 when the bytes are no such image

@@ -18,7 +18,8 @@ W16_API HICON CreateIcon(HINSTANCE instance, short width, short height, BYTE pla
                                                           bits_pixel, and_bits, xor_bits, {0, 0});
     if (!image)
         return 0;
-    return session->handles().add(std::make_unique<IconObject>(std::move(*image), false, instance));
+    return session->handles().add(
+        std::make_unique<IconObject>(IconKind::Icon, std::move(*image), false, instance));
 }
 
 W16_API HCURSOR CreateCursor(HINSTANCE instance, short x_hot, short y_hot, short width,
@@ -31,7 +32,7 @@ W16_API HCURSOR CreateCursor(HINSTANCE instance, short x_hot, short y_hot, short
     if (!image)
         return 0;
     return session->handles().add(
-        std::make_unique<CursorObject>(std::move(*image), false, instance));
+        std::make_unique<IconObject>(IconKind::Cursor, std::move(*image), false, instance));
 }
 
 W16_API BOOL DestroyIcon(HICON icon) {

@@ -323,9 +323,10 @@ uint16_t IconLibrary::icon(uint16_t id) {
     if (id < 32512 || id > 32516)
         return 0;
     uint16_t& slot = m_icons[id - 32512];
-    if (!slot || !m_session.handles().find_as<IconObject>(slot)) {
+    if (!slot || !find_icon_object(m_session, slot, IconKind::Icon)) {
         Result<IconImage> image = icon_image(id);
-        slot = m_session.handles().add(std::make_unique<IconObject>(std::move(*image), true));
+        slot = m_session.handles().add(
+            std::make_unique<IconObject>(IconKind::Icon, std::move(*image), true));
     }
     return slot;
 }
@@ -335,9 +336,10 @@ uint16_t IconLibrary::cursor(uint16_t id) {
     if (index < 0)
         return 0;
     uint16_t& slot = m_cursors[static_cast<size_t>(index)];
-    if (!slot || !m_session.handles().find_as<CursorObject>(slot)) {
+    if (!slot || !find_icon_object(m_session, slot, IconKind::Cursor)) {
         Result<IconImage> image = cursor_image(id);
-        slot = m_session.handles().add(std::make_unique<CursorObject>(std::move(*image), true));
+        slot = m_session.handles().add(
+            std::make_unique<IconObject>(IconKind::Cursor, std::move(*image), true));
     }
     return slot;
 }
