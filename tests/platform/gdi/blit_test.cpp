@@ -6,6 +6,7 @@
 #include <random>
 
 #include "gdi/device_context.h"
+#include "gdi/raster.h"
 #include "platform/gdi/gdi_session.h"
 #include "platform/gdi/memory_dc.h"
 #include "w16/api_gdi.h"
@@ -473,7 +474,8 @@ TEST(StretchBlt, MonochromeSourceStretchedOntoColourConvertsEveryPixel) {
 }
 
 // Extreme positions and extents, negative and huge, in every format and through a stretching
-// transform: every call keeps inside the surfaces (the sanitizers watch) and never hangs.
+// transform: every call keeps inside the surfaces (the sanitizers watch), never hangs, and in
+// device units leaves every pixel outside the rectangle it covers as it was.
 TEST(Blits, ExtremeArgumentsStayInsideTheSurfaces) {
     GdiSession s(DisplayKind::Svga, 8, 8);
     std::mt19937 rng(77);
@@ -481,25 +483,56 @@ TEST(Blits, ExtremeArgumentsStayInsideTheSurfaces) {
     auto pick = [&] {
         return rng() % 3 == 0 ? static_cast<short>(rng() % 40 - 20) : extremes[rng() % 12];
     };
+    // Pixels of `after` outside `covered` are those of `before`.
+    auto untouched_outside = [](const Surface& before, const Surface& after, const Rect& covered) {
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                if (!covered.contains(x, y) && after.get(x, y) != before.get(x, y))
+                    return false;
+        return true;
+    };
+    auto covered = [](short x, short y, short w, short h, bool stretch) {
+        BlitRect r{x, y, w, h};
+        return covered_rect(stretch ? stretch_extent(r) : r);
+    };
+    int checked = 0;
     for (PixelFormat f : {PixelFormat::Mono1, PixelFormat::Planar4, PixelFormat::Index8,
                           PixelFormat::Rgb16, PixelFormat::Rgb24}) {
         MemoryDc a(s, f, 13, 7);
         MemoryDc b(s, PixelFormat::Mono1, 9, 5);
         fill_random(a.surface(), 1, 0xFFFFFF);
         for (int i = 0; i < 300; ++i) {
+            const bool device_units = i < 150;
             if (i == 150) {
                 SetMapMode(a.dc, MM_ANISOTROPIC);
                 SetWindowExt(a.dc, 1, 3);
                 SetViewportExt(a.dc, 1000, -7);
             }
             DWORD rop = static_cast<DWORD>(rng() & 0xFF) << 16;
-            PatBlt(a.dc, pick(), pick(), pick(), pick(), rop);
+            short x = pick(), y = pick(), w = pick(), h = pick();
+            Surface before = a.surface();
+            PatBlt(a.dc, x, y, w, h, rop);
+            if (device_units) {
+                ASSERT_TRUE(untouched_outside(before, a.surface(), covered(x, y, w, h, false)))
+                    << "PatBlt " << x << "," << y << " " << w << "x" << h;
+                ++checked;
+            }
             BitBlt(a.dc, pick(), pick(), pick(), pick(), b.dc, pick(), pick(), rop);
-            BitBlt(b.dc, pick(), pick(), pick(), pick(), a.dc, pick(), pick(), rop);
-            StretchBlt(a.dc, pick(), pick(), pick(), pick(), a.dc, pick(), pick(), pick(), pick(),
-                       rop);
+            x = pick(), y = pick(), w = pick(), h = pick();
+            before = b.surface();
+            BitBlt(b.dc, x, y, w, h, a.dc, pick(), pick(), rop);
+            ASSERT_TRUE(untouched_outside(before, b.surface(), covered(x, y, w, h, false)))
+                << "BitBlt " << x << "," << y << " " << w << "x" << h;
+            x = pick(), y = pick(), w = pick(), h = pick();
+            before = a.surface();
+            StretchBlt(a.dc, x, y, w, h, a.dc, pick(), pick(), pick(), pick(), rop);
+            if (device_units) {
+                ASSERT_TRUE(untouched_outside(before, a.surface(), covered(x, y, w, h, true)))
+                    << "StretchBlt " << x << "," << y << " " << w << "x" << h;
+            }
         }
     }
+    EXPECT_EQ(checked, 5 * 150);
 }
 
 TEST(Blits, RefuseBadHandlesAndInformationContexts) {
