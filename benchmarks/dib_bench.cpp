@@ -1,7 +1,8 @@
 // The DIB functions on a 640x480 svga screen, each beside memcpy of the bytes it produces or
 // consumes in the same run: GetDIBits of the screen bitmap to 8 and 24 bits, its RLE8 encoding,
 // SetDIBitsToDevice of the 8-bit picture onto the screen, and StretchDIBits of it onto a
-// 2400x1800 page (the size a best-fit print gives on a 300 dpi colour printer).
+// 2400x1800 page (the size a best-fit print gives on a 300 dpi printer), in colour and dithered
+// onto a monochrome page.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -170,6 +171,32 @@ void BM_StretchDIBitsToPage(benchmark::State& state) {
     DeleteDC(page);
 }
 BENCHMARK(BM_StretchDIBitsToPage)->Unit(benchmark::kMillisecond);
+
+// The same picture onto a 300 dpi monochrome page, which dithers it: a best fit on the laser.
+void BM_StretchDIBitsDitheredToPage(benchmark::State& state) {
+    Fixture f(8);
+    w16::gdi::DeviceCaps caps = f.session.component<Display>().caps();
+    caps.format = w16::gdi::PixelFormat::Mono1;
+    auto context = std::make_unique<w16::gdi::DeviceContext>(f.session, w16::gdi::DcKind::Memory,
+                                                             caps, nullptr);
+    context->set_dither_to_mono(true);
+    HDC page = w16::gdi::add_device_context(f.session, std::move(context));
+    HBITMAP sheet = w16::gdi::add_gdi_object(
+        f.session,
+        std::make_unique<w16::gdi::BitmapObject>(2400, 1800, w16::gdi::PixelFormat::Mono1));
+    HGDIOBJ old = SelectObject(page, sheet);
+    SetStretchBltMode(page, COLORONCOLOR);
+    for (auto _ : state) {
+        StretchDIBits(page, 0, 0, 2400, 1800, 0, 0, kWidth, kHeight, f.bits_buffer.data(), f.dib(),
+                      DIB_RGB_COLORS, SRCCOPY);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2400 * 1800 / 8);
+    SelectObject(page, old);
+    DeleteObject(sheet);
+    DeleteDC(page);
+}
+BENCHMARK(BM_StretchDIBitsDitheredToPage)->Unit(benchmark::kMillisecond);
 
 void BM_MemcpyPageBytes(benchmark::State& state) {
     copy_bytes(state, size_t{2400} * 1800 * 3);

@@ -12,7 +12,6 @@
 #include "gdi/dib_rows.h"
 #include "gdi/display.h"
 #include "gdi/gdi_object.h"
-#include "gdi/ordered_dither.h"
 #include "gdi/raster.h"
 #include "gdi/rle_codec.h"
 #include "gdi/stock_objects.h"
@@ -538,26 +537,68 @@ private:
     const DcColourTarget& m_dc;
 };
 
-// Source index for each destination pixel along one axis: the destination's n pixels sample
-// the source's m pixels, mirrored when asked. A source span [first[i], last[i]] is what one
-// destination pixel stands for when shrinking.
-struct AxisMap {
-    std::vector<int> first;
-    std::vector<int> last;
+// Where a stretch lands and what it reads: the destination in surface pixels with its signed
+// extents, and the source rectangle in the DIB's pixel rows, top row first.
+struct StretchPlan {
+    BlitRect dst;
+    Rect src;
 };
 
-AxisMap axis_map(int dst_begin, int dst_end, int n, int m, bool mirror) {
-    AxisMap map;
-    map.first.resize(static_cast<size_t>(dst_end - dst_begin));
-    map.last.resize(map.first.size());
-    for (int i = dst_begin; i < dst_end; ++i) {
-        int k = mirror ? n - 1 - i : i;
-        int a = static_cast<int>(static_cast<int64_t>(k) * m / n);
-        int b = static_cast<int>((static_cast<int64_t>(k) + 1) * m / n) - 1;
-        map.first[static_cast<size_t>(i - dst_begin)] = a;
-        map.last[static_cast<size_t>(i - dst_begin)] = std::max(a, b);
+StretchPlan plan_stretch(const DeviceContext& dc, const DibStretchRect& rect,
+                         const DibFormat& format) {
+    Point p0 = dc.to_surface({rect.x, rect.y});
+    Point p1 = dc.to_surface({rect.x + rect.cx, rect.y + rect.cy});
+    Rect bottom_up = covered_rect({rect.x_src, rect.y_src, rect.cx_src, rect.cy_src});
+    return {stretch_extent({p0.x, p0.y, p1.x - p0.x, p1.y - p0.y}),
+            {bottom_up.left, format.height() - bottom_up.bottom, bottom_up.right,
+             format.height() - bottom_up.top}};
+}
+
+// A plain copy at the picture's own size and orientation goes straight onto the surface.
+bool paints_pixel_for_pixel(const StretchPlan& plan, uint32_t rop) {
+    return rop == kSrcCopy && plan.dst.width == plan.src.width() &&
+           plan.dst.height == plan.src.height();
+}
+
+// The part of the source rectangle that lies in the DIB, decoded once into the format the
+// stretch works in (the device's, or colours for a dithered page), with the pixels an RLE
+// stream covers when it may skip some.
+struct DecodedSource {
+    Rect inside;
+    Surface pixels;
+    std::optional<Surface> coverage;
+};
+
+std::optional<DecodedSource> decode_source(const DibFormat& format, std::span<const uint8_t> bits,
+                                           const Rect& src, const DibColourTarget& target,
+                                           PixelFormat work, bool folds_with_and) {
+    DecodedSource out;
+    out.inside = src.intersect({0, 0, format.width(), format.height()});
+    if (out.inside.empty() || !surface_size_ok(out.inside.width(), out.inside.height(), work))
+        return std::nullopt;
+    const Rect& inside = out.inside;
+    out.pixels = Surface(inside.width(), inside.height(), work);
+    DibPlacement placement{
+        {0, 0, inside.width(), inside.height()}, inside.left, format.height() - 1 - inside.top};
+    Rect whole{0, 0, inside.width(), inside.height()};
+    DibPainter painter(format, out.pixels, target, DibDither::None);
+    painter.paint(bits, 0, format.height(), placement, std::span<const Rect>(&whole, 1));
+    if (format.compression() == DibCompression::Rgb)
+        return out;
+    out.coverage.emplace(inside.width(), inside.height(), PixelFormat::Mono1);
+    CoverageTarget cover;
+    DibPainter mask(format, *out.coverage, cover, DibDither::None);
+    mask.paint(bits, 0, format.height(), placement, std::span<const Rect>(&whole, 1));
+    // Skipped pixels take the value that changes nothing when folded in with AND (with OR and
+    // alone they are never read as anything but black, which changes nothing either).
+    if (folds_with_and) {
+        const uint32_t all = value_mask(work);
+        for (int y = 0; y < inside.height(); ++y)
+            for (int x = 0; x < inside.width(); ++x)
+                if (!out.coverage->get(x, y))
+                    out.pixels.set(x, y, all);
     }
-    return map;
+    return out;
 }
 
 } // namespace
@@ -578,259 +619,44 @@ int stretch_dib_bits(DeviceContext& dc, const DibStretchRect& rect, const void* 
     // nothing and fails, where a negative destination extent mirrors.
     if (rect.cx == 0 || rect.cy == 0 || rect.cx_src <= 0 || rect.cy_src <= 0)
         return 0;
-    const int result = std::abs(rect.cy_src);
+    const int result = rect.cy_src;
     Surface* surface = dc.surface();
     if (!surface)
         return result;
-    const std::span<const uint8_t> span = *readable;
-
-    // The destination on the surface, as the blits cover a signed extent.
-    Point p0 = dc.to_surface({rect.x, rect.y});
-    Point p1 = dc.to_surface({rect.x + rect.cx, rect.y + rect.cy});
-    BlitRect dst_blit = stretch_extent({p0.x, p0.y, p1.x - p0.x, p1.y - p0.y});
-    if (dst_blit.width == 0 || dst_blit.height == 0)
-        return result;
-    Rect dst = covered_rect(dst_blit);
-    // The source rectangle in the DIB's top-down pixel rows.
-    Rect src_bottom_up = covered_rect({rect.x_src, rect.y_src, rect.cx_src, rect.cy_src});
-    Rect src{src_bottom_up.left, format.height() - src_bottom_up.bottom, src_bottom_up.right,
-             format.height() - src_bottom_up.top};
-    const bool mirror_x = (dst_blit.width < 0) != (rect.cx_src < 0);
-    const bool mirror_y = (dst_blit.height < 0) != (rect.cy_src < 0);
-
-    const BandedRegion& clip = dc.clip();
-    Rect visible = dst.intersect(clip.bounds());
-    if (visible.empty())
+    const StretchPlan plan = plan_stretch(dc, rect, format);
+    if (plan.dst.width == 0 || plan.dst.height == 0 ||
+        covered_rect(plan.dst).intersect(dc.clip().bounds()).empty())
         return result;
     DcColourTarget target(&dc, dc.session(), surface->format());
-    const DibDither dither = dither_for(dc);
-    const bool dithering =
-        dither == DibDither::OrderedMono && surface->format() == PixelFormat::Mono1;
+    const bool dithering = dc.dither_to_mono() && surface->format() == PixelFormat::Mono1;
 
-    // Equal sizes without mirroring and a plain copy: straight onto the surface.
-    if (!mirror_x && !mirror_y && dst.width() == src.width() && dst.height() == src.height() &&
-        rop == kSrcCopy) {
-        DibPlacement placement{dst, src.left, format.height() - 1 - src.top};
-        DibPainter painter(format, *surface, target, dither);
+    if (paints_pixel_for_pixel(plan, rop)) {
+        DibPlacement placement{covered_rect(plan.dst), plan.src.left,
+                               format.height() - 1 - plan.src.top};
+        DibPainter painter(format, *surface, target,
+                           dithering ? DibDither::OrderedMono : DibDither::None);
         painter.set_dither_origin(dc.origin());
-        painter.paint(span, 0, format.height(), placement, clip.rects());
+        painter.paint(*readable, 0, format.height(), placement, dc.clip().rects());
         return result;
     }
 
-    // The part of the source rectangle that lies in the DIB, decoded once.
-    Rect inside = src.intersect({0, 0, format.width(), format.height()});
-    if (inside.empty())
-        return result;
-    const PixelFormat work_format = dithering ? PixelFormat::Rgb24 : surface->format();
-    if (!surface_size_ok(inside.width(), inside.height(), work_format))
-        return 0;
-    Surface picture(inside.width(), inside.height(), work_format);
-    std::optional<Surface> coverage;
-    {
-        RgbTarget rgb_target(target);
-        const DibColourTarget& t =
-            dithering ? static_cast<const DibColourTarget&>(rgb_target) : target;
-        DibPainter painter(format, picture, t, DibDither::None);
-        DibPlacement placement{
-            {0, 0, inside.width(), inside.height()}, inside.left, format.height() - 1 - inside.top};
-        Rect whole{0, 0, inside.width(), inside.height()};
-        painter.paint(span, 0, format.height(), placement, std::span<const Rect>(&whole, 1));
-        if (format.compression() != DibCompression::Rgb) {
-            coverage.emplace(inside.width(), inside.height(), PixelFormat::Mono1);
-            CoverageTarget cover;
-            DibPainter mask(format, *coverage, cover, DibDither::None);
-            mask.paint(span, 0, format.height(), placement, std::span<const Rect>(&whole, 1));
-        }
-    }
-
-    // Sample the picture at every visible destination pixel.
-    const int n_x = dst.width(), n_y = dst.height();
-    AxisMap cols =
-        axis_map(visible.left - dst.left, visible.right - dst.left, n_x, src.width(), mirror_x);
-    AxisMap rows =
-        axis_map(visible.top - dst.top, visible.bottom - dst.top, n_y, src.height(), mirror_y);
     const auto mode = static_cast<StretchMode>(dc.state().stretch_mode);
-    const bool combine =
-        mode != StretchMode::ColorOnColor && (src.width() > n_x || src.height() > n_y);
-    const bool and_mode = mode == StretchMode::BlackOnWhite;
-
-    // The common case: a plain copy that samples without combining, every destination pixel
-    // covered and one clip rectangle over the visible part. A row that repeats the source row
-    // of the one above is copied from it.
-    int clip_parts = 0;
-    bool clip_covers = false;
-    for (const Rect& c : clip.rects()) {
-        if (c.intersect(visible).empty())
-            continue;
-        ++clip_parts;
-        clip_covers = c.intersect(visible) == visible;
-    }
-    if (rop == kSrcCopy && !combine && !coverage && inside == src && clip_parts == 1 &&
-        clip_covers) {
-        const PixelFormat f = surface->format();
-        const size_t pixel_bytes = f == PixelFormat::Rgb24   ? 3
-                                   : f == PixelFormat::Rgb16 ? 2
-                                   : f == PixelFormat::Mono1 ? 0
-                                                             : 1;
-        std::vector<uint32_t> src_row(static_cast<size_t>(picture.width()));
-        std::vector<uint32_t> out(static_cast<size_t>(visible.width()));
-        int previous = -1;
-        for (int j = 0; j < visible.height(); ++j) {
-            const int sy = rows.first[static_cast<size_t>(j)];
-            const int y = visible.top + j;
-            if (dithering) {
-                // The picture holds colours here; each source row's levels serve every
-                // destination row that samples it.
-                if (sy != previous) {
-                    read_surface_row(picture, sy, 0, picture.width(), src_row.data());
-                    for (uint32_t& v : src_row)
-                        v = static_cast<uint32_t>(dither_level(colour_intensity(v)));
-                    previous = sy;
-                }
-                const int dy = y - dc.origin().y;
-                const int dx = visible.left - dc.origin().x;
-                for (size_t i = 0; i < out.size(); ++i)
-                    out[i] = static_cast<int>(src_row[static_cast<size_t>(cols.first[i])]) >
-                             dither_threshold(dx + static_cast<int>(i), dy);
-                write_surface_row(*surface, y, visible.left, visible.width(), out.data());
-                continue;
-            }
-            if (sy == previous && pixel_bytes) {
-                size_t offset = static_cast<size_t>(visible.left) * pixel_bytes;
-                std::memcpy(surface->row(y) + offset, surface->row(y - 1) + offset,
-                            static_cast<size_t>(visible.width()) * pixel_bytes);
-                continue;
-            }
-            if (sy != previous) {
-                read_surface_row(picture, sy, 0, picture.width(), src_row.data());
-                for (size_t i = 0; i < out.size(); ++i)
-                    out[i] = src_row[static_cast<size_t>(cols.first[i])];
-                previous = sy;
-            }
-            write_surface_row(*surface, y, visible.left, visible.width(), out.data());
-        }
-        return result;
-    }
-
-    Surface result_surface(visible.width(), visible.height(),
-                           dithering ? PixelFormat::Mono1 : work_format);
-    Surface covered(visible.width(), visible.height(), PixelFormat::Mono1);
-    bool all_covered = true;
-    std::vector<uint32_t> src_row(static_cast<size_t>(picture.width()));
-    std::vector<uint32_t> cover_row(static_cast<size_t>(picture.width()), 1);
-    std::vector<uint32_t> out(static_cast<size_t>(visible.width()));
-    std::vector<uint32_t> out_cover(static_cast<size_t>(visible.width()));
-    std::vector<uint32_t> acc(static_cast<size_t>(visible.width()));
-    for (int j = 0; j < visible.height(); ++j) {
-        int sy0 = rows.first[static_cast<size_t>(j)] + src.top - inside.top;
-        int sy1 = combine ? rows.last[static_cast<size_t>(j)] + src.top - inside.top : sy0;
-        if (mirror_y)
-            std::swap(sy0, sy1);
-        bool first_row = true;
-        std::fill(out_cover.begin(), out_cover.end(), 0u);
-        for (int sy = std::min(sy0, sy1); sy <= std::max(sy0, sy1); ++sy) {
-            if (sy < 0 || sy >= picture.height())
-                continue;
-            read_surface_row(picture, sy, 0, picture.width(), src_row.data());
-            if (coverage)
-                read_surface_row(*coverage, sy, 0, picture.width(), cover_row.data());
-            for (int i = 0; i < visible.width(); ++i) {
-                int a = cols.first[static_cast<size_t>(i)] + src.left - inside.left;
-                int b = combine ? cols.last[static_cast<size_t>(i)] + src.left - inside.left : a;
-                uint32_t v = 0;
-                bool any = false;
-                for (int sx = std::max(a, 0); sx <= b && sx < picture.width(); ++sx) {
-                    if (!cover_row[static_cast<size_t>(sx)])
-                        continue;
-                    uint32_t p = src_row[static_cast<size_t>(sx)];
-                    v = !any ? p : and_mode ? (v & p) : (v | p);
-                    any = true;
-                }
-                if (!any)
-                    continue;
-                size_t k = static_cast<size_t>(i);
-                if (first_row || !out_cover[k])
-                    acc[k] = v;
-                else
-                    acc[k] = and_mode ? (acc[k] & v) : (acc[k] | v);
-                out_cover[k] = 1;
-            }
-            first_row = false;
-        }
-        for (int i = 0; i < visible.width(); ++i) {
-            size_t k = static_cast<size_t>(i);
-            if (!out_cover[k]) {
-                all_covered = false;
-                out[k] = 0;
-                continue;
-            }
-            uint32_t v = acc[k];
-            if (dithering)
-                v = dither_white(colour_intensity(v), visible.left + i - dc.origin().x,
-                                 visible.top + j - dc.origin().y)
-                        ? 1
-                        : 0;
-            out[k] = v;
-        }
-        write_surface_row(covered, j, 0, visible.width(), out_cover.data());
-        write_surface_row(result_surface, j, 0, visible.width(), out.data());
-    }
-
-    // Copies the covered pixels of `image` row by row within the clip.
-    auto put_covered = [&](const Surface& image) {
-        for (int j = 0; j < visible.height(); ++j) {
-            read_surface_row(covered, j, 0, visible.width(), out_cover.data());
-            read_surface_row(image, j, 0, visible.width(), out.data());
-            int sy = visible.top + j;
-            for (const Rect& c : clip.rects()) {
-                if (sy < c.top || sy >= c.bottom)
-                    continue;
-                int i = std::max(c.left, visible.left) - visible.left;
-                int end = std::min(c.right, visible.right) - visible.left;
-                while (i < end) {
-                    if (!out_cover[static_cast<size_t>(i)]) {
-                        ++i;
-                        continue;
-                    }
-                    int k = i;
-                    while (k < end && out_cover[static_cast<size_t>(k)])
-                        ++k;
-                    write_surface_row(*surface, sy, visible.left + i, k - i, out.data() + i);
-                    i = k;
-                }
-            }
-        }
-    };
-    if (rop == kSrcCopy) {
-        put_covered(result_surface);
-        return result;
-    }
-
-    // Other operations combine with the destination; pixels no source pixel covers keep the
-    // destination's value whatever the operation, so they are put back afterwards.
-    std::optional<Surface> saved;
-    if (!all_covered) {
-        saved.emplace(visible.width(), visible.height(), surface->format());
-        for (int j = 0; j < visible.height(); ++j) {
-            read_surface_row(*surface, visible.top + j, visible.left, visible.width(), out.data());
-            write_surface_row(*saved, j, 0, visible.width(), out.data());
-        }
-    }
-    BlitSource source;
-    source.surface = &result_surface;
-    source.colors = dithering ? std::span<const Rgb>(kMonoColors) : dc.colors();
-    blit_image(dc, {visible.left, visible.top, visible.width(), visible.height()}, source,
-               {0, 0, visible.width(), visible.height()}, rop);
-    if (saved) {
-        // Invert the coverage: the saved pixels go back where nothing was drawn.
-        for (int j = 0; j < visible.height(); ++j) {
-            read_surface_row(covered, j, 0, visible.width(), out_cover.data());
-            for (uint32_t& v : out_cover)
-                v ^= 1;
-            write_surface_row(covered, j, 0, visible.width(), out_cover.data());
-        }
-        put_covered(*saved);
-    }
+    RgbTarget colours(target);
+    std::optional<DecodedSource> source = decode_source(
+        format, *readable, plan.src,
+        dithering ? static_cast<const DibColourTarget&>(colours) : target,
+        dithering ? PixelFormat::Rgb24 : surface->format(), mode == StretchMode::BlackOnWhite);
+    if (!source)
+        return plan.src.intersect({0, 0, format.width(), format.height()}).empty() ? result : 0;
+    BlitSource image{&source->pixels, dithering ? std::span<const Rgb>{} : dc.colors(), 0};
+    BlitOptions options;
+    options.fold = ShrinkFold::WholeRun;
+    options.coverage = source->coverage ? &*source->coverage : nullptr;
+    if (dithering)
+        options.dither_origin = dc.origin();
+    const BlitRect from{plan.src.left - source->inside.left, plan.src.top - source->inside.top,
+                        plan.src.width(), plan.src.height()};
+    blit_image(dc, plan.dst, image, from, rop, options);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "gdi/raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -98,6 +99,7 @@ struct AxisMap {
     std::vector<int> counts;
     int step = 1;
     bool identity = false; // first(i) == source_origin + i, count 1
+    bool single = true;    // no count above 1: nothing folded
     int source_origin = 0;
 
     int first(int i) const { return firsts[static_cast<size_t>(i - offset)]; }
@@ -110,7 +112,7 @@ enum class Combine { First, And, Or };
 // for the destination indices [from, to); the source has `src_size` pixels (indices outside
 // it are dropped).
 AxisMap map_axis(int dst_len, int from, int to, int src_start, int src_len, bool mirror,
-                 Combine combine, int src_size) {
+                 Combine combine, ShrinkFold fold, int src_size) {
     AxisMap m;
     m.step = mirror ? -1 : 1;
     m.offset = from;
@@ -127,6 +129,11 @@ AxisMap map_axis(int dst_len, int from, int to, int src_start, int src_len, bool
         if (dst_len == src_len) {
             lo = at;
             hi = at + 1;
+        } else if (combine != Combine::First && src_len > dst_len && fold == ShrinkFold::WholeRun) {
+            lo = static_cast<int>(static_cast<int64_t>(at) * src_len / dst_len);
+            hi = static_cast<int>(static_cast<int64_t>(at + 1) * src_len / dst_len);
+            if (hi <= lo)
+                hi = lo + 1;
         } else if (combine != Combine::First && src_len > dst_len) {
             // Shrinking with a combining mode steps along the source: pixel s is folded into
             // destination pixel (s + 1) * dst_len / src_len, so each destination pixel takes
@@ -152,6 +159,7 @@ AxisMap map_axis(int dst_len, int from, int to, int src_start, int src_len, bool
         }
         m.firsts[k] = mirror ? high : low;
         m.counts[k] = high - low + 1;
+        m.single = m.single && m.counts[k] == 1;
         begin = std::min(begin, i);
         end = i + 1;
     }
@@ -185,7 +193,49 @@ struct BlitJob {
     Combine combine = Combine::First;
     std::optional<PixelConverter> converter;
     const RealizedBrush* brush = nullptr;
+    const Surface* coverage = nullptr;
+    std::optional<Point> dither_origin;
 };
+
+// How a span's source bytes are made. Each blit takes the first row of this table that fits
+// it, so the common cases run their own loops and the general one serves the rest.
+enum class SourcePath : uint8_t {
+    Straight,   // same size and format: read in place (or bit-aligned for Mono1)
+    ExpandMono, // same size, Mono1 onto an indexed format: a byte of bits at a time
+    Dither,     // sampled Rgb24 onto Mono1 through the ordered dither
+    Gather,     // the general case: sample, fold, convert
+};
+
+struct SourcePathRule {
+    SourcePath path;
+    bool (*fits)(const BlitJob&);
+};
+
+// Columns copied one for one, each destination row from one source row.
+bool one_row_per_pixel(const BlitJob& j) {
+    return j.xmap.identity && j.ymap.single;
+}
+
+constexpr SourcePathRule kSourcePaths[] = {
+    {SourcePath::Dither, [](const BlitJob& j) { return j.dither_origin.has_value(); }},
+    {SourcePath::Straight,
+     [](const BlitJob& j) {
+         return one_row_per_pixel(j) && j.converter->kind() == PixelConverter::Kind::Identity;
+     }},
+    {SourcePath::ExpandMono,
+     [](const BlitJob& j) {
+         return one_row_per_pixel(j) && j.src->surface->format() == PixelFormat::Mono1 &&
+                j.format != PixelFormat::Mono1;
+     }},
+    {SourcePath::Gather, [](const BlitJob&) { return true; }},
+};
+
+SourcePath choose_source_path(const BlitJob& job) {
+    for (const SourcePathRule& rule : kSourcePaths)
+        if (rule.fits(job))
+            return rule.path;
+    return SourcePath::Gather;
+}
 
 class BlitRunner {
 public:
@@ -195,6 +245,12 @@ public:
         m_pat_row.assign(stride, 0);
         m_values.resize(static_cast<size_t>(job.dst->width()) + 1);
         m_accum.resize(static_cast<size_t>(job.dst->width()) + 1);
+        if (job.uses_src)
+            m_path = choose_source_path(job);
+        if (job.coverage) {
+            m_saved.assign(stride, 0);
+            m_covered.resize(static_cast<size_t>(job.dst->width()) + 1);
+        }
     }
 
     void span(int y, int x0, int x1) {
@@ -206,82 +262,94 @@ public:
         const uint8_t* src = j.uses_src ? fill_source(y, x0, x1) : nullptr;
         const uint8_t* pat = j.uses_pat ? pattern_row(y) : m_pat_row.data();
         uint8_t* row = j.dst->row(y);
-        if (j.format == PixelFormat::Mono1) {
-            int b0 = x0 >> 3, b1 = ((x1 - 1) >> 3) + 1;
-            uint8_t first = row[b0], last = row[b1 - 1];
-            apply_rop(j.rop, row + b0, src ? src : m_src_row.data() + b0, pat + b0,
-                      static_cast<size_t>(b1 - b0));
+        const bool mono = j.format == PixelFormat::Mono1;
+        const int bpp = bytes_per_pixel(j.format);
+        const size_t first_byte =
+            mono ? static_cast<size_t>(x0 >> 3) : static_cast<size_t>(x0 * bpp);
+        const size_t bytes = mono ? static_cast<size_t>(((x1 - 1) >> 3) + 1) - first_byte
+                                  : static_cast<size_t>(n * bpp);
+        if (j.coverage)
+            std::memcpy(m_saved.data() + first_byte, row + first_byte, bytes);
+        if (mono) {
+            uint8_t first = row[first_byte], last = row[first_byte + bytes - 1];
+            apply_rop(j.rop, row + first_byte, src ? src : m_src_row.data() + first_byte,
+                      pat + first_byte, bytes);
             uint8_t head = static_cast<uint8_t>(0xFF >> (x0 & 7));
             uint8_t tail = static_cast<uint8_t>(0xFF << (7 - ((x1 - 1) & 7)));
-            if (b1 - b0 == 1) {
+            size_t b0 = first_byte, b1 = first_byte + bytes - 1;
+            if (bytes == 1) {
                 uint8_t m = head & tail;
                 row[b0] = static_cast<uint8_t>((first & ~m) | (row[b0] & m));
             } else {
                 row[b0] = static_cast<uint8_t>((first & ~head) | (row[b0] & head));
-                row[b1 - 1] = static_cast<uint8_t>((last & ~tail) | (row[b1 - 1] & tail));
+                row[b1] = static_cast<uint8_t>((last & ~tail) | (row[b1] & tail));
             }
-            return;
+        } else {
+            apply_rop(j.rop, row + first_byte, src ? src : m_src_row.data() + first_byte,
+                      pat + first_byte, bytes);
+            // Inputs never hold the unused bits, so the result has them only when the function
+            // is true for three zero inputs.
+            if (j.rop & 1)
+                mask_unused_bits(j.format, row, x0, x1);
         }
-        int bpp = bytes_per_pixel(j.format);
-        size_t off = static_cast<size_t>(x0 * bpp);
-        apply_rop(j.rop, row + off, src ? src : m_src_row.data() + off, pat + off,
-                  static_cast<size_t>(n * bpp));
-        // Inputs never hold the unused bits, so the result has them only when the function
-        // is true for three zero inputs.
-        if (j.rop & 1)
-            mask_unused_bits(j.format, row, x0, x1);
+        if (j.coverage)
+            restore_uncovered(y, x0, x1, row);
     }
 
 private:
-    void gather_row(int sy, int x0, int x1, uint32_t* out) {
+    // Reads `count` source values of row `sy` at the positions the column map gives for the
+    // destination pixels [x0, x1), folding each pixel's run; one loop per source format.
+    template <PixelFormat F> void gather_row_as(int sy, int x0, int x1, uint32_t* out) {
         const BlitJob& j = m_job;
-        const Surface& s = *j.src->surface;
-        PixelFormat sf = s.format();
-        const uint8_t* srow = s.row(sy);
+        const uint8_t* srow = j.src->surface->row(sy);
         if (j.xmap.identity) {
             int sx = j.xmap.source_origin + (x0 - j.d.left);
             for (int x = x0; x < x1; ++x)
-                out[x - x0] = read_pixel(sf, srow, sx + (x - x0));
+                out[x - x0] = read_pixel(F, srow, sx + (x - x0));
             return;
         }
-        for (int x = x0; x < x1; ++x) {
-            int i = x - j.d.left;
-            int c = j.xmap.count(i);
-            int sx = j.xmap.first(i);
-            uint32_t v = read_pixel(sf, srow, sx);
-            for (int k = 1; k < c; ++k) {
-                uint32_t w = read_pixel(sf, srow, sx + k * j.xmap.step);
-                v = j.combine == Combine::And ? (v & w) : (v | w);
+        const int* firsts = j.xmap.firsts.data() + (x0 - j.d.left - j.xmap.offset);
+        const int* counts = j.xmap.counts.data() + (x0 - j.d.left - j.xmap.offset);
+        const int n = x1 - x0;
+        if (j.combine == Combine::First) {
+            for (int i = 0; i < n; ++i)
+                out[i] = read_pixel(F, srow, firsts[i]);
+            return;
+        }
+        const bool and_mode = j.combine == Combine::And;
+        for (int i = 0; i < n; ++i) {
+            int sx = firsts[i];
+            uint32_t v = read_pixel(F, srow, sx);
+            for (int k = 1; k < counts[i]; ++k) {
+                uint32_t w = read_pixel(F, srow, sx + k * j.xmap.step);
+                v = and_mode ? (v & w) : (v | w);
             }
-            out[x - x0] = v;
+            out[i] = v;
         }
     }
 
-    // Returns the source bytes for the span: the first byte of pixel x0 (for Mono1, of the
-    // byte holding it), read in place when no conversion is needed.
-    const uint8_t* fill_source(int y, int x0, int x1) {
-        BlitJob& j = m_job;
-        const Surface& s = *j.src->surface;
+    void gather_row(int sy, int x0, int x1, uint32_t* out) {
+        switch (m_job.src->surface->format()) {
+        case PixelFormat::Mono1:
+            return gather_row_as<PixelFormat::Mono1>(sy, x0, x1, out);
+        case PixelFormat::Planar4:
+            return gather_row_as<PixelFormat::Planar4>(sy, x0, x1, out);
+        case PixelFormat::Index8:
+            return gather_row_as<PixelFormat::Index8>(sy, x0, x1, out);
+        case PixelFormat::Rgb16:
+            return gather_row_as<PixelFormat::Rgb16>(sy, x0, x1, out);
+        case PixelFormat::Rgb24:
+            return gather_row_as<PixelFormat::Rgb24>(sy, x0, x1, out);
+        }
+    }
+
+    // The span's source values, every source row a destination row stands for folded together.
+    void gather_rows(int y, int x0, int x1, uint32_t* v) {
+        const BlitJob& j = m_job;
         int yi = y - j.d.top;
         int sy = j.ymap.first(yi);
         int rows = j.ymap.count(yi);
         int n = x1 - x0;
-        bool straight =
-            j.xmap.identity && rows == 1 && j.converter->kind() == PixelConverter::Kind::Identity;
-        if (straight) {
-            int sx = j.xmap.source_origin + (x0 - j.d.left);
-            if (j.format == PixelFormat::Mono1) {
-                copy_bits(m_src_row.data(), x0, s.row(sy), s.stride(), sx, n);
-                return m_src_row.data() + (x0 >> 3);
-            }
-            return s.row(sy) + sx * bytes_per_pixel(j.format);
-        }
-        if (j.xmap.identity && rows == 1 && s.format() == PixelFormat::Mono1 &&
-            j.format != PixelFormat::Mono1) {
-            expand_mono(s.row(sy), j.xmap.source_origin + (x0 - j.d.left), x0, n);
-            return m_src_row.data() + x0 * bytes_per_pixel(j.format);
-        }
-        uint32_t* v = m_values.data();
         gather_row(sy, x0, x1, v);
         for (int k = 1; k < rows; ++k) {
             gather_row(sy + k * j.ymap.step, x0, x1, m_accum.data());
@@ -289,10 +357,151 @@ private:
                 v[i] = j.combine == Combine::And ? (v[i] & m_accum[static_cast<size_t>(i)])
                                                  : (v[i] | m_accum[static_cast<size_t>(i)]);
         }
+    }
+
+    // Whether the span [x0, x1) of row y samples what the last gathered span did: enlarging
+    // stretches repeat each source row over several destination rows.
+    bool same_as_last(int y, int x0, int x1) {
+        const BlitJob& j = m_job;
+        int yi = y - j.d.top;
+        int sy = j.ymap.first(yi), rows = j.ymap.count(yi);
+        bool same = m_last.valid && m_last.sy == sy && m_last.rows == rows && m_last.x0 == x0 &&
+                    m_last.x1 == x1;
+        m_last = {true, sy, rows, x0, x1};
+        return same;
+    }
+
+    // Returns the source bytes for the span: the first byte of pixel x0 (for Mono1, of the
+    // byte holding it), read in place when no conversion is needed.
+    const uint8_t* fill_source(int y, int x0, int x1) {
+        BlitJob& j = m_job;
+        const Surface& s = *j.src->surface;
+        const int n = x1 - x0;
+        const uint8_t* at_x0 =
+            m_src_row.data() +
+            (j.format == PixelFormat::Mono1 ? x0 >> 3 : x0 * bytes_per_pixel(j.format));
+        switch (m_path) {
+        case SourcePath::Straight: {
+            int sy = j.ymap.first(y - j.d.top);
+            int sx = j.xmap.source_origin + (x0 - j.d.left);
+            if (j.format == PixelFormat::Mono1) {
+                copy_bits(m_src_row.data(), x0, s.row(sy), s.stride(), sx, n);
+                return at_x0;
+            }
+            return s.row(sy) + sx * bytes_per_pixel(j.format);
+        }
+        case SourcePath::ExpandMono:
+            expand_mono(s.row(j.ymap.first(y - j.d.top)), j.xmap.source_origin + (x0 - j.d.left),
+                        x0, n);
+            return at_x0;
+        case SourcePath::Dither:
+            dither_span(y, x0, x1);
+            return at_x0;
+        case SourcePath::Gather:
+            break;
+        }
+        // The converted bytes of the last span are still in place when this one repeats it.
+        if (same_as_last(y, x0, x1))
+            return at_x0;
+        uint32_t* v = m_values.data();
+        gather_rows(y, x0, x1, v);
         j.converter->convert(v, n);
         pack_values(j.format, m_src_row.data(), x0, n, v);
-        return m_src_row.data() +
-               (j.format == PixelFormat::Mono1 ? x0 >> 3 : x0 * bytes_per_pixel(j.format));
+        return at_x0;
+    }
+
+    // Colours onto a monochrome page: each destination pixel's colour becomes the share of
+    // white dots its intensity asks for. The levels of a span are kept while destination rows
+    // repeat it; only the thresholds change from row to row, eight pixels a byte.
+    void dither_span(int y, int x0, int x1) {
+        const int n = x1 - x0;
+        if (!same_as_last(y, x0, x1)) {
+            const BlitJob& j = m_job;
+            m_levels.resize(static_cast<size_t>(n) + 8);
+            const int yi = y - j.d.top;
+            if (j.ymap.count(yi) == 1 && j.xmap.single) {
+                // Nothing folds: the levels of the source row once, then sampled, since a page
+                // usually enlarges the picture.
+                const Surface& s = *j.src->surface;
+                const uint8_t* srow = s.row(j.ymap.first(yi));
+                m_row_levels.resize(static_cast<size_t>(s.width()));
+                for (int x = 0; x < s.width(); ++x)
+                    m_row_levels[static_cast<size_t>(x)] = static_cast<uint8_t>(
+                        dither_level(colour_intensity(read_pixel(PixelFormat::Rgb24, srow, x))));
+                const int xi = x0 - j.d.left;
+                const uint8_t* from = m_row_levels.data();
+                uint8_t* to = m_levels.data();
+                if (j.xmap.identity) {
+                    std::memcpy(to, from + j.xmap.source_origin + xi, static_cast<size_t>(n));
+                } else {
+                    const int* firsts = j.xmap.firsts.data() + (xi - j.xmap.offset);
+                    for (int i = 0; i < n; ++i)
+                        to[i] = from[firsts[i]];
+                }
+            } else {
+                uint32_t* v = m_values.data();
+                gather_rows(y, x0, x1, v);
+                for (int i = 0; i < n; ++i)
+                    m_levels[static_cast<size_t>(i)] =
+                        static_cast<uint8_t>(dither_level(colour_intensity(v[i])));
+            }
+        }
+        const Point origin = *m_job.dither_origin;
+        const uint8_t* thresholds = kDitherMatrix[(y - origin.y) & 7];
+        const int phase = x0 - origin.x;
+        uint8_t* out = m_src_row.data();
+        const uint8_t* level = m_levels.data();
+        int i = 0;
+        // The leading pixels up to a byte boundary, then whole bytes, then the tail.
+        for (; i < n && ((x0 + i) & 7); ++i)
+            write_pixel(PixelFormat::Mono1, out, x0 + i,
+                        level[i] > thresholds[(phase + i) & 7] ? 1 : 0);
+        if (std::endian::native == std::endian::little && i + 8 <= n) {
+            // Eight comparisons at once: every byte of a whole byte's pixels starts at the same
+            // phase, so one word of thresholds (each plus one) serves the row. A level and a
+            // threshold are at most 64, so (level | 0x80) - (threshold + 1) keeps its top bit
+            // exactly when the level is above the threshold, and never borrows from the next
+            // byte; the multiply gathers the eight top bits, first pixel highest.
+            uint8_t next[8];
+            for (int b = 0; b < 8; ++b)
+                next[b] = static_cast<uint8_t>(thresholds[(phase + i + b) & 7] + 1);
+            uint64_t above;
+            std::memcpy(&above, next, 8);
+            for (; i + 8 <= n; i += 8) {
+                uint64_t levels;
+                std::memcpy(&levels, level + i, 8);
+                uint64_t white = ((levels | 0x8080808080808080ull) - above) & 0x8080808080808080ull;
+                out[(x0 + i) >> 3] =
+                    static_cast<uint8_t>(((white >> 7) * 0x8040201008040201ull) >> 56);
+            }
+        }
+        for (; i < n; ++i)
+            write_pixel(PixelFormat::Mono1, out, x0 + i,
+                        level[i] > thresholds[(phase + i) & 7] ? 1 : 0);
+    }
+
+    // Puts back the destination pixels of the span that no covered source pixel stands for.
+    void restore_uncovered(int y, int x0, int x1, uint8_t* row) {
+        const BlitJob& j = m_job;
+        const Surface& cover = *j.coverage;
+        const int n = x1 - x0;
+        int yi = y - j.d.top;
+        int sy = j.ymap.first(yi), rows = j.ymap.count(yi);
+        uint8_t* covered = m_covered.data();
+        std::fill(covered, covered + n, uint8_t{0});
+        for (int k = 0; k < rows; ++k) {
+            const uint8_t* crow = cover.row(sy + k * j.ymap.step);
+            for (int i = 0; i < n; ++i) {
+                int xi = x0 + i - j.d.left;
+                int sx = j.xmap.first(xi), count = j.xmap.count(xi);
+                for (int c = 0; c < count && !covered[i]; ++c)
+                    covered[i] = static_cast<uint8_t>(
+                        read_pixel(PixelFormat::Mono1, crow, sx + c * j.xmap.step));
+            }
+        }
+        for (int i = 0; i < n; ++i)
+            if (!covered[i])
+                write_pixel(j.format, row, x0 + i, read_pixel(j.format, m_saved.data(), x0 + i));
     }
 
     // Monochrome to colour, the label and icon case: each bit picks one of two values.
@@ -327,10 +536,8 @@ private:
         }
         default: {
             uint32_t* vals = m_values.data();
-            for (int i = 0; i < n; ++i) {
-                int x = sx + i;
-                vals[i] = table[(srow[x >> 3] >> (7 - (x & 7))) & 1];
-            }
+            for (int i = 0; i < n; ++i)
+                vals[i] = table[read_pixel(PixelFormat::Mono1, srow, sx + i)];
             pack_values(m_job.format, out, x0, n, vals);
             return;
         }
@@ -354,18 +561,29 @@ private:
         return row.data();
     }
 
+    struct LastSpan {
+        bool valid = false;
+        int sy = 0, rows = 0, x0 = 0, x1 = 0;
+    };
+
     BlitJob& m_job;
+    SourcePath m_path = SourcePath::Gather;
     std::vector<uint8_t> m_src_row;
     std::vector<uint8_t> m_pat_row; // zeros, for functions without a pattern
     std::array<std::vector<uint8_t>, 8> m_pat_rows;
     std::vector<uint8_t> m_expand;
     std::vector<uint32_t> m_values;
     std::vector<uint32_t> m_accum;
+    std::vector<uint8_t> m_levels;
+    std::vector<uint8_t> m_row_levels;
+    std::vector<uint8_t> m_saved;
+    std::vector<uint8_t> m_covered;
+    LastSpan m_last;
 };
 
 // Runs a blit whose destination is `dst_rect` (signed, surface pixels) over the DC's clip.
 bool run_blit(DeviceContext& dc, const BlitRect& dst_rect, const BlitSource* src,
-              const BlitRect* src_rect, uint8_t rop) {
+              const BlitRect* src_rect, uint8_t rop, const BlitOptions& options = {}) {
     Surface* surface = dc.surface();
     if (!surface)
         return false;
@@ -413,11 +631,15 @@ bool run_blit(DeviceContext& dc, const BlitRect& dst_rect, const BlitSource* src
         // The maps are indexed from the destination's corner; pixels whose source lies
         // outside the source surface are left alone.
         job.xmap = map_axis(d.width(), drawn.left - d.left, drawn.right - d.left, s.left, s.width(),
-                            mirror_x, job.combine, source.surface->width());
+                            mirror_x, job.combine, options.fold, source.surface->width());
         job.ymap = map_axis(d.height(), drawn.top - d.top, drawn.bottom - d.top, s.top, s.height(),
-                            mirror_y, job.combine, source.surface->height());
+                            mirror_y, job.combine, options.fold, source.surface->height());
         job.src = &source;
         job.converter.emplace(source, dc);
+        job.coverage = options.coverage;
+        if (options.dither_origin && source.surface->format() == PixelFormat::Rgb24 &&
+            job.format == PixelFormat::Mono1)
+            job.dither_origin = options.dither_origin;
         drawn = Rect{d.left + job.xmap.dst_begin, d.top + job.ymap.dst_begin,
                      d.left + job.xmap.dst_end, d.top + job.ymap.dst_end};
         if (drawn.empty())
@@ -553,11 +775,11 @@ bool stretch_blt(DeviceContext& dst, const BlitRect& logical, DeviceContext* src
 }
 
 bool blit_image(DeviceContext& dst, const BlitRect& dst_rect, const BlitSource& src,
-                const BlitRect& src_rect, uint32_t rop) {
+                const BlitRect& src_rect, uint32_t rop, const BlitOptions& options) {
     uint8_t f = rop3_function(rop);
     if (rop3_uses_source(f) && !src.surface)
         return false;
-    return run_blit(dst, dst_rect, &src, &src_rect, f);
+    return run_blit(dst, dst_rect, &src, &src_rect, f, options);
 }
 
 } // namespace w16::gdi

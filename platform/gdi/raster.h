@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "gdi/color.h"
@@ -92,10 +93,30 @@ bool bit_blt(DeviceContext& dst, const BlitRect& logical, DeviceContext* src, Po
 bool stretch_blt(DeviceContext& dst, const BlitRect& logical, DeviceContext* src,
                  const BlitRect& src_logical, uint32_t rop);
 
+// How a shrink in a combining stretch mode (BLACKONWHITE, WHITEONBLACK) folds source pixels.
+enum class ShrinkFold : uint8_t {
+    // StretchBlt: each source pixel into the destination pixel its far edge reaches; the
+    // extent's last source pixel is never folded in.
+    StepToFarEdge,
+    // StretchDIBits: every source pixel a destination pixel stands for.
+    WholeRun,
+};
+
+// What a blit of an image may ask beyond the plain copy.
+struct BlitOptions {
+    ShrinkFold fold = ShrinkFold::StepToFarEdge;
+    // A Mono1 image of the source's size: destination pixels that only uncovered (0) source
+    // pixels stand for keep their value whatever the operation. Null: the source covers all.
+    const Surface* coverage = nullptr;
+    // An Rgb24 source onto a Mono1 destination through the ordered dither, device pixel (0, 0)
+    // at this surface point, instead of the colour-to-monochrome rule.
+    std::optional<Point> dither_origin;
+};
+
 // The engine under them, for the DIB functions too: `dst_rect` in surface pixels of the DC
 // (clipped to dc.clip()), `src_rect` in pixels of the source image (clipped to it), both with
 // signed extents. Equal sizes copy pixel for pixel; others stretch with the DC's stretch mode.
 bool blit_image(DeviceContext& dst, const BlitRect& dst_rect, const BlitSource& src,
-                const BlitRect& src_rect, uint32_t rop);
+                const BlitRect& src_rect, uint32_t rop, const BlitOptions& options = {});
 
 } // namespace w16::gdi

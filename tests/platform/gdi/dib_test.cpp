@@ -14,6 +14,7 @@
 #include "gdi/dib_rows.h"
 #include "gdi/display.h"
 #include "gdi/gdi_object.h"
+#include "gdi/ordered_dither.h"
 #include "platform/gdi/dib_test_support.h"
 #include "platform/gdi/gdi_session.h"
 #include "platform/gdi/memory_dc.h"
@@ -650,6 +651,44 @@ TEST(StretchDIBits, DitheredBandsJoinSeamlessly) {
                 ASSERT_EQ(band.surface().get(x, y), whole.surface().get(x, top + y))
                     << x << "," << y;
     }
+}
+
+// A colour picture sampled onto a monochrome page at odd positions, around a clipped hole and
+// with the page's origin off the surface's corner: every dot is the dither's decision for the
+// colour of the picture pixel it samples, at its device position.
+TEST(StretchDIBits, DitheredStretchMatchesTheDitherOfEverySampledPixel) {
+    GdiSession s(DisplayKind::Svga, 64, 48);
+    constexpr int W = 13, H = 9;
+    test::PackedDib dib = test::make_dib(W, H, 24, {});
+    std::mt19937 rng(21);
+    for (int row = 0; row < H; ++row)
+        for (int x = 0; x < W; ++x)
+            test::set_dib_pixel(dib, x, row, rng() & 0xFFFFFF);
+    MemoryDc page(s, PixelFormat::Mono1, 90, 40);
+    page.context().set_dither_to_mono(true);
+    const Point origin{-5, -3};
+    page.context().set_origin(origin);
+    SetStretchBltMode(page.dc, COLORONCOLOR);
+    // Logical (x, y) lands on surface (x - 5, y - 3).
+    const int x = 8, y = 5, w = 61, h = 29;
+    ExcludeClipRect(page.dc, 40, 12, 47, 20);
+    page.surface().fill(0);
+    ASSERT_EQ(StretchDIBits(page.dc, static_cast<short>(x), static_cast<short>(y), w, h, 0, 0, W, H,
+                            dib.bits(), dib.info(), DIB_RGB_COLORS, SRCCOPY),
+              H);
+    for (int py = 0; py < 40; ++py)
+        for (int px = 0; px < 90; ++px) {
+            const int lx = px - origin.x, ly = py - origin.y; // logical, device = surface - origin
+            bool inside = lx >= x && lx < x + w && ly >= y && ly < y + h &&
+                          !(lx >= 40 && lx < 47 && ly >= 12 && ly < 20);
+            uint32_t want = 0;
+            if (inside) {
+                int sx = (lx - x) * W / w, sy = (ly - y) * H / h;
+                uint32_t colour = dib_value(dib, sx, H - 1 - sy);
+                want = dither_white(colour_intensity(colour), px - origin.x, py - origin.y);
+            }
+            ASSERT_EQ(page.surface().get(px, py), want) << px << "," << py;
+        }
 }
 
 // Every bit count with both headers makes a bitmap of the DC's format showing the DIB's colours.
