@@ -1,5 +1,6 @@
 #include "user/controls/button.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "kernel/session.h"
@@ -120,17 +121,18 @@ void paint(HWND button, HDC dc) {
             draw_focus_rect(dc, focus);
         }
     } else if (kind == BS_GROUPBOX) {
-        paint_control_background(button, dc, client, CTLCOLOR_BTN);
-        text_color = enabled ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
+        // Only the frame and the caption: the controls the box frames lie inside it, and its
+        // interior is theirs and the dialog's. The caption's background breaks the frame's top.
         RECT frame = client;
         frame.top = static_cast<short>(frame.top + metrics.height / 2);
         frame_rect(dc, frame, GetSysColor(COLOR_WINDOWFRAME));
         if (text[0]) {
             short width = text_width(dc, strip_mnemonic(text));
             RECT label{static_cast<short>(client.left + 8), client.top,
-                       static_cast<short>(client.left + 8 + width + 4),
+                       static_cast<short>(std::min<int>(client.right, client.left + 8 + width + 4)),
                        static_cast<short>(client.top + metrics.height)};
             paint_control_background(button, dc, label, CTLCOLOR_BTN);
+            text_color = enabled ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
             label.left = static_cast<short>(label.left + 2);
             draw_text(dc, text, label, DT_LEFT | DT_SINGLELINE, text_color);
         }

@@ -385,3 +385,60 @@ TEST(OwnerDraw, AVariableListHasItemsOfTheHeightsTheOwnerGives) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+// The pixels of `color` on the screen inside a window.
+int screen_pixels(HWND window, COLORREF color) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    HDC screen = GetDC(0);
+    int n = 0;
+    for (short y = r.top; y < r.bottom; ++y)
+        for (short x = r.left; x < r.right; ++x)
+            n += GetPixel(screen, x, y) == color;
+    ReleaseDC(0, screen);
+    return n;
+}
+
+TEST(GroupBox, DrawsItsFrameAndCaptionAndLeavesTheTextsItFramesAlone) {
+    UiSession ui;
+    HWND label = 0, group = 0;
+    ui.start([&] {
+        HWND parent = make_logging_window();
+        label = CreateWindow("STATIC", "Printing", WS_CHILD | WS_VISIBLE | SS_LEFT, 20, 30, 150, 20,
+                             parent, 1, kInstance, nullptr);
+        // Made last, as the abort dialogs' templates make it, around the text.
+        group = CreateWindow("BUTTON", "Job", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 10, 10, 200, 80,
+                             parent, 2, kInstance, nullptr);
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0))
+            DispatchMessage(&msg);
+    });
+    // The box painted again, alone, over the text it frames.
+    InvalidateRect(group, nullptr, TRUE);
+    ui.idle();
+    EXPECT_GT(screen_pixels(label, GetSysColor(COLOR_WINDOWTEXT)), 20) << "the framed text shows";
+    RECT r{};
+    GetWindowRect(group, &r);
+    HDC screen = GetDC(0);
+    short middle = static_cast<short>((r.top + r.bottom) / 2);
+    EXPECT_EQ(GetPixel(screen, r.left, middle), GetSysColor(COLOR_WINDOWFRAME));
+    EXPECT_EQ(GetPixel(screen, static_cast<short>(r.right - 1), middle),
+              GetSysColor(COLOR_WINDOWFRAME));
+    EXPECT_EQ(GetPixel(screen, static_cast<short>(r.left + 5), static_cast<short>(r.bottom - 5)),
+              GetSysColor(COLOR_WINDOW))
+        << "the interior is the parent's";
+    int caption = 0;
+    for (short y = r.top; y < r.top + 14; ++y)
+        for (short x = static_cast<short>(r.left + 10); x < r.left + 40; ++x)
+            caption += GetPixel(screen, x, y) == GetSysColor(COLOR_WINDOWTEXT);
+    ReleaseDC(0, screen);
+    EXPECT_GT(caption, 10) << "the caption";
+    PostMessage(GetParent(group), WM_CLOSE, 0, 0);
+    ui.idle();
+}
+
+} // namespace
+} // namespace w16::user::testing
