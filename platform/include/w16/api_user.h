@@ -823,6 +823,10 @@ W16_API void ScrollWindow(HWND hwnd, short dx, short dy, const RECT* lprcScroll,
                           const RECT* lprcClip);
 W16_API BOOL LockWindowUpdate(HWND hwndLock);
 W16_API short DrawText(HDC hdc, LPCSTR lpsz, short cb, LPRECT lprc, UINT fuFormat);
+W16_API LONG TabbedTextOut(HDC hdc, short x, short y, LPCSTR lpsz, short cb, short cTabStops,
+                           const short* lpnTabPositions, short nTabOrigin);
+W16_API DWORD GetTabbedTextExtent(HDC hdc, LPCSTR lpsz, short cb, short cTabStops,
+                                  const short* lpnTabPositions);
 W16_API void DrawFocusRect(HDC hdc, const RECT* lprc);
 
 // --- Timers ---
