@@ -38,7 +38,7 @@ EditControl::~EditControl() = default;
 
 bool EditControl::create(const char* text) {
     reset_format_rect();
-    m_tab_interval = 32 * std::max<int>(1, LOWORD(GetDialogBaseUnits())) / 4;
+    m_tabs = TabStops(32 * std::max<int>(1, LOWORD(GetDialogBaseUnits())) / 4);
     InstanceHeap heap(m_instance);
     m_block = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, 1);
     if (!m_block)
@@ -135,8 +135,32 @@ bool EditControl::set_text(const std::string& text) {
     m_undo.reset();
     m_modified = false;
     refresh();
-    notify(EN_CHANGE);
+    // A single-line field tells its parent of the new text; a multi-line control and a combo
+    // box's field do not.
+    if (!multiline() && !m_combo) {
+        notify(EN_UPDATE);
+        notify(EN_CHANGE);
+    }
     return true;
+}
+
+void EditControl::set_font(HFONT font) {
+    m_font = font;
+    m_measures.reset();
+    invalidate_lines();
+    if (m_focused) {
+        // The caret takes the new font's height.
+        set_focus_caret(false);
+        set_focus_caret(true);
+    }
+    refresh();
+}
+
+void EditControl::set_read_only(bool on) {
+    m_style = on ? (m_style | ES_READONLY) : (m_style & ~static_cast<DWORD>(ES_READONLY));
+    DWORD style = static_cast<DWORD>(GetWindowLong(m_window, GWL_STYLE));
+    SetWindowLong(m_window, GWL_STYLE,
+                  static_cast<LONG>(on ? (style | ES_READONLY) : (style & ~ES_READONLY)));
 }
 
 void EditControl::set_handle(HLOCAL block) {
@@ -163,82 +187,86 @@ std::optional<int> EditControl::wrap_width() {
     return std::max(1, m_format.right - m_format.left);
 }
 
-int EditControl::text_width(std::string_view text) {
-    if (text.empty())
-        return 0;
+const FontMetrics& EditControl::metrics() {
+    measure_font();
+    return m_measures->metrics;
+}
+
+void EditControl::measure_font() {
+    if (m_measures)
+        return;
+    Measures measures;
     HDC dc = GetDC(m_window);
     HGDIOBJ old = m_font ? SelectObject(dc, m_font) : 0;
-    int width = run_width(dc, display_of(text));
+    measures.metrics = font_metrics(dc);
+    short widths[256]{};
+    GetCharWidth(dc, 0, 255, widths);
+    for (int c = 0; c < 256; ++c)
+        measures.widths[c] = std::max<short>(0, widths[c]);
     if (old)
         SelectObject(dc, old);
     ReleaseDC(m_window, dc);
-    return width;
+    m_measures = measures;
+}
+
+int EditControl::advance(int x, char c) {
+    // Only a multi-line control expands its tabs.
+    if (c == '\t' && multiline())
+        return m_tabs.after(x);
+    measure_font();
+    return x + m_measures->widths[static_cast<unsigned char>(m_password ? m_password : c)];
+}
+
+int EditControl::text_width(std::string_view text) {
+    int x = 0;
+    for (char c : text)
+        x = advance(x, c);
+    return x;
 }
 
 void EditControl::set_tab_stops(const short* stops, int count) {
     // Tab stops come in dialog units of the system font; a single one sets the interval.
     int base = std::max<int>(1, LOWORD(GetDialogBaseUnits()));
-    m_tab_stops.clear();
-    m_tab_interval = 32 * base / 4;
-    if (count == 1 && stops && stops[0] > 0)
-        m_tab_interval = stops[0] * base / 4;
-    for (int i = 0; count > 1 && stops && i < count; ++i)
-        m_tab_stops.push_back(stops[i] * base / 4);
-    std::sort(m_tab_stops.begin(), m_tab_stops.end());
+    std::vector<short> pixels;
+    for (int i = 0; stops && i < count; ++i)
+        pixels.push_back(static_cast<short>(stops[i] * base / 4));
+    std::sort(pixels.begin(), pixels.end());
+    m_tabs = TabStops(static_cast<int>(pixels.size()), pixels.data(), 32 * base / 4);
     invalidate_lines();
     refresh();
 }
 
-int EditControl::tab_stop_after(int x) const {
-    for (int stop : m_tab_stops) {
-        if (stop > x)
-            return stop;
-    }
-    int interval = std::max(1, m_tab_interval);
-    return (x / interval + 1) * interval;
-}
-
-int EditControl::run_width(HDC dc, std::string_view text) const {
-    int x = 0;
-    size_t start = 0;
-    while (true) {
-        size_t tab = multiline() ? text.find('\t', start) : std::string_view::npos;
-        std::string_view piece =
-            text.substr(start, tab == std::string_view::npos ? tab : tab - start);
-        x += w16::user::text_width(dc, piece);
-        if (tab == std::string_view::npos)
-            return x;
-        x = tab_stop_after(x);
-        start = tab + 1;
-    }
-}
-
-void EditControl::draw_run(HDC dc, int x, int y, std::string_view text, COLORREF color) const {
+void EditControl::draw_run(HDC dc, int x, int y, std::string_view text, COLORREF color,
+                           int clip_left, int clip_right) {
     COLORREF old_color = SetTextColor(dc, color);
     short old_mode = SetBkMode(dc, TRANSPARENT);
-    int at = 0;
-    size_t start = 0;
-    while (true) {
-        size_t tab = multiline() ? text.find('\t', start) : std::string_view::npos;
-        std::string_view piece =
-            text.substr(start, tab == std::string_view::npos ? tab : tab - start);
-        if (!piece.empty())
-            TextOut(dc, static_cast<short>(x + at), static_cast<short>(y), piece.data(),
-                    static_cast<short>(piece.size()));
-        at += w16::user::text_width(dc, piece);
-        if (tab == std::string_view::npos)
+    // Only the characters that reach into [clip_left, clip_right) are drawn: a long line costs
+    // what its visible part costs.
+    std::string shown;
+    int piece_x = x, at = x;
+    auto flush = [&] {
+        if (!shown.empty())
+            TextOut(dc, static_cast<short>(piece_x), static_cast<short>(y), shown.data(),
+                    static_cast<short>(shown.size()));
+        shown.clear();
+    };
+    for (char c : text) {
+        int next = advance(at, c);
+        bool tab = c == '\t' && multiline();
+        if (tab || next <= clip_left) {
+            flush();
+        } else if (at >= clip_right) {
             break;
-        at = tab_stop_after(at);
-        start = tab + 1;
+        } else {
+            if (shown.empty())
+                piece_x = at;
+            shown += m_password ? m_password : c;
+        }
+        at = next;
     }
+    flush();
     SetBkMode(dc, old_mode);
     SetTextColor(dc, old_color);
-}
-
-std::string EditControl::display_of(std::string_view text) const {
-    if (m_password && !multiline())
-        return std::string(text.size(), m_password);
-    return std::string(text);
 }
 
 const std::vector<EditLine>& EditControl::lines() {
@@ -308,7 +336,7 @@ void EditControl::set_selection(int start, int end) {
     refresh();
 }
 
-bool EditControl::replace_selection(const std::string& input, bool typed) {
+bool EditControl::replace_selection(const std::string& input) {
     std::string insert = input;
     if (m_style & ES_UPPERCASE)
         std::transform(insert.begin(), insert.end(), insert.begin(), [](char c) {
@@ -326,7 +354,7 @@ bool EditControl::replace_selection(const std::string& input, bool typed) {
     }
     uint32_t start = sel_start(), end = sel_end();
     std::string result = m_text.substr(0, start) + insert + m_text.substr(end);
-    if (typed) {
+    if (!insert.empty()) {
         size_t kept = m_text.size() - (end - start);
         if (kept + insert.size() > m_limit) {
             insert.resize(m_limit > kept ? m_limit - kept : 0);
@@ -337,12 +365,18 @@ bool EditControl::replace_selection(const std::string& input, bool typed) {
         }
         if (!multiline() && !(m_style & ES_AUTOHSCROLL)) {
             // A field that does not scroll takes only what its width shows.
-            int width = m_format.right - m_format.left;
-            while (!insert.empty() && text_width(result) > width) {
-                insert.pop_back();
-                result = m_text.substr(0, start) + insert + m_text.substr(end);
+            int room = m_format.right - m_format.left -
+                       text_width(std::string_view(m_text).substr(0, start)) -
+                       text_width(std::string_view(m_text).substr(end));
+            size_t fits = 0;
+            for (int used = 0; fits < insert.size(); ++fits) {
+                used = advance(used, insert[fits]);
+                if (used > room)
+                    break;
             }
-            if (text_width(result) > width || (insert.empty() && !input.empty())) {
+            if (fits < insert.size()) {
+                insert.resize(fits);
+                result = m_text.substr(0, start) + insert + m_text.substr(end);
                 notify(EN_MAXTEXT);
                 if (insert.empty() && start == end)
                     return false;
@@ -409,22 +443,22 @@ void EditControl::on_char(char c) {
             uint32_t back = (m_caret >= 2 && m_text.compare(m_caret - 2, 2, "\r\n") == 0) ? 2 : 1;
             m_anchor = m_caret - back;
         }
-        replace_selection("", true);
+        replace_selection("");
         return;
     }
     if (u == '\r') {
         if (multiline())
-            replace_selection("\r\n", true);
+            replace_selection("\r\n");
         return;
     }
     if (u == '\t') {
         if (multiline())
-            replace_selection("\t", true);
+            replace_selection("\t");
         return;
     }
     if (u < 32)
         return;
-    replace_selection(std::string(1, c), true);
+    replace_selection(std::string(1, c));
 }
 
 void EditControl::move_caret(uint32_t offset, bool extend) {
@@ -436,6 +470,15 @@ void EditControl::move_caret(uint32_t offset, bool extend) {
 }
 
 void EditControl::on_key(UINT vkey) {
+    if (m_combo) {
+        // The keys that work a combo box's list go to the combo box.
+        bool dropped = SendMessage(m_combo, CB_GETDROPPEDSTATE, 0, 0) != 0;
+        if (vkey == VK_UP || vkey == VK_DOWN || vkey == VK_PRIOR || vkey == VK_NEXT ||
+            vkey == VK_F4 || (dropped && (vkey == VK_RETURN || vkey == VK_ESCAPE))) {
+            SendMessage(m_combo, WM_KEYDOWN, vkey, 0);
+            return;
+        }
+    }
     bool shift = GetKeyState(VK_SHIFT) < 0;
     bool ctrl = GetKeyState(VK_CONTROL) < 0;
     const auto& all = lines();
@@ -485,7 +528,7 @@ void EditControl::on_key(UINT vkey) {
                 break;
             m_anchor = m_caret + (m_text.compare(m_caret, 2, "\r\n") == 0 ? 2 : 1);
         }
-        replace_selection("", true);
+        replace_selection("");
         break;
     case VK_INSERT:
         if (ctrl)
@@ -498,44 +541,41 @@ void EditControl::on_key(UINT vkey) {
     }
 }
 
+int EditControl::line_left(const EditLine& line) {
+    UINT align = m_style & 0x3;
+    if (align != ES_CENTER && align != ES_RIGHT)
+        return m_format.left - m_x_offset;
+    int width = text_width(std::string_view(m_text).substr(line.start, line.length));
+    if (align == ES_CENTER)
+        return m_format.left + (m_format.right - m_format.left - width) / 2;
+    return m_format.right - width;
+}
+
 uint32_t EditControl::offset_at(POINT p) {
     const auto& all = lines();
-    FontMetrics metrics{};
-    HDC dc = GetDC(m_window);
-    HGDIOBJ old = m_font ? SelectObject(dc, m_font) : 0;
-    metrics = font_metrics(dc);
-    if (old)
-        SelectObject(dc, old);
-    ReleaseDC(m_window, dc);
-    int height = std::max<int>(1, metrics.height);
+    int height = std::max<int>(1, metrics().height);
     int line = multiline() ? m_first_line + (p.y - m_format.top) / height : 0;
     line = std::clamp(line, 0, static_cast<int>(all.size()) - 1);
     const EditLine& l = all[line];
-    int x = p.x - m_format.left + m_x_offset;
-    uint32_t best = l.start;
-    for (uint32_t i = 0; i <= l.length; ++i) {
-        int width = text_width(std::string_view(m_text).substr(l.start, i));
-        if (width > x) {
-            int previous = i ? text_width(std::string_view(m_text).substr(l.start, i - 1)) : 0;
-            return l.start + ((x - previous) * 2 < (width - previous) ? (i ? i - 1 : 0) : i);
-        }
-        best = l.start + i;
+    // The character boundary nearest the point.
+    int x = p.x - line_left(l);
+    int at = 0;
+    for (uint32_t i = 0; i < l.length; ++i) {
+        int next = advance(at, m_text[l.start + i]);
+        if (next > x)
+            return l.start + ((x - at) * 2 < (next - at) ? i : i + 1);
+        at = next;
     }
-    return best;
+    return l.start + l.length;
 }
 
 POINT EditControl::position_of(uint32_t offset) {
     const auto& all = lines();
-    int line = static_cast<int>(edit_line_of(all, offset));
-    HDC dc = GetDC(m_window);
-    HGDIOBJ old = m_font ? SelectObject(dc, m_font) : 0;
-    FontMetrics metrics = font_metrics(dc);
-    if (old)
-        SelectObject(dc, old);
-    ReleaseDC(m_window, dc);
-    int x = text_width(std::string_view(m_text).substr(all[line].start, offset - all[line].start));
-    return {static_cast<short>(m_format.left + x - m_x_offset),
-            static_cast<short>(m_format.top + (line - m_first_line) * metrics.height)};
+    const EditLine& line = all[edit_line_of(all, offset)];
+    int index = static_cast<int>(&line - all.data());
+    int x = text_width(std::string_view(m_text).substr(line.start, offset - line.start));
+    return {static_cast<short>(line_left(line) + x),
+            static_cast<short>(m_format.top + (index - m_first_line) * metrics().height)};
 }
 
 void EditControl::on_mouse_down(POINT client, bool extend) {
@@ -590,7 +630,7 @@ void EditControl::cut() {
 
 void EditControl::clear() {
     if (sel_start() != sel_end() && !(m_style & ES_READONLY))
-        replace_selection("", false);
+        replace_selection("");
 }
 
 void EditControl::paste() {
@@ -605,7 +645,7 @@ void EditControl::paste() {
     }
     CloseClipboard();
     if (!pasted.empty())
-        replace_selection(pasted, true);
+        replace_selection(pasted);
 }
 
 void EditControl::reset_format_rect() {
@@ -623,13 +663,7 @@ void EditControl::reset_format_rect() {
 }
 
 int EditControl::visible_lines() {
-    HDC dc = GetDC(m_window);
-    HGDIOBJ old = m_font ? SelectObject(dc, m_font) : 0;
-    FontMetrics metrics = font_metrics(dc);
-    if (old)
-        SelectObject(dc, old);
-    ReleaseDC(m_window, dc);
-    return std::max(1, (m_format.bottom - m_format.top) / std::max<int>(1, metrics.height));
+    return std::max(1, (m_format.bottom - m_format.top) / std::max<int>(1, metrics().height));
 }
 
 void EditControl::scroll_lines(int count, int pixels) {
@@ -718,22 +752,19 @@ void EditControl::on_scroll(bool vertical, WORD code, short thumb) {
 void EditControl::set_focus(bool focused) {
     m_focused = focused;
     m_selecting = false;
-    if (focused) {
-        HDC dc = GetDC(m_window);
-        HGDIOBJ old = m_font ? SelectObject(dc, m_font) : 0;
-        FontMetrics metrics = font_metrics(dc);
-        if (old)
-            SelectObject(dc, old);
-        ReleaseDC(m_window, dc);
-        CreateCaret(m_window, 0, 1, metrics.height);
-        update_caret();
-        ShowCaret(m_window);
-        notify(EN_SETFOCUS);
-    } else {
-        DestroyCaret();
-        notify(EN_KILLFOCUS);
-    }
+    set_focus_caret(focused);
+    notify(focused ? EN_SETFOCUS : EN_KILLFOCUS);
     InvalidateRect(m_window, nullptr, TRUE);
+}
+
+void EditControl::set_focus_caret(bool on) {
+    if (!on) {
+        DestroyCaret();
+        return;
+    }
+    CreateCaret(m_window, 0, 1, metrics().height);
+    update_caret();
+    ShowCaret(m_window);
 }
 
 void EditControl::update_caret() {
@@ -748,7 +779,7 @@ void EditControl::paint(HDC dc) {
     GetClientRect(m_window, &client);
     fill_rect_sys(dc, client, COLOR_WINDOW);
     HGDIOBJ old = m_font ? SelectObject(dc, m_font) : 0;
-    FontMetrics metrics = font_metrics(dc);
+    int height = metrics().height;
     const auto& all = lines();
     bool show_selection = m_focused || (m_style & ES_NOHIDESEL);
     COLORREF text_color =
@@ -756,37 +787,28 @@ void EditControl::paint(HDC dc) {
     int y = m_format.top;
     for (int i = m_first_line; i < static_cast<int>(all.size()) && y < m_format.bottom; ++i) {
         const EditLine& l = all[i];
-        std::string shown = display_of(std::string_view(m_text).substr(l.start, l.length));
-        int width = run_width(dc, shown);
-        int x = m_format.left - m_x_offset;
-        UINT align = m_style & 0x3;
-        if (align == ES_CENTER)
-            x = m_format.left + (m_format.right - m_format.left - width) / 2;
-        else if (align == ES_RIGHT)
-            x = m_format.right - width;
+        std::string_view shown = std::string_view(m_text).substr(l.start, l.length);
+        int x = line_left(l);
         RECT row{m_format.left, static_cast<short>(y), m_format.right,
-                 static_cast<short>(y + metrics.height)};
-        draw_run(dc, x, row.top, shown, text_color);
+                 static_cast<short>(y + height)};
+        draw_run(dc, x, row.top, shown, text_color, row.left, row.right);
         uint32_t from = std::max(sel_start(), l.start),
                  to = std::min(sel_end(), l.start + l.length);
         if (show_selection && from < to) {
-            int left =
-                x +
-                run_width(dc, display_of(std::string_view(m_text).substr(l.start, from - l.start)));
-            int right =
-                x +
-                run_width(dc, display_of(std::string_view(m_text).substr(l.start, to - l.start)));
-            RECT highlight{static_cast<short>(left), row.top, static_cast<short>(right),
-                           row.bottom};
+            int left = x + text_width(shown.substr(0, from - l.start));
+            int right = x + text_width(shown.substr(0, to - l.start));
+            RECT highlight{static_cast<short>(std::max<int>(left, row.left - 1)), row.top,
+                           static_cast<short>(std::min<int>(right, row.right + 1)), row.bottom};
             fill_rect_sys(dc, highlight, COLOR_HIGHLIGHT);
             // The line again in the highlight colour, seen only through the selection, so that
             // its tabs fall where they fell.
             short saved = SaveDC(dc);
             IntersectClipRect(dc, highlight.left, highlight.top, highlight.right, highlight.bottom);
-            draw_run(dc, x, row.top, shown, GetSysColor(COLOR_HIGHLIGHTTEXT));
+            draw_run(dc, x, row.top, shown, GetSysColor(COLOR_HIGHLIGHTTEXT), highlight.left,
+                     highlight.right);
             RestoreDC(dc, saved);
         }
-        y += metrics.height;
+        y += height;
     }
     if (old)
         SelectObject(dc, old);

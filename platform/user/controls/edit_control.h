@@ -5,13 +5,16 @@
 // refused (EN_ERRSPACE) and the old one kept.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "user/controls/control_paint.h"
 #include "user/controls/edit_lines.h"
 #include "user/controls/scroll_bar.h"
+#include "user/tab_stops.h"
 #include "w16/api_dialogs.h"
 
 namespace w16::user {
@@ -30,7 +33,6 @@ public:
     HWND window() const { return m_window; }
     bool multiline() const { return (m_style & ES_MULTILINE) != 0; }
 
-    // --- Text ---
     const std::string& text();
     // Replaces the whole text (WM_SETTEXT); false when it does not fit the heap.
     bool set_text(const std::string& text);
@@ -41,7 +43,6 @@ public:
     // EM_SETHANDLE: the control now shows and edits the block the program lent.
     void set_handle(HLOCAL block);
 
-    // --- Lines ---
     const std::vector<EditLine>& lines();
     int line_count() { return static_cast<int>(lines().size()); }
     int line_from_char(int offset);
@@ -50,13 +51,13 @@ public:
     // EM_GETLINE: at most `capacity` characters of the line, without a terminator.
     int get_line(int line, char* buffer, int capacity);
 
-    // --- Selection and editing ---
     uint32_t sel_start() const { return std::min(m_anchor, m_caret); }
     uint32_t sel_end() const { return std::max(m_anchor, m_caret); }
     void set_selection(int start, int end);
-    // Replaces the selection; `typed` input is held to the limit and, in a field that does not
-    // scroll, to what its width shows. Returns false when nothing could be put in.
-    bool replace_selection(const std::string& text, bool typed);
+    // Replaces the selection, as typing, pasting and EM_REPLACESEL do: what is put in is held to
+    // the limit and, in a field that does not scroll, to what its width shows (EN_MAXTEXT tells
+    // the parent of what was left out). Returns false when nothing could be put in.
+    bool replace_selection(const std::string& text);
     bool can_undo() const { return m_undo.has_value(); }
     bool undo();
     void empty_undo() { m_undo.reset(); }
@@ -64,17 +65,21 @@ public:
     void set_modified(bool modified) { m_modified = modified; }
     // EM_LIMITTEXT: 0 lifts the limit to all that a segment holds.
     void set_limit(uint16_t limit) { m_limit = limit ? limit : 0xFFFF; }
-    void set_password_char(char c) { m_password = c; }
+    void set_password_char(char c) {
+        m_password = multiline() ? 0 : c;
+        refresh();
+    }
     char password_char() const { return m_password; }
+    void set_read_only(bool on);
+    // The edit field of a combo box: its WM_SETTEXT tells no one, and the keys that work the
+    // list go to the combo box.
+    void set_combo(HWND combo) { m_combo = combo; }
+    HWND combo() const { return m_combo; }
     // EM_SETTABSTOPS: none for every 32 dialog units, one for that interval, or the stops.
     void set_tab_stops(const short* stops, int count);
-    void set_font(HFONT font) {
-        m_font = font;
-        invalidate_lines();
-    }
+    void set_font(HFONT font);
     HFONT font() const { return m_font; }
 
-    // --- Input ---
     void on_char(char c);
     void on_key(UINT vkey);
     void on_mouse_down(POINT client, bool extend);
@@ -85,7 +90,6 @@ public:
     void paste();
     void clear();
 
-    // --- View ---
     RECT format_rect() const { return m_format; }
     void set_format_rect(const RECT& rect) {
         m_format = rect;
@@ -101,18 +105,24 @@ public:
     void update_caret();
 
 private:
+    // The caret lives while the control has the focus, as tall as a line of its font.
+    void set_focus_caret(bool on);
+    // The metrics of the control's font, measured once for each font.
+    const FontMetrics& metrics();
     bool store(const std::string& text);
     std::string formatted(const std::string& text);
     static std::string unformatted(std::string_view bytes);
     void notify(WORD code);
     void invalidate_lines() { m_lines_valid = false; }
     std::optional<int> wrap_width();
+    // The pen position after `c` drawn at `x`: a tab moves to its stop.
+    int advance(int x, char c);
     int text_width(std::string_view text);
-    // Widths and drawing of a line's run with its tabs at the control's tab stops.
-    int run_width(HDC dc, std::string_view text) const;
-    void draw_run(HDC dc, int x, int y, std::string_view text, COLORREF color) const;
-    int tab_stop_after(int x) const;
-    std::string display_of(std::string_view text) const;
+    void measure_font();
+    void draw_run(HDC dc, int x, int y, std::string_view text, COLORREF color, int clip_left,
+                  int clip_right);
+    // Where a line starts on the screen, as its alignment and the scrolling put it.
+    int line_left(const EditLine& line);
     uint32_t offset_at(POINT client);
     POINT position_of(uint32_t offset);
     void move_caret(uint32_t offset, bool extend);
@@ -122,6 +132,7 @@ private:
     void update_scroll_bars();
 
     HWND m_window;
+    HWND m_combo = 0;
     DWORD m_style;
     HINSTANCE m_instance;
     HLOCAL m_block = 0;
@@ -134,6 +145,12 @@ private:
     bool m_modified = false;
     char m_password = 0;
     HFONT m_font = 0;
+    // The font's metrics and character widths: the control measures its text with them.
+    struct Measures {
+        FontMetrics metrics;
+        std::array<short, 256> widths{};
+    };
+    std::optional<Measures> m_measures;
     RECT m_format{};
     int m_first_line = 0;
     int m_x_offset = 0;
@@ -145,9 +162,8 @@ private:
         uint32_t caret;
     };
     std::optional<Undo> m_undo;
-    std::vector<int> m_tab_stops; // pixels
+    TabStops m_tabs{64};
     bool m_soft_breaks = false;
-    int m_tab_interval = 64;
     ScrollState m_shown_vscroll{0, -1, -1, true};
     ScrollState m_shown_hscroll{0, -1, -1, true};
 };

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "kernel/session.h"
+#include "w16/api_kernel.h"
 #include "user/controls/control_procs.h"
 #include "user/controls/edit_control.h"
 
@@ -44,6 +45,11 @@ LRESULT edit_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         DWORD style = static_cast<DWORD>(create->style);
         // A multi-line control without a horizontal scroll bar or automatic scrolling wraps.
         auto control = std::make_unique<EditControl>(window, style, create->hInstance);
+        char parent_class[16] = {};
+        if (create->hwndParent)
+            GetClassName(create->hwndParent, parent_class, sizeof parent_class);
+        if (lstrcmpi(parent_class, "COMBOBOX") == 0)
+            control->set_combo(create->hwndParent);
         edits().controls[window] = std::move(control);
         return DefWindowProc(window, message, wparam, lparam);
     }
@@ -82,7 +88,10 @@ LRESULT edit_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         return edit->font();
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-        if (edit->multiline())
+        // A multi-line control takes Enter and Tab; a combo box's field takes Enter and Escape
+        // while the list is down, to close it.
+        if (edit->multiline() ||
+            (edit->combo() && SendMessage(edit->combo(), CB_GETDROPPEDSTATE, 0, 0)))
             code |= DLGC_WANTALLKEYS;
         return code;
     }
@@ -98,6 +107,11 @@ LRESULT edit_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_KEYDOWN:
         edit->on_key(wparam);
         return 0;
+    case WM_SYSKEYDOWN:
+        // Alt+Down and Alt+Up open and close a combo box's list.
+        if (edit->combo() && (wparam == VK_DOWN || wparam == VK_UP))
+            return SendMessage(edit->combo(), message, wparam, lparam);
+        break;
     case WM_LBUTTONDOWN: {
         if (GetFocus() != window)
             SetFocus(window);
@@ -145,9 +159,13 @@ LRESULT edit_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         return 1;
     case WM_PAINT: {
         PAINTSTRUCT ps;
+        // The caret is an inversion of the screen: it goes while the text is drawn under it
+        // and comes back where the text now puts it.
+        HideCaret(window);
         HDC dc = BeginPaint(window, &ps);
         edit->paint(dc);
         EndPaint(window, &ps);
+        ShowCaret(window);
         return 0;
     }
     case WM_ENABLE:
@@ -224,7 +242,7 @@ LRESULT edit_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     case EM_LINELENGTH:
         return edit->line_length(static_cast<short>(wparam));
     case EM_REPLACESEL:
-        edit->replace_selection(lparam ? reinterpret_cast<const char*>(lparam) : "", false);
+        edit->replace_selection(lparam ? reinterpret_cast<const char*>(lparam) : "");
         return 0;
     case EM_GETLINE: {
         auto* buffer = reinterpret_cast<char*>(lparam);
@@ -245,6 +263,11 @@ LRESULT edit_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     case EM_SETPASSWORDCHAR:
         edit->set_password_char(static_cast<char>(wparam));
         return 0;
+    case EM_GETPASSWORDCHAR:
+        return static_cast<unsigned char>(edit->password_char());
+    case EM_SETREADONLY:
+        edit->set_read_only(wparam != 0);
+        return TRUE;
     case EM_SETTABSTOPS:
         if (!edit->multiline())
             return FALSE;

@@ -284,3 +284,201 @@ TEST(EditBox, FormattedLinesMarkWhereTheControlWrapped) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+// What the parent hears and what the control holds after one message, as Windows answers: the
+// limit holds for EM_REPLACESEL too, a field that does not scroll takes what its width shows,
+// and WM_SETTEXT tells the parent of a single-line field's new text only.
+TEST(EditMessages, NotificationsAndLimitsTable) {
+    struct Case {
+        const char* name;
+        DWORD style;
+        short width;
+        std::function<void(HWND)> setup;
+        std::function<void(HWND)> action;
+        const char* text; // what the control holds afterwards; null: what fits the field
+        std::vector<std::string> heard;
+    };
+    auto set = [](const char* text) { return [text](HWND edit) { SetWindowText(edit, text); }; };
+    auto replace = [](const char* text) {
+        return [text](HWND edit) {
+            SendMessage(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text));
+        };
+    };
+    auto limit = [](WPARAM n) { return [n](HWND edit) { SendMessage(edit, EM_LIMITTEXT, n, 0); }; };
+    const std::string update = "WM_COMMAND 7/" + std::to_string(EN_UPDATE);
+    const std::string change = "WM_COMMAND 7/" + std::to_string(EN_CHANGE);
+    const std::string max = "WM_COMMAND 7/" + std::to_string(EN_MAXTEXT);
+    constexpr DWORD kField = WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL;
+    constexpr DWORD kBox = WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL;
+    const Case cases[] = {
+        {"SetTextOfAFieldTells", kField, 200, nullptr, set("Kestra"), "Kestra", {update, change}},
+        {"SetTextOfABoxTellsNothing", kBox, 200, nullptr, set("Kestra"), "Kestra", {}},
+        {"SetTextIgnoresTheLimit",
+         kField,
+         200,
+         limit(3),
+         set("Kestra"),
+         "Kestra",
+         {update, change}},
+        {"ReplaceSelTells", kField, 200, nullptr, replace("Kestra"), "Kestra", {update, change}},
+        {"ReplaceSelKeepsUpToTheLimit",
+         kField,
+         200,
+         limit(5),
+         replace("Kestra prints pictures"),
+         "Kestr",
+         {max, update, change}},
+        {"ReplaceSelIntoAFullField",
+         kField,
+         200,
+         [&](HWND edit) {
+             SetWindowText(edit, "12345");
+             SendMessage(edit, EM_LIMITTEXT, 5, 0);
+             SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(5, 5));
+         },
+         replace("6"),
+         "12345",
+         {max}},
+        {"ReplaceSelOverTheSelectionMakesRoom",
+         kField,
+         200,
+         [&](HWND edit) {
+             SetWindowText(edit, "12345");
+             SendMessage(edit, EM_LIMITTEXT, 5, 0);
+             SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(3, 5));
+         },
+         replace("abc"),
+         "123ab",
+         {max, update, change}},
+        {"AFieldThatDoesNotScrollTakesWhatItShows",
+         WS_CHILD | WS_VISIBLE | WS_BORDER,
+         40,
+         nullptr,
+         replace("Kestra prints pictures"),
+         nullptr,
+         {max, update, change}},
+        {"AFieldThatScrollsTakesAll",
+         kField,
+         40,
+         nullptr,
+         replace("Kestra prints pictures"),
+         "Kestra prints pictures",
+         {update, change}},
+    };
+    UiSession ui;
+    MessageLog log;
+    current_log() = &log;
+    ui.start([&] {
+        HWND parent = make_logging_window();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            HWND edit = CreateWindow("EDIT", "", c.style, 10, 10, c.width, 24, parent, 7, kInstance,
+                                     nullptr);
+            if (c.setup)
+                c.setup(edit);
+            log.entries.clear();
+            c.action(edit);
+            EXPECT_EQ(log.entries, c.heard);
+            char text[64] = {};
+            GetWindowText(edit, text, sizeof text);
+            if (c.text) {
+                EXPECT_STREQ(text, c.text);
+            } else {
+                // As much of the text as the field's width shows, and not a character more.
+                RECT format{};
+                SendMessage(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+                HDC dc = GetDC(edit);
+                size_t n = std::strlen(text);
+                EXPECT_GT(n, 0u);
+                EXPECT_LE(LOWORD(GetTextExtent(dc, text, static_cast<short>(n))),
+                          format.right - format.left);
+                std::string one_more = std::string("Kestra prints pictures").substr(0, n + 1);
+                EXPECT_GT(LOWORD(GetTextExtent(dc, one_more.c_str(),
+                                               static_cast<short>(one_more.size()))),
+                          format.right - format.left);
+                ReleaseDC(edit, dc);
+            }
+            DestroyWindow(edit);
+        }
+        DestroyWindow(parent);
+    });
+    current_log() = nullptr;
+}
+
+} // namespace
+} // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+// The caret as a person sees it: a column of inverted pixels, one line high, where the next
+// character goes; it moves with typing and the arrows and goes with the focus.
+TEST(EditCaret, ShowsWhereTheNextCharacterGoesAndLeavesWithTheFocus) {
+    UiSession ui;
+    HWND parent = 0, edit = 0;
+    ui.start([&] {
+        parent = make_logging_window();
+        edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 10, 10,
+                            200, 24, parent, 101, kInstance, nullptr);
+        SetFocus(edit);
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    });
+    RECT format{};
+    SendMessage(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    HDC dc = GetDC(edit);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    auto width = [&](const char* text) {
+        return static_cast<short>(
+            LOWORD(GetTextExtent(dc, text, static_cast<short>(strlen(text)))));
+    };
+    // The caret's column on the screen: how many of its pixels are inverted from the window's
+    // white.
+    auto inverted = [&](short x) {
+        POINT top{x, format.top};
+        ClientToScreen(edit, &top);
+        HDC screen = GetDC(0);
+        int n = 0;
+        for (short y = 0; y < tm.tmHeight; ++y)
+            n += GetPixel(screen, top.x, static_cast<short>(top.y + y)) == RGB(0, 0, 0);
+        ReleaseDC(0, screen);
+        return n;
+    };
+    auto caret_x = [] {
+        POINT p{};
+        GetCaretPos(&p);
+        return p.x;
+    };
+    ui.key('A');
+    ui.key('B');
+    short after_ab = static_cast<short>(format.left + width("ab"));
+    EXPECT_EQ(caret_x(), after_ab);
+    EXPECT_EQ(inverted(after_ab), tm.tmHeight) << "the caret shows after the text";
+    ui.key('C');
+    short after_abc = static_cast<short>(format.left + width("abc"));
+    EXPECT_EQ(caret_x(), after_abc);
+    EXPECT_EQ(inverted(after_abc), tm.tmHeight);
+    EXPECT_LT(inverted(after_ab), tm.tmHeight) << "and no longer where it was";
+    ui.key(VK_LEFT);
+    EXPECT_EQ(caret_x(), format.left + width("ab"));
+    EXPECT_LT(inverted(after_abc), tm.tmHeight);
+    SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(0, 0));
+    ui.idle();
+    EXPECT_EQ(caret_x(), format.left);
+    SetFocus(parent);
+    ui.idle();
+    EXPECT_EQ(inverted(format.left), 0) << "the caret went with the focus";
+    ReleaseDC(edit, dc);
+    PostMessage(parent, WM_CLOSE, 0, 0);
+    ui.idle();
+}
+
+} // namespace
+} // namespace w16::user::testing
