@@ -73,10 +73,11 @@ std::vector<uint8_t> file_dialog_template(FileDialogKind kind, DWORD flags,
            W16_DIALOG_CLASS_LISTBOX, "");
     w.item(6, 104, 90, 9, kNoId, SS_LEFT, W16_DIALOG_CLASS_STATIC,
            kind == FileDialogKind::Open ? "List Files of &Type:" : "Save File as &Type:");
-    w.item(6, 114, 90, 14, cmb1, CBS_DROPDOWNLIST | CBS_HASSTRINGS | WS_TABSTOP,
+    // A combo box's height is what its list drops to; its window is only its field.
+    w.item(6, 114, 90, 36, cmb1, CBS_DROPDOWNLIST | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP,
            W16_DIALOG_CLASS_COMBOBOX, "");
     w.item(110, 104, 92, 9, kNoId, SS_LEFT, W16_DIALOG_CLASS_STATIC, "Dri&ves:");
-    w.item(110, 114, 92, 14, cmb2, CBS_DROPDOWNLIST | CBS_HASSTRINGS | WS_TABSTOP,
+    w.item(110, 114, 92, 68, cmb2, CBS_DROPDOWNLIST | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP,
            W16_DIALOG_CLASS_COMBOBOX, "");
     w.item(208, 6, 50, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, W16_DIALOG_CLASS_BUTTON, "OK");
     w.item(208, 24, 50, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, W16_DIALOG_CLASS_BUTTON,

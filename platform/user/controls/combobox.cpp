@@ -1,6 +1,7 @@
 // The "COMBOBOX" class: an edit field (CBS_SIMPLE, CBS_DROPDOWN) or a selection field
 // (CBS_DROPDOWNLIST) over a list that is always shown (CBS_SIMPLE) or drops down below the
 // field when its button is pressed, as a top-most pop-up list.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -23,9 +24,18 @@ struct Combo {
     HWND edit = 0;
     HWND list = 0;
     bool dropped = false;
-    int field_height = 0;
+    bool focused = false;    // the combo box or its edit field holds the focus
+    bool laying_out = false; // its own moves of the windows, not a program's
+    // The selection field's text height: the font's, until CB_SETITEMHEIGHT of -1 sets it.
+    int selection_height = 16;
+    bool selection_height_set = false;
+    // The height the list drops to (or, for CBS_SIMPLE, the whole box's height): what the box
+    // was made with less the field.
+    int list_height = 0;
     HFONT font = 0;
     UINT kind() const { return style & 0x3; }
+    // The field, and so a drop-down box's window, is the text's height and 6 pixels of frame.
+    int field_height() const { return selection_height + 6; }
 };
 
 struct Combos final : Component {
@@ -48,8 +58,40 @@ void notify(HWND combo, short code) {
 RECT button_rect(HWND combo, const Combo& c) {
     RECT client{};
     GetClientRect(combo, &client);
-    short size = static_cast<short>(c.field_height);
+    short size = static_cast<short>(c.field_height());
     return {static_cast<short>(client.right - size), 0, client.right, size};
+}
+
+// Places the field, the edit control and a simple box's list in the box; a drop-down box's
+// window is just its field.
+void lay_out(HWND combo, Combo& c) {
+    RECT r{};
+    GetWindowRect(combo, &r);
+    short width = static_cast<short>(r.right - r.left);
+    short field = static_cast<short>(c.field_height());
+    c.laying_out = true;
+    if (c.kind() != CBS_SIMPLE)
+        SetWindowPos(combo, 0, 0, 0, width, field, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (c.edit)
+        MoveWindow(c.edit, 0, 0, c.kind() == CBS_SIMPLE ? width : static_cast<short>(width - field),
+                   field, TRUE);
+    if (c.kind() == CBS_SIMPLE && c.list)
+        MoveWindow(c.list, 0, field, width, static_cast<short>(std::max(0, c.list_height - field)),
+                   TRUE);
+    c.laying_out = false;
+    InvalidateRect(combo, nullptr, TRUE);
+}
+
+// How tall the list drops: the height the box was made with, less the field, in whole items
+// unless CBS_NOINTEGRALHEIGHT, and never less than one item. Windows 3.1 keeps that height
+// however few the items are (later versions shrink the list to its items).
+int dropped_height(const Combo& c) {
+    ListBox* list = find_listbox(c.list);
+    int item = list ? list->item_height() : 16;
+    int room = c.list_height;
+    if (!(c.style & (CBS_NOINTEGRALHEIGHT | CBS_OWNERDRAWVARIABLE)))
+        room = 2 + std::max(0, room - 2) / item * item;
+    return std::max(room, item + 2);
 }
 
 std::string selected_text(const Combo& c) {
@@ -77,12 +119,16 @@ void drop(HWND combo, Combo& c, bool down) {
         notify(combo, CBN_DROPDOWN);
         RECT r{};
         GetWindowRect(combo, &r);
-        ListBox* list = find_listbox(c.list);
-        int items = list ? std::min(std::max(list->count(), 1), 8) : 1;
-        int height = items * (list ? list->item_height() : 16) + 2;
-        SetWindowPos(c.list, HWND_TOPMOST, r.left, static_cast<short>(r.top + c.field_height),
+        int height = dropped_height(c);
+        // Below the box, or above it where the screen ends first.
+        int top = r.bottom;
+        if (top + height > GetSystemMetrics(SM_CYSCREEN) && r.top - height >= 0)
+            top = r.top - height;
+        SetWindowPos(c.list, HWND_TOPMOST, r.left, static_cast<short>(top),
                      static_cast<short>(r.right - r.left), static_cast<short>(height),
                      SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        if (ListBox* list = find_listbox(c.list); list && list->current() >= 0)
+            list->ensure_visible(static_cast<int>(list->current()));
         SetCapture(c.list);
     } else {
         if (GetCapture() == c.list)
@@ -90,6 +136,34 @@ void drop(HWND combo, Combo& c, bool down) {
         ShowWindow(c.list, SW_HIDE);
         notify(combo, CBN_CLOSEUP);
     }
+}
+
+// The selection moved in the list: the parent hears of it before the field shows it.
+void selection_changed(HWND combo, Combo& c) {
+    notify(combo, CBN_SELCHANGE);
+    show_selection(combo, c);
+}
+
+void gain_focus(HWND combo, Combo& c) {
+    if (c.focused)
+        return;
+    c.focused = true;
+    if (c.edit)
+        SendMessage(c.edit, EM_SETSEL, 0, MAKELPARAM(0, 0x7FFF));
+    notify(combo, CBN_SETFOCUS);
+    InvalidateRect(combo, nullptr, TRUE);
+}
+
+// The focus went to `next`: outside the box, the list closes and the parent hears it.
+void lose_focus(HWND combo, Combo& c, HWND next) {
+    if (next && (next == combo || next == c.edit || next == c.list))
+        return;
+    drop(combo, c, false);
+    if (!c.focused)
+        return;
+    c.focused = false;
+    notify(combo, CBN_KILLFOCUS);
+    InvalidateRect(combo, nullptr, TRUE);
 }
 
 HWND combo_of_list(HWND list) {
@@ -134,7 +208,7 @@ LRESULT dropdown_list_proc(HWND list_window, UINT message, WPARAM wparam, LPARAM
 void paint_field(HWND combo, Combo& c, HDC dc) {
     RECT client{};
     GetClientRect(combo, &client);
-    RECT field{0, 0, client.right, static_cast<short>(c.field_height)};
+    RECT field{0, 0, client.right, static_cast<short>(c.field_height())};
     if (c.kind() != CBS_SIMPLE) {
         RECT button = button_rect(combo, c);
         fill_rect_sys(dc, button, COLOR_BTNFACE);
@@ -172,36 +246,43 @@ HWND combo_list_window(HWND combo) {
 }
 
 LRESULT combobox_proc(HWND combo, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        // The scroll bar and the border a template gives the box belong to its list and its
+        // field; the box's own window has neither.
+        DWORD style = static_cast<DWORD>(GetWindowLong(combo, GWL_STYLE));
+        SetWindowLong(combo, GWL_STYLE,
+                      static_cast<LONG>(style & ~(WS_VSCROLL | WS_HSCROLL | WS_BORDER)));
+        return DefWindowProc(combo, message, wparam, lparam);
+    }
     if (message == WM_CREATE) {
         auto* create = reinterpret_cast<CREATESTRUCT*>(lparam);
         Combo& c = Session::current()->component<Combos>().combos[combo];
         c.style = static_cast<DWORD>(create->style);
         HDC dc = GetDC(combo);
-        c.field_height = font_metrics(dc).height + 6;
+        c.selection_height = font_metrics(dc).height;
         ReleaseDC(combo, dc);
-        RECT client{};
-        GetClientRect(combo, &client);
+        c.list_height =
+            c.kind() == CBS_SIMPLE ? create->cy : std::max(0, create->cy - c.field_height());
         HINSTANCE instance = create->hInstance;
-        short width = client.right;
+        short width = create->cx;
+        short field = static_cast<short>(c.field_height());
         if (c.kind() != CBS_DROPDOWNLIST) {
-            short edit_width =
-                static_cast<short>(c.kind() == CBS_SIMPLE ? width : width - c.field_height);
             DWORD edit_style = WS_CHILD | WS_VISIBLE | WS_BORDER |
                                ((c.style & CBS_AUTOHSCROLL) ? ES_AUTOHSCROLL : 0);
-            c.edit =
-                CreateWindow("EDIT", create->lpszName, edit_style, 0, 0, edit_width,
-                             static_cast<short>(c.field_height), combo, kEditId, instance, nullptr);
+            c.edit = CreateWindow("EDIT", create->lpszName, edit_style, 0, 0, width, field, combo,
+                                  kEditId, instance, nullptr);
             if (!c.edit)
                 return -1;
         }
-        DWORD list_style = WS_BORDER | WS_VSCROLL | LBS_NOTIFY |
+        DWORD list_style = WS_BORDER | (c.style & WS_VSCROLL) | LBS_NOTIFY |
                            ((c.style & CBS_SORT) ? LBS_SORT : 0) |
                            ((c.style & CBS_HASSTRINGS) ? LBS_HASSTRINGS : 0) |
-                           ((c.style & CBS_OWNERDRAWFIXED) ? LBS_OWNERDRAWFIXED : 0);
+                           ((c.style & CBS_OWNERDRAWFIXED) ? LBS_OWNERDRAWFIXED : 0) |
+                           ((c.style & CBS_OWNERDRAWVARIABLE) ? LBS_OWNERDRAWVARIABLE : 0) |
+                           ((c.style & CBS_NOINTEGRALHEIGHT) ? LBS_NOINTEGRALHEIGHT : 0);
         if (c.kind() == CBS_SIMPLE) {
-            c.list = CreateWindow("LISTBOX", "", list_style | WS_CHILD | WS_VISIBLE, 0,
-                                  static_cast<short>(c.field_height), width,
-                                  static_cast<short>(std::max(0, client.bottom - c.field_height)),
+            c.list = CreateWindow("LISTBOX", "", list_style | WS_CHILD | WS_VISIBLE, 0, field,
+                                  width, static_cast<short>(std::max(0, c.list_height - field)),
                                   combo, kListId, instance, nullptr);
         } else {
             c.list = CreateWindowEx(WS_EX_TOPMOST, "LISTBOX", "", list_style | WS_POPUP, 0, 0,
@@ -215,11 +296,7 @@ LRESULT combobox_proc(HWND combo, UINT message, WPARAM wparam, LPARAM lparam) {
             return -1;
         if (ListBox* list = find_listbox(c.list))
             list->set_notify_target(combo);
-        // A drop-down combo box is as high as its field: the rest of its creation height is its
-        // list's, which drops over whatever lies below only while it is down.
-        if (c.kind() != CBS_SIMPLE)
-            SetWindowPos(combo, 0, 0, 0, width, static_cast<short>(c.field_height),
-                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        lay_out(combo, c);
         return 0;
     }
     Combo* c = find_combo(combo);
@@ -238,29 +315,61 @@ LRESULT combobox_proc(HWND combo, UINT message, WPARAM wparam, LPARAM lparam) {
         if (static_cast<HWND>(LOWORD(lparam)) == c->list) {
             if (HIWORD(lparam) == LBN_SELCHANGE) {
                 if (c->kind() == CBS_SIMPLE)
-                    show_selection(combo, *c);
-                notify(combo, CBN_SELCHANGE);
+                    selection_changed(combo, *c);
+                else
+                    notify(combo, CBN_SELCHANGE);
             } else if (HIWORD(lparam) == LBN_DBLCLK) {
                 notify(combo, CBN_DBLCLK);
             }
         } else if (c->edit && static_cast<HWND>(LOWORD(lparam)) == c->edit) {
-            if (HIWORD(lparam) == EN_CHANGE)
+            switch (static_cast<short>(HIWORD(lparam))) {
+            case EN_CHANGE:
                 notify(combo, CBN_EDITCHANGE);
-            else if (HIWORD(lparam) == EN_UPDATE)
+                break;
+            case EN_UPDATE:
                 notify(combo, CBN_EDITUPDATE);
+                break;
+            case EN_SETFOCUS:
+                gain_focus(combo, *c);
+                break;
+            case EN_KILLFOCUS:
+                lose_focus(combo, *c, GetFocus());
+                break;
+            default:
+                break;
+            }
         }
         return 0;
     case WM_GETDLGCODE:
-        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        // While the list is down, Enter and Escape close it rather than the dialog.
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | (c->dropped ? DLGC_WANTALLKEYS : 0);
     case WM_SETFOCUS:
+        // A box with an edit field passes the focus on to it; the field's EN_SETFOCUS then
+        // tells the parent.
         if (c->edit)
             SetFocus(c->edit);
-        notify(combo, CBN_SETFOCUS);
-        InvalidateRect(combo, nullptr, TRUE);
+        else
+            gain_focus(combo, *c);
         return 0;
     case WM_KILLFOCUS:
-        drop(combo, *c, false);
-        notify(combo, CBN_KILLFOCUS);
+        lose_focus(combo, *c, static_cast<HWND>(wparam));
+        return 0;
+    case WM_SIZE:
+        // A program that sizes a drop-down box sets the height its list drops to.
+        if (!c->laying_out) {
+            RECT r{};
+            GetWindowRect(combo, &r);
+            int height = r.bottom - r.top;
+            if (c->kind() == CBS_SIMPLE)
+                c->list_height = height;
+            else if (height != c->field_height())
+                c->list_height = std::max(0, height - c->field_height());
+            lay_out(combo, *c);
+        }
+        return 0;
+    case WM_ENABLE:
+        if (c->edit)
+            EnableWindow(c->edit, wparam != 0);
         InvalidateRect(combo, nullptr, TRUE);
         return 0;
     case WM_SETFONT:
@@ -269,6 +378,15 @@ LRESULT combobox_proc(HWND combo, UINT message, WPARAM wparam, LPARAM lparam) {
             SendMessage(c->edit, WM_SETFONT, wparam, lparam);
         if (list)
             list->set_font(wparam);
+        if (!c->selection_height_set) {
+            HDC dc = GetDC(combo);
+            HGDIOBJ old = wparam ? SelectObject(dc, wparam) : 0;
+            c->selection_height = font_metrics(dc).height;
+            if (old)
+                SelectObject(dc, old);
+            ReleaseDC(combo, dc);
+        }
+        lay_out(combo, *c);
         return 0;
     case WM_GETFONT:
         return c->font;
@@ -287,16 +405,27 @@ LRESULT combobox_proc(HWND combo, UINT message, WPARAM wparam, LPARAM lparam) {
             drop(combo, *c, !c->dropped);
             return 0;
         }
-        if (list && list->key(wparam)) {
+        if (c->dropped && (wparam == VK_RETURN || wparam == VK_ESCAPE)) {
+            drop(combo, *c, false);
+            notify(combo, wparam == VK_RETURN ? CBN_SELENDOK : CBN_SELENDCANCEL);
             show_selection(combo, *c);
-            notify(combo, CBN_SELCHANGE);
+            return 0;
         }
+        if (list && list->key(wparam))
+            selection_changed(combo, *c);
         return 0;
-    case WM_CHAR:
-        if (list && c->kind() == CBS_DROPDOWNLIST && list->character(static_cast<char>(wparam))) {
-            show_selection(combo, *c);
-            notify(combo, CBN_SELCHANGE);
+    case WM_SYSKEYDOWN:
+        if (wparam == VK_DOWN || wparam == VK_UP) {
+            drop(combo, *c, !c->dropped);
+            return 0;
         }
+        break;
+    case WM_CHAR:
+        // Typing goes into the edit field; a selection field finds the item it begins.
+        if (c->edit)
+            return SendMessage(c->edit, WM_CHAR, wparam, lparam);
+        if (list && list->character(static_cast<char>(wparam)))
+            selection_changed(combo, *c);
         return 0;
     case WM_SETTEXT:
         if (c->edit)
@@ -381,17 +510,27 @@ LRESULT combobox_proc(HWND combo, UINT message, WPARAM wparam, LPARAM lparam) {
     case CB_GETDROPPEDCONTROLRECT: {
         if (auto* out = reinterpret_cast<RECT*>(lparam)) {
             GetWindowRect(combo, out);
-            out->bottom = static_cast<short>(out->top + c->field_height +
-                                             (list ? 8 * list->item_height() : 0));
+            out->bottom = static_cast<short>(out->top + c->field_height() +
+                                             (c->kind() == CBS_SIMPLE ? 0 : dropped_height(*c)));
         }
         return CB_OKAY;
     }
-    case CB_SETITEMHEIGHT:
-        if (list)
-            list->set_item_height(static_cast<short>(LOWORD(lparam)));
+    case CB_SETITEMHEIGHT: {
+        // -1 is the selection field; any other index the list's items.
+        short height = static_cast<short>(LOWORD(lparam));
+        if (index != -1)
+            return list ? list->set_item_height_of(index, height) : CB_ERR;
+        if (height <= 0 || height > 255)
+            return CB_ERR;
+        c->selection_height = height;
+        c->selection_height_set = true;
+        lay_out(combo, *c);
         return CB_OKAY;
+    }
     case CB_GETITEMHEIGHT:
-        return list ? list->item_height() : CB_ERR;
+        if (index == -1)
+            return c->selection_height;
+        return list ? list->item_height_of(index) : CB_ERR;
     case CB_SETEXTENDEDUI:
     case CB_GETEXTENDEDUI:
         return 0;

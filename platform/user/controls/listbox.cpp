@@ -165,7 +165,7 @@ LRESULT ListBox::set_data(int index, uintptr_t data) {
     if (index < 0 || index >= count())
         return LB_ERR;
     m_items[index].data = data;
-    return 0;
+    return TRUE;
 }
 
 LRESULT ListBox::add_directory(UINT attributes, const char* pattern) {
@@ -282,7 +282,10 @@ LRESULT ListBox::selected_items(int capacity, short* out) const {
 LRESULT ListBox::select_range(int first, int last, bool on) {
     if (!multiple())
         return LB_ERR;
-    for (int i = std::max(0, first); i <= last && i < count(); ++i)
+    // The bounds come in either order; the range ends at the last item.
+    if (first > last)
+        std::swap(first, last);
+    for (int i = first; i <= last && i < count(); ++i)
         m_items[i].selected = on;
     refresh();
     return 0;
@@ -332,7 +335,8 @@ int ListBox::height_of(int index) const {
 }
 
 LRESULT ListBox::item_height_of(int index) const {
-    if (variable() && (index < 0 || index >= count()))
+    // An empty variable list answers the height a new item starts from.
+    if (variable() && count() > 0 && (index < 0 || index >= count()))
         return LB_ERR;
     return height_of(index);
 }
@@ -691,8 +695,8 @@ LRESULT listbox_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         return 0;
     }
     case LB_SELITEMRANGE:
-        return list->select_range(static_cast<short>(LOWORD(lparam)),
-                                  static_cast<short>(HIWORD(lparam)), wparam != 0);
+        // The bounds are unsigned words: 0xFFFF reaches past the last item.
+        return list->select_range(LOWORD(lparam), HIWORD(lparam), wparam != 0);
     case LB_SETCARETINDEX:
         if (index < 0 || index >= list->count())
             return LB_ERR;

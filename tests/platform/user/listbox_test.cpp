@@ -231,3 +231,212 @@ TEST(ListDirectory, FilesDirectoriesAndDrivesOfAPattern) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+std::string selection_of(HWND list) {
+    std::string out;
+    for (LRESULT i = 0, n = SendMessage(list, LB_GETCOUNT, 0, 0); i < n; ++i)
+        out += SendMessage(list, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0 ? '1' : '0';
+    return out;
+}
+
+// LB_SELITEMRANGE takes its bounds as unsigned words in either order and stops at the last
+// item; the other answers are Windows' own.
+TEST(ListMessages, SelectItemRangeAndAnswersTable) {
+    struct Range {
+        const char* name;
+        WORD first, last;
+        const char* selected;
+    };
+    const Range ranges[] = {
+        {"InOrder", 1, 3, "01110"},         {"Reversed", 3, 1, "01110"},
+        {"PastTheEnd", 2, 0xFFFF, "00111"}, {"AllOutside", 7, 9, "00000"},
+        {"OneItem", 4, 4, "00001"},
+    };
+    UiSession ui;
+    ui.start([&] {
+        HWND parent = make_logging_window();
+        HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_MULTIPLESEL, 10, 10,
+                                 100, 100, parent, 5, kInstance, nullptr);
+        for (const char* item : {"a", "b", "c", "d", "e"})
+            SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+        for (const Range& r : ranges) {
+            SCOPED_TRACE(r.name);
+            SendMessage(list, LB_SETSEL, FALSE, MAKELPARAM(0xFFFF, 0));
+            EXPECT_EQ(SendMessage(list, LB_SELITEMRANGE, TRUE, MAKELPARAM(r.first, r.last)), 0);
+            EXPECT_EQ(selection_of(list), r.selected);
+        }
+        SendMessage(list, LB_SELITEMRANGE, TRUE, MAKELPARAM(0, 4));
+        SendMessage(list, LB_SELITEMRANGE, FALSE, MAKELPARAM(3, 1));
+        EXPECT_EQ(selection_of(list), "10001") << "a reversed range deselects too";
+        EXPECT_EQ(SendMessage(list, LB_SETITEMDATA, 2, 77), TRUE);
+        EXPECT_EQ(SendMessage(list, LB_GETITEMDATA, 2, 0), 77);
+        EXPECT_EQ(SendMessage(list, LB_SETITEMDATA, 9, 77), LB_ERR);
+
+        HWND single = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE, 10, 120, 100, 50, parent,
+                                   6, kInstance, nullptr);
+        EXPECT_EQ(SendMessage(single, LB_SELITEMRANGE, TRUE, MAKELPARAM(0, 1)), LB_ERR);
+
+        // An empty owner-drawn list answers the font's height, fixed or variable.
+        TEXTMETRIC tm{};
+        HDC dc = GetDC(0);
+        GetTextMetrics(dc, &tm);
+        ReleaseDC(0, dc);
+        for (DWORD kind : {LBS_OWNERDRAWFIXED, LBS_OWNERDRAWVARIABLE}) {
+            HWND drawn = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | kind, 120, 10, 100, 50,
+                                      parent, 7, kInstance, nullptr);
+            EXPECT_EQ(SendMessage(drawn, LB_GETITEMHEIGHT, 0, 0), tm.tmHeight) << kind;
+            DestroyWindow(drawn);
+        }
+        DestroyWindow(parent);
+    });
+}
+
+struct ComboNotes {
+    std::vector<std::string> heard;
+    HWND combo = 0;
+};
+ComboNotes* s_combo_notes = nullptr;
+
+// Notes each notification with what the combo box's field showed when it came.
+LRESULT combo_parent_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_COMMAND && s_combo_notes && wparam == 30) {
+        char text[32] = {};
+        GetWindowText(s_combo_notes->combo, text, sizeof text);
+        s_combo_notes->heard.push_back(std::to_string(static_cast<short>(HIWORD(lparam))) + ":" +
+                                       text);
+    }
+    if (message == WM_DESTROY)
+        PostQuitMessage(0);
+    return DefWindowProc(window, message, wparam, lparam);
+}
+
+HWND make_combo_parent() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = combo_parent_proc;
+    wc.hInstance = kInstance;
+    wc.hbrBackground = COLOR_WINDOW + 1;
+    wc.lpszClassName = "ComboParent";
+    RegisterClass(&wc);
+    HWND window = CreateWindow("ComboParent", "Combos", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20,
+                               400, 300, 0, 0, kInstance, nullptr);
+    SetActiveWindow(window);
+    return window;
+}
+
+// A drop-down box is as tall as its field, the font's height and 6; the height it was made
+// with goes to its list, and the scroll bar it was given belongs to the list.
+TEST(ComboMessages, HeightsOfTheFieldAndTheListTable) {
+    struct Case {
+        const char* name;
+        DWORD kind;
+        short height;
+        bool window_is_field; // or keeps the height it was made with
+    };
+    const Case cases[] = {
+        {"DropDown", CBS_DROPDOWN, 100, true},
+        {"DropDownList", CBS_DROPDOWNLIST, 100, true},
+        {"Simple", CBS_SIMPLE, 100, false},
+        {"MadeOnlyAsTallAsTheField", CBS_DROPDOWNLIST, 28, true},
+    };
+    UiSession ui;
+    ui.start([&] {
+        HWND parent = make_combo_parent();
+        TEXTMETRIC tm{};
+        HDC dc = GetDC(0);
+        GetTextMetrics(dc, &tm);
+        ReleaseDC(0, dc);
+        int field = tm.tmHeight + 6;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            HWND combo = CreateWindow("COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | c.kind,
+                                      10, 10, 150, c.height, parent, 30, kInstance, nullptr);
+            for (const char* item : {"Letter", "Legal", "A4", "A5", "B5", "Envelope", "Executive"})
+                SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+            RECT r{};
+            GetWindowRect(combo, &r);
+            EXPECT_EQ(r.bottom - r.top, c.window_is_field ? field : c.height);
+            EXPECT_EQ(GetWindowLong(combo, GWL_STYLE) & WS_VSCROLL, 0);
+            HWND list = combo_list_window(combo);
+            EXPECT_NE(GetWindowLong(list, GWL_STYLE) & WS_VSCROLL, 0);
+            EXPECT_EQ(SendMessage(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0),
+                      tm.tmHeight);
+            if (c.kind != CBS_SIMPLE) {
+                EXPECT_FALSE(IsWindowVisible(list)) << "a closed box shows nothing of its list";
+                SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+                RECT dropped{};
+                GetWindowRect(list, &dropped);
+                int item = static_cast<int>(SendMessage(combo, CB_GETITEMHEIGHT, 0, 0));
+                int expected = std::max(2 + (c.height - field - 2) / item * item, item + 2);
+                EXPECT_EQ(dropped.bottom - dropped.top, expected);
+                EXPECT_EQ(dropped.top, r.bottom);
+                RECT control{};
+                SendMessage(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&control));
+                EXPECT_EQ(control.bottom, dropped.bottom);
+                SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
+                // CB_SETITEMHEIGHT of -1 sets the selection field's height, and so the box's.
+                EXPECT_EQ(SendMessage(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 30),
+                          CB_OKAY);
+                GetWindowRect(combo, &r);
+                EXPECT_EQ(r.bottom - r.top, 36);
+                EXPECT_EQ(SendMessage(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0), 30);
+            }
+            DestroyWindow(combo);
+        }
+        DestroyWindow(parent);
+    });
+}
+
+TEST(ComboMessages, TheFieldHearsCharactersAndTheFocusAndChangesAfterTheParentHears) {
+    UiSession ui;
+    ComboNotes notes;
+    s_combo_notes = &notes;
+    HWND combo = 0, parent = 0;
+    ui.start([&] {
+        parent = make_combo_parent();
+        combo = CreateWindow("COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 10, 10, 150, 100,
+                             parent, 30, kInstance, nullptr);
+        notes.combo = combo;
+        for (const char* item : {"Portrait", "Landscape"})
+            SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    });
+    HWND edit = GetWindow(combo, GW_CHILD);
+    const std::string setfocus = std::to_string(CBN_SETFOCUS) + ":";
+    SetFocus(combo);
+    ui.idle();
+    EXPECT_EQ(GetFocus(), edit) << "the focus goes on to the field";
+    EXPECT_EQ(notes.heard, std::vector<std::string>{setfocus});
+    notes.heard.clear();
+    SendMessage(combo, WM_CHAR, 'K', 0);
+    char text[32] = {};
+    GetWindowText(combo, text, sizeof text);
+    EXPECT_STREQ(text, "K") << "a character sent to the box goes into its field";
+    notes.heard.clear();
+    // The parent hears of the new selection while the field still shows the old text; with
+    // nothing chosen yet the arrow chooses the first item.
+    ui.key(VK_DOWN);
+    GetWindowText(combo, text, sizeof text);
+    EXPECT_STREQ(text, "Portrait");
+    ASSERT_FALSE(notes.heard.empty());
+    EXPECT_EQ(notes.heard.front(), std::to_string(CBN_SELCHANGE) + ":K");
+    // Setting the field's text from the list tells the parent of no edit change.
+    for (const std::string& note : notes.heard)
+        EXPECT_NE(note.substr(0, 2), std::to_string(CBN_EDITCHANGE) + ":") << note;
+    notes.heard.clear();
+    SetFocus(parent);
+    ui.idle();
+    EXPECT_EQ(notes.heard, std::vector<std::string>{std::to_string(CBN_KILLFOCUS) + ":Portrait"});
+    PostMessage(parent, WM_CLOSE, 0, 0);
+    ui.idle();
+    s_combo_notes = nullptr;
+}
+
+} // namespace
+} // namespace w16::user::testing
