@@ -703,7 +703,7 @@ void EditControl::update_scroll_bars() {
         short last = static_cast<short>(std::max(0, line_count() - 1));
         short first = static_cast<short>(m_first_line);
         if (last != m_shown_vscroll.maximum || first != m_shown_vscroll.position) {
-            m_shown_vscroll = {0, last, first, true};
+            m_shown_vscroll = {0, last, first};
             SetScrollRange(m_window, SB_VERT, 0, last, FALSE);
             SetScrollPos(m_window, SB_VERT, first, TRUE);
         }
@@ -711,7 +711,7 @@ void EditControl::update_scroll_bars() {
     if (style & WS_HSCROLL) {
         short offset = static_cast<short>(std::min(m_x_offset, 0x7FFF));
         if (offset != m_shown_hscroll.position) {
-            m_shown_hscroll = {0, 0x7FFF, offset, true};
+            m_shown_hscroll = {0, 0x7FFF, offset};
             SetScrollRange(m_window, SB_HORZ, 0, 0x7FFF, FALSE);
             SetScrollPos(m_window, SB_HORZ, offset, TRUE);
         }

@@ -30,7 +30,6 @@ public:
     bool create(const char* text);
     void destroy();
 
-    HWND window() const { return m_window; }
     bool multiline() const { return (m_style & ES_MULTILINE) != 0; }
 
     const std::string& text();
@@ -164,8 +163,8 @@ private:
     std::optional<Undo> m_undo;
     TabStops m_tabs{64};
     bool m_soft_breaks = false;
-    ScrollState m_shown_vscroll{0, -1, -1, true};
-    ScrollState m_shown_hscroll{0, -1, -1, true};
+    ScrollState m_shown_vscroll{0, -1, -1};
+    ScrollState m_shown_hscroll{0, -1, -1};
 };
 
 } // namespace w16::user

@@ -15,7 +15,6 @@ class ListBox {
 public:
     ListBox(HWND window, DWORD style);
 
-    HWND window() const { return m_window; }
     // Where LBN_ notifications go: the parent, or the combo box that owns the list.
     void set_notify_target(HWND target) { m_notify_target = target; }
 
@@ -40,7 +39,6 @@ public:
     // A case-insensitive prefix (or, exact, whole-text) search starting after `after`, wrapping.
     LRESULT find(int after, const char* text, bool exact) const;
 
-    // --- Selection ---
     bool multiple() const;
     LRESULT current() const { return m_current; }
     LRESULT set_current(int index);
@@ -52,7 +50,6 @@ public:
     int caret() const { return m_caret; }
     void set_caret(int index) { m_caret = index; }
 
-    // --- View ---
     int top() const { return m_top; }
     void set_top(int index);
     int item_height() const { return m_item_height; }
@@ -67,7 +64,7 @@ public:
     int visible_count() const;
     void paint(HDC dc);
 
-    // --- Input: each answers whether the selection changed ---
+    // The input: each answers whether the selection changed.
     bool click(POINT client, bool shift, bool ctrl);
     bool key(UINT vkey);
     bool character(char c);

@@ -58,6 +58,10 @@ ScrollState* scroll_state(HWND window, int bar) {
         if (!is_control(window))
             return nullptr;
     } else if (bar == SB_HORZ || bar == SB_VERT) {
+        // A bar that ShowScrollBar hid keeps its range and position.
+        auto& states = bars().states;
+        if (auto it = states.find({window, bar}); it != states.end())
+            return &it->second;
         DWORD style = static_cast<DWORD>(GetWindowLong(window, GWL_STYLE));
         if (!(style & (bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL)))
             return nullptr;

@@ -13,7 +13,6 @@ struct ScrollState {
     short minimum = 0;
     short maximum = 100;
     short position = 0;
-    bool shown = true;
 };
 
 // The state of a window's bar (SB_HORZ, SB_VERT) or of a control (SB_CTL); null for a window

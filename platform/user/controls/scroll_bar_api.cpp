@@ -56,6 +56,16 @@ W16_API void ShowScrollBar(HWND window, UINT bar, BOOL show) {
         ShowWindow(window, show ? SW_SHOW : SW_HIDE);
         return;
     }
-    if (ScrollState* s = scroll_state(window, bar))
-        s->shown = show != 0;
+    if (bar != SB_HORZ && bar != SB_VERT)
+        return;
+    // A window's bar is its style: hiding it gives its room to the client area, and its range
+    // and position wait for it to come back.
+    DWORD flag = bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
+    DWORD style = static_cast<DWORD>(GetWindowLong(window, GWL_STYLE));
+    DWORD wanted = show ? (style | flag) : (style & ~flag);
+    if (wanted == style)
+        return;
+    SetWindowLong(window, GWL_STYLE, static_cast<LONG>(wanted));
+    SetWindowPos(window, 0, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -188,6 +188,19 @@ TEST(ScrollBars, ControlsAndWindowBarsKeepRangeAndPositionAndTellTheirWindow) {
     EXPECT_EQ(GetScrollPos(edit, SB_VERT), 2);
     SendMessage(edit, WM_VSCROLL, SB_THUMBPOSITION, MAKELPARAM(7, 0));
     EXPECT_EQ(GetScrollPos(edit, SB_VERT), 7);
+
+    // ShowScrollBar takes a window's bar away and gives its room to the client area; the bar
+    // comes back with its range and position.
+    RECT with{}, without{};
+    GetClientRect(edit, &with);
+    ShowScrollBar(edit, SB_VERT, FALSE);
+    GetClientRect(edit, &without);
+    EXPECT_GT(without.right, with.right);
+    EXPECT_EQ(GetWindowLong(edit, GWL_STYLE) & WS_VSCROLL, 0);
+    ShowScrollBar(edit, SB_VERT, TRUE);
+    GetClientRect(edit, &without);
+    EXPECT_EQ(without.right, with.right);
+    EXPECT_EQ(GetScrollPos(edit, SB_VERT), 7);
     PostMessage(parent, WM_CLOSE, 0, 0);
     ui.idle();
     s_scrolls = nullptr;
