@@ -85,8 +85,8 @@ bool EditControl::store(const std::string& text) {
 std::string EditControl::formatted(const std::string& text) {
     if (!m_soft_breaks || !wrap_width())
         return text;
-    auto pieces = split_edit_lines(text, wrap_width(),
-                                   [this](std::string_view run) { return text_width(run); });
+    auto pieces =
+        split_edit_lines(text, wrap_width(), [this](int x, char c) { return advance(x, c); });
     std::string out;
     for (size_t i = 0; i < pieces.size(); ++i) {
         const EditLine& piece = pieces[i];
@@ -273,8 +273,8 @@ const std::vector<EditLine>& EditControl::lines() {
     if (!m_lines_valid) {
         if (multiline()) {
             std::optional<int> wrap = wrap_width();
-            m_lines = split_edit_lines(m_text, wrap,
-                                       [this](std::string_view run) { return text_width(run); });
+            m_lines =
+                split_edit_lines(m_text, wrap, [this](int x, char c) { return advance(x, c); });
         } else {
             // A single-line field is one line whatever it holds.
             m_lines = {
@@ -386,7 +386,7 @@ bool EditControl::replace_selection(const std::string& input) {
             // A multi-line control that does not scroll down takes only the lines it shows.
             size_t shown = static_cast<size_t>(visible_lines());
             auto grown = split_edit_lines(result, wrap_width(),
-                                          [this](std::string_view run) { return text_width(run); });
+                                          [this](int x, char c) { return advance(x, c); });
             if (grown.size() > shown && grown.size() > lines().size()) {
                 notify(EN_MAXTEXT);
                 return false;

@@ -1,5 +1,7 @@
 #include "user/controls/edit_lines.h"
 
+#include <algorithm>
+
 namespace w16::user {
 
 namespace {
@@ -10,25 +12,31 @@ bool is_blank(char c) {
 
 // Splits one hard line [begin, end) into wrapped pieces.
 void wrap_line(std::string_view text, uint32_t begin, uint32_t end, uint32_t hard_next, int width,
-               const std::function<int(std::string_view)>& width_of, std::vector<EditLine>& out) {
+               const EditAdvance& advance, std::vector<EditLine>& out) {
     uint32_t start = begin;
     while (true) {
-        if (width_of(text.substr(start, end - start)) <= width) {
-            out.push_back({start, end - start, hard_next});
-            return;
-        }
-        // The longest prefix that fits, at least one character so the split always advances.
-        uint32_t fit = start + 1;
-        while (fit < end && width_of(text.substr(start, fit + 1 - start)) <= width)
-            ++fit;
-        // Prefer to break after the last blank within the part that fits.
-        uint32_t cut = fit;
-        for (uint32_t i = fit; i > start; --i) {
-            if (is_blank(text[i - 1]) && i < end && !is_blank(text[i])) {
-                cut = i;
+        // The first character that passes the width, and the last place before it where a word
+        // begins after blanks.
+        int x = 0;
+        uint32_t over = end, word = start;
+        for (uint32_t i = start; i < end; ++i) {
+            if (i > start && is_blank(text[i - 1]) && !is_blank(text[i]))
+                word = i;
+            x = advance(x, text[i]);
+            if (x > width) {
+                over = i;
                 break;
             }
         }
+        if (over == end) {
+            out.push_back({start, end - start, hard_next});
+            return;
+        }
+        // At least one character goes on each line, so the split always advances.
+        uint32_t fit = std::max(over, start + 1);
+        if (fit < end && is_blank(text[fit - 1]) && !is_blank(text[fit]))
+            word = fit;
+        uint32_t cut = word > start ? word : fit;
         if (cut == fit) {
             // No word boundary: let trailing blanks stay with this line rather than start the next.
             while (cut < end && is_blank(text[cut]))
@@ -46,7 +54,7 @@ void wrap_line(std::string_view text, uint32_t begin, uint32_t end, uint32_t har
 } // namespace
 
 std::vector<EditLine> split_edit_lines(std::string_view text, std::optional<int> wrap_width,
-                                       const std::function<int(std::string_view)>& width_of) {
+                                       const EditAdvance& advance) {
     std::vector<EditLine> lines;
     uint32_t size = static_cast<uint32_t>(text.size());
     uint32_t start = 0;
@@ -57,7 +65,7 @@ std::vector<EditLine> split_edit_lines(std::string_view text, std::optional<int>
         bool broken = end < size;
         uint32_t next = broken ? end + 2 : end;
         if (wrap_width && end > start)
-            wrap_line(text, start, end, next, *wrap_width, width_of, lines);
+            wrap_line(text, start, end, next, *wrap_width, advance, lines);
         else
             lines.push_back({start, end - start, next});
         if (!broken)
@@ -68,11 +76,11 @@ std::vector<EditLine> split_edit_lines(std::string_view text, std::optional<int>
 }
 
 size_t edit_line_of(const std::vector<EditLine>& lines, uint32_t offset) {
-    for (size_t i = 0; i + 1 < lines.size(); ++i) {
-        if (offset < lines[i + 1].start)
-            return i;
-    }
-    return lines.empty() ? 0 : lines.size() - 1;
+    // The last line that starts at or before the offset; lines are in order of their starts.
+    auto after =
+        std::upper_bound(lines.begin(), lines.end(), offset,
+                         [](uint32_t at, const EditLine& line) { return at < line.start; });
+    return after == lines.begin() ? 0 : static_cast<size_t>(after - lines.begin()) - 1;
 }
 
 } // namespace w16::user

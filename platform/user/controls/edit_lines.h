@@ -19,9 +19,12 @@ struct EditLine {
     uint32_t next = 0;   // offset where the next line starts
 };
 
-// `width_of` measures a run of text in pixels; `wrap_width` is given only when the control wraps.
+// `advance` answers the pen position after a character drawn at a position (measured from the
+// line's start, so that a tab can move to its stop); `wrap_width` is given only when the control
+// wraps. Each character is measured about once, so a long line costs what its length costs.
+using EditAdvance = std::function<int(int x, char c)>;
 std::vector<EditLine> split_edit_lines(std::string_view text, std::optional<int> wrap_width,
-                                       const std::function<int(std::string_view)>& width_of);
+                                       const EditAdvance& advance);
 
 // The index of the line holding `offset` (an offset at a line's wrap point belongs to the
 // following line).

@@ -9,8 +9,8 @@ namespace w16::user {
 namespace {
 
 // Every character is 8 pixels wide.
-int fixed_width(std::string_view text) {
-    return static_cast<int>(text.size()) * 8;
+int fixed_width(int x, char) {
+    return x + 8;
 }
 
 std::vector<std::string> lines_of(std::string_view text, std::optional<int> wrap = {}) {
