@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "kernel/session.h"
 #include "w16/api_kernel.h"
 #include "user/controls/control_paint.h"
 #include "user/controls/control_procs.h"
+#include "user/controls/control_states.h"
 #include "user/dialog.h"
 
 namespace w16::user {
@@ -24,13 +24,10 @@ struct ButtonData {
     HFONT font = 0;
 };
 
-struct Buttons final : Component {
-    explicit Buttons(Session&) {}
-    std::unordered_map<HWND, ButtonData> data;
-};
+using Buttons = ControlStates<ButtonData>;
 
 ButtonData& data_of(HWND button) {
-    return Session::current()->component<Buttons>().data[button];
+    return Buttons::current().of(button);
 }
 
 bool is_push(UINT kind) {
@@ -257,7 +254,7 @@ LRESULT button_proc(HWND button, UINT message, WPARAM wparam, LPARAM lparam) {
         data_of(button);
         return 0;
     case WM_NCDESTROY:
-        Session::current()->component<Buttons>().data.erase(button);
+        Buttons::current().forget(button);
         break;
     case WM_NCHITTEST:
         // A group box lets the mouse through to the controls it frames.

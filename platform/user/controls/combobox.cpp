@@ -6,9 +6,9 @@
 #include <memory>
 #include <unordered_map>
 
-#include "kernel/session.h"
 #include "user/controls/control_paint.h"
 #include "user/controls/control_procs.h"
+#include "user/controls/control_states.h"
 #include "user/controls/listbox.h"
 #include "user/window.h"
 
@@ -38,15 +38,10 @@ struct Combo {
     int field_height() const { return selection_height + 6; }
 };
 
-struct Combos final : Component {
-    explicit Combos(Session&) {}
-    std::unordered_map<HWND, Combo> combos;
-};
+using Combos = ControlStates<Combo>;
 
 Combo* find_combo(HWND window) {
-    auto& all = Session::current()->component<Combos>().combos;
-    auto it = all.find(window);
-    return it == all.end() ? nullptr : &it->second;
+    return Combos::current().find(window);
 }
 
 void notify(HWND combo, short code) {
@@ -167,7 +162,7 @@ void lose_focus(HWND combo, Combo& c, HWND next) {
 }
 
 HWND combo_of_list(HWND list) {
-    for (auto& [combo, c] : Session::current()->component<Combos>().combos) {
+    for (auto& [combo, c] : Combos::current().all()) {
         if (c.list == list)
             return combo;
     }
@@ -256,7 +251,7 @@ LRESULT combobox_proc(HWND combo, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     if (message == WM_CREATE) {
         auto* create = reinterpret_cast<CREATESTRUCT*>(lparam);
-        Combo& c = Session::current()->component<Combos>().combos[combo];
+        Combo& c = Combos::current().of(combo);
         c.style = static_cast<DWORD>(create->style);
         HDC dc = GetDC(combo);
         c.selection_height = font_metrics(dc).height;
@@ -309,7 +304,7 @@ LRESULT combobox_proc(HWND combo, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_NCDESTROY:
         if (c->list && c->kind() != CBS_SIMPLE)
             DestroyWindow(c->list);
-        Session::current()->component<Combos>().combos.erase(combo);
+        Combos::current().forget(combo);
         return DefWindowProc(combo, message, wparam, lparam);
     case WM_COMMAND:
         if (static_cast<HWND>(LOWORD(lparam)) == c->list) {

@@ -1,30 +1,21 @@
 // The "EDIT" class's procedure: the messages of the API mapped onto EditControl.
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 
-#include "kernel/session.h"
 #include "w16/api_kernel.h"
 #include "user/controls/control_procs.h"
+#include "user/controls/control_states.h"
 #include "user/controls/edit_control.h"
 
 namespace w16::user {
 
 namespace {
 
-struct Edits final : Component {
-    explicit Edits(Session&) {}
-    std::unordered_map<HWND, std::unique_ptr<EditControl>> controls;
-};
-
-Edits& edits() {
-    return Session::current()->component<Edits>();
-}
+using Edits = ControlStates<std::unique_ptr<EditControl>>;
 
 EditControl* find_edit(HWND window) {
-    auto& all = edits().controls;
-    auto it = all.find(window);
-    return it == all.end() ? nullptr : it->second.get();
+    auto* edit = Edits::current().find(window);
+    return edit ? edit->get() : nullptr;
 }
 
 LRESULT copy_text(const std::string& text, WPARAM size, LPARAM buffer) {
@@ -50,7 +41,7 @@ LRESULT edit_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
             GetClassName(create->hwndParent, parent_class, sizeof parent_class);
         if (lstrcmpi(parent_class, "COMBOBOX") == 0)
             control->set_combo(create->hwndParent);
-        edits().controls[window] = std::move(control);
+        Edits::current().of(window) = std::move(control);
         return DefWindowProc(window, message, wparam, lparam);
     }
     EditControl* edit = find_edit(window);
@@ -60,14 +51,14 @@ LRESULT edit_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CREATE: {
         auto* create = reinterpret_cast<CREATESTRUCT*>(lparam);
         if (!edit->create(create->lpszName)) {
-            edits().controls.erase(window);
+            Edits::current().forget(window);
             return -1;
         }
         return 0;
     }
     case WM_NCDESTROY:
         edit->destroy();
-        edits().controls.erase(window);
+        Edits::current().forget(window);
         return DefWindowProc(window, message, wparam, lparam);
     case WM_SIZE:
         edit->reset_format_rect();

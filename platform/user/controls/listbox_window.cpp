@@ -1,37 +1,28 @@
 // The "LISTBOX" class's procedure: the messages of the API mapped onto ListBox, and the lists
 // of the session's list box windows.
 #include <memory>
-#include <unordered_map>
 
-#include "kernel/session.h"
 #include "user/controls/control_procs.h"
+#include "user/controls/control_states.h"
 #include "user/controls/listbox.h"
 
 namespace w16::user {
 
 namespace {
 
-struct ListBoxes final : Component {
-    explicit ListBoxes(Session&) {}
-    std::unordered_map<HWND, std::unique_ptr<ListBox>> lists;
-};
-
-ListBoxes& lists() {
-    return Session::current()->component<ListBoxes>();
-}
+using ListBoxes = ControlStates<std::unique_ptr<ListBox>>;
 
 } // namespace
 
 ListBox* find_listbox(HWND window) {
-    auto& all = lists().lists;
-    auto it = all.find(window);
-    return it == all.end() ? nullptr : it->second.get();
+    auto* list = ListBoxes::current().find(window);
+    return list ? list->get() : nullptr;
 }
 
 LRESULT listbox_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCT*>(lparam);
-        lists().lists[window] =
+        ListBoxes::current().of(window) =
             std::make_unique<ListBox>(window, static_cast<DWORD>(create->style));
         return DefWindowProc(window, message, wparam, lparam);
     }
@@ -45,7 +36,7 @@ LRESULT listbox_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         list->set_font(0);
         return 0;
     case WM_NCDESTROY:
-        lists().lists.erase(window);
+        ListBoxes::current().forget(window);
         return DefWindowProc(window, message, wparam, lparam);
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;

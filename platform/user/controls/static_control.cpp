@@ -4,9 +4,9 @@
 // control through the dialog manager.
 #include <unordered_map>
 
-#include "kernel/session.h"
 #include "user/controls/control_paint.h"
 #include "user/controls/control_procs.h"
+#include "user/controls/control_states.h"
 #include "w16/api_dialogs.h"
 #include "w16/api_dib.h"
 
@@ -19,13 +19,10 @@ struct StaticData {
     HICON icon = 0;
 };
 
-struct Statics final : Component {
-    explicit Statics(Session&) {}
-    std::unordered_map<HWND, StaticData> data;
-};
+using Statics = ControlStates<StaticData>;
 
 StaticData& data_of(HWND control) {
-    return Session::current()->component<Statics>().data[control];
+    return Statics::current().of(control);
 }
 
 UINT kind_of(HWND control) {
@@ -121,7 +118,7 @@ LRESULT static_proc(HWND control, UINT message, WPARAM wparam, LPARAM lparam) {
         }
         return 0;
     case WM_NCDESTROY:
-        Session::current()->component<Statics>().data.erase(control);
+        Statics::current().forget(control);
         break;
     case WM_GETDLGCODE:
         return DLGC_STATIC;
