@@ -308,6 +308,14 @@ TEST(EditMessages, NotificationsAndLimitsTable) {
         };
     };
     auto limit = [](WPARAM n) { return [n](HWND edit) { SendMessage(edit, EM_LIMITTEXT, n, 0); }; };
+    // "12345" at its limit of 5, with [from, to) selected.
+    auto full = [](WORD from, WORD to) {
+        return [from, to](HWND edit) {
+            SetWindowText(edit, "12345");
+            SendMessage(edit, EM_LIMITTEXT, 5, 0);
+            SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(from, to));
+        };
+    };
     const std::string update = "WM_COMMAND 7/" + std::to_string(EN_UPDATE);
     const std::string change = "WM_COMMAND 7/" + std::to_string(EN_CHANGE);
     const std::string max = "WM_COMMAND 7/" + std::to_string(EN_MAXTEXT);
@@ -331,25 +339,11 @@ TEST(EditMessages, NotificationsAndLimitsTable) {
          replace("Kestra prints pictures"),
          "Kestr",
          {max, update, change}},
-        {"ReplaceSelIntoAFullField",
-         kField,
-         200,
-         [&](HWND edit) {
-             SetWindowText(edit, "12345");
-             SendMessage(edit, EM_LIMITTEXT, 5, 0);
-             SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(5, 5));
-         },
-         replace("6"),
-         "12345",
-         {max}},
+        {"ReplaceSelIntoAFullField", kField, 200, full(5, 5), replace("6"), "12345", {max}},
         {"ReplaceSelOverTheSelectionMakesRoom",
          kField,
          200,
-         [&](HWND edit) {
-             SetWindowText(edit, "12345");
-             SendMessage(edit, EM_LIMITTEXT, 5, 0);
-             SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(3, 5));
-         },
+         full(3, 5),
          replace("abc"),
          "123ab",
          {max, update, change}},
