@@ -150,13 +150,9 @@ LRESULT edit_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         return 1;
     case WM_PAINT: {
         PAINTSTRUCT ps;
-        // The caret is an inversion of the screen: it goes while the text is drawn under it
-        // and comes back where the text now puts it.
-        HideCaret(window);
         HDC dc = BeginPaint(window, &ps);
         edit->paint(dc);
         EndPaint(window, &ps);
-        ShowCaret(window);
         return 0;
     }
     case WM_ENABLE:

@@ -426,23 +426,33 @@ TEST(EditCaret, ShowsWhereTheNextCharacterGoesAndLeavesWithTheFocus) {
     });
     RECT format{};
     SendMessage(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
-    HDC dc = GetDC(edit);
     TEXTMETRIC tm{};
-    GetTextMetrics(dc, &tm);
+    // A DC of the control takes the caret off while it lives: each measure has its own.
     auto width = [&](const char* text) {
-        return static_cast<short>(
-            LOWORD(GetTextExtent(dc, text, static_cast<short>(strlen(text)))));
+        HDC dc = GetDC(edit);
+        GetTextMetrics(dc, &tm);
+        auto extent =
+            static_cast<short>(LOWORD(GetTextExtent(dc, text, static_cast<short>(strlen(text)))));
+        ReleaseDC(edit, dc);
+        return extent;
     };
-    // The caret's column on the screen: how many of its pixels are inverted from the window's
-    // white.
+    width("");
+    // The caret's column on the screen, read from the display itself (a DC on the screen would
+    // take the caret off while it lives): how many of its pixels are black on the white field.
+    gdi::Display& display = ui.session().component<gdi::Display>();
+    auto black = [&](int x, int y) {
+        uint32_t value = display.surface().get(x, y);
+        auto colors = display.colors();
+        if (colors.empty())
+            return value == 0;
+        return colors[value].r == 0 && colors[value].g == 0 && colors[value].b == 0;
+    };
     auto inverted = [&](short x) {
         POINT top{x, format.top};
         ClientToScreen(edit, &top);
-        HDC screen = GetDC(0);
         int n = 0;
         for (short y = 0; y < tm.tmHeight; ++y)
-            n += GetPixel(screen, top.x, static_cast<short>(top.y + y)) == RGB(0, 0, 0);
-        ReleaseDC(0, screen);
+            n += black(top.x, top.y + y);
         return n;
     };
     auto caret_x = [] {
@@ -469,7 +479,6 @@ TEST(EditCaret, ShowsWhereTheNextCharacterGoesAndLeavesWithTheFocus) {
     SetFocus(parent);
     ui.idle();
     EXPECT_EQ(inverted(format.left), 0) << "the caret went with the focus";
-    ReleaseDC(edit, dc);
     PostMessage(parent, WM_CLOSE, 0, 0);
     ui.idle();
 }
