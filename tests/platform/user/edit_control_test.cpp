@@ -485,3 +485,46 @@ TEST(EditCaret, ShowsWhereTheNextCharacterGoesAndLeavesWithTheFocus) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+// A password field shows its character for every one it holds, answers it to
+// EM_GETPASSWORDCHAR, and never lets its text onto the clipboard; a multi-line box has none.
+TEST(EditPassword, ShowsItsCharacterAndKeepsTheTextOffTheClipboard) {
+    UiSession ui;
+    ui.start([&] {
+        HWND parent = make_logging_window();
+        HWND field = CreateWindow("EDIT", "secret", WS_CHILD | WS_VISIBLE | ES_PASSWORD, 10, 10,
+                                  200, 24, parent, 8, kInstance, nullptr);
+        HWND box = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 10, 40, 200, 40,
+                                parent, 9, kInstance, nullptr);
+        EXPECT_EQ(SendMessage(field, EM_GETPASSWORDCHAR, 0, 0), '*');
+        EXPECT_EQ(SendMessage(box, EM_GETPASSWORDCHAR, 0, 0), 0);
+        SendMessage(field, EM_SETPASSWORDCHAR, '#', 0);
+        EXPECT_EQ(SendMessage(field, EM_GETPASSWORDCHAR, 0, 0), '#');
+        SendMessage(box, EM_SETPASSWORDCHAR, '#', 0);
+        EXPECT_EQ(SendMessage(box, EM_GETPASSWORDCHAR, 0, 0), 0);
+        // The caret stands after six of the password characters, not after "secret".
+        SetFocus(field);
+        SendMessage(field, EM_SETSEL, 0, MAKELPARAM(6, 6));
+        RECT format{};
+        SendMessage(field, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+        HDC dc = GetDC(field);
+        short hidden = static_cast<short>(LOWORD(GetTextExtent(dc, "######", 6)));
+        ReleaseDC(field, dc);
+        POINT caret{};
+        GetCaretPos(&caret);
+        EXPECT_EQ(caret.x, format.left + hidden);
+        SendMessage(field, EM_SETSEL, 0, MAKELPARAM(0, 6));
+        OpenClipboard(parent);
+        EmptyClipboard();
+        CloseClipboard();
+        SendMessage(field, WM_COPY, 0, 0);
+        EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+        DestroyWindow(parent);
+    });
+}
+
+} // namespace
+} // namespace w16::user::testing
