@@ -1,6 +1,7 @@
 #include "gdi/system_palette.h"
 
 #include <limits>
+#include <unordered_map>
 
 #include "gdi/gdi_object.h"
 
@@ -12,6 +13,7 @@ SystemPalette::SystemPalette() {
 }
 
 void SystemPalette::reset_statics() {
+    m_nearest_keys.fill(0);
     for (int i = 0; i < 20; ++i)
         m_colors[static_cast<size_t>(static_color_system_index(i))] =
             kStaticColors[static_cast<size_t>(i)];
@@ -21,16 +23,11 @@ void SystemPalette::reset_statics() {
     m_foreground = nullptr;
 }
 
-bool SystemPalette::is_static(int index) const {
-    if (m_use == SystemPaletteUse::NoStatic)
-        return index == 0 || index == 255;
-    return index < 10 || index >= 246;
-}
-
 SystemPaletteUse SystemPalette::set_use(SystemPaletteUse use) {
     SystemPaletteUse previous = m_use;
     m_previous = m_colors;
     m_use = use;
+    m_nearest_keys.fill(0);
     if (use == SystemPaletteUse::Static) {
         reset_statics();
     } else {
@@ -42,16 +39,18 @@ SystemPaletteUse SystemPalette::set_use(SystemPaletteUse use) {
     return previous;
 }
 
-int SystemPalette::take_free_entry(Rgb color, const PaletteObject* owner) {
-    for (int i = 0; i < 256; ++i) {
+int SystemPalette::take_free_entry(Rgb color, const PaletteObject* owner, int& from) {
+    for (int i = from; i < 256; ++i) {
         size_t k = static_cast<size_t>(i);
         if (is_static(i) || m_taken[k])
             continue;
         m_taken[k] = true;
         m_owner[k] = owner;
         m_colors[k] = color;
+        from = i + 1;
         return i;
     }
+    from = 256;
     return -1;
 }
 
@@ -74,6 +73,20 @@ int SystemPalette::realize(PaletteObject& palette, Realize how) {
         }
     }
 
+    // The lowest static entry of each colour, and the lowest entry a palette holds: a colour
+    // that collapses takes a static one before a held one. Free entries are handed out from
+    // the lowest up, and none is freed while this palette realises.
+    auto key = [](Rgb c) { return uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b; };
+    std::unordered_map<uint32_t, int> static_at, taken_at;
+    for (int k = 0; k < 256; ++k) {
+        Rgb c = m_colors[static_cast<size_t>(k)];
+        if (is_static(k))
+            static_at.emplace(key(c), k);
+        else if (m_taken[static_cast<size_t>(k)])
+            taken_at.emplace(key(c), k);
+    }
+    int next_free = 0;
+
     const std::vector<PaletteEntry>& entries = palette.entries();
     std::vector<uint8_t>& mapping = palette.mapping();
     mapping.assign(entries.size(), 0);
@@ -87,15 +100,18 @@ int SystemPalette::realize(PaletteObject& palette, Realize how) {
         bool collapse = (e.flags & 0x05) == 0; // neither PC_RESERVED nor PC_NOCOLLAPSE
         int found = -1;
         if (collapse) {
-            for (int k = 0; k < 256 && found < 0; ++k)
-                if (is_static(k) && m_colors[static_cast<size_t>(k)] == rgb)
-                    found = k;
-            for (int k = 0; k < 256 && found < 0; ++k)
-                if (m_taken[static_cast<size_t>(k)] && m_colors[static_cast<size_t>(k)] == rgb)
-                    found = k;
+            if (auto it = static_at.find(key(rgb)); it != static_at.end())
+                found = it->second;
+            else if (auto held = taken_at.find(key(rgb)); held != taken_at.end())
+                found = held->second;
         }
         if (found < 0) {
-            found = take_free_entry(rgb, &palette);
+            found = take_free_entry(rgb, &palette, next_free);
+            if (found >= 0) {
+                auto [it, added] = taken_at.emplace(key(rgb), found);
+                if (!added && found < it->second)
+                    it->second = found;
+            }
             if (found >= 0 && (e.flags & 0x01))
                 m_reserved[static_cast<size_t>(found)] = true;
         }
@@ -158,6 +174,19 @@ int SystemPalette::nearest_in_use(Rgb color) const {
 }
 
 int SystemPalette::nearest_static(Rgb color) const {
+    // The static colours change only with the use, so their answers are kept: a picture's
+    // colour table maps again on every call that draws it.
+    const uint32_t rgb = rgb_to_888(color);
+    const size_t slot = (rgb * 2654435761u) >> (32 - kNearestCacheBits);
+    if (m_nearest_keys[slot] == (rgb | kCachedKey))
+        return m_nearest_values[slot];
+    int found = search_static(color);
+    m_nearest_keys[slot] = rgb | kCachedKey;
+    m_nearest_values[slot] = static_cast<uint8_t>(found);
+    return found;
+}
+
+int SystemPalette::search_static(Rgb color) const {
     int best = 0;
     int best_distance = std::numeric_limits<int>::max();
     for (int i = 0; i < 20; ++i) {

@@ -25,7 +25,11 @@ public:
     std::span<const Rgb> colors() const { return m_colors; }
     Rgb color(int index) const { return m_colors[static_cast<size_t>(index)]; }
     // Whether an entry is a static colour under the current use.
-    bool is_static(int index) const;
+    bool is_static(int index) const {
+        if (m_use == SystemPaletteUse::NoStatic)
+            return index == 0 || index == 255;
+        return index < 10 || index >= 246;
+    }
 
     SystemPaletteUse use() const { return m_use; }
     // Returns the previous use. The non-static entries are freed.
@@ -51,8 +55,13 @@ public:
     void remember_colors() { m_previous = m_colors; }
 
 private:
+    static constexpr int kNearestCacheBits = 10;
+    static constexpr uint32_t kCachedKey = 0x01000000;
+
     void reset_statics();
-    int take_free_entry(Rgb color, const PaletteObject* owner);
+    int search_static(Rgb color) const;
+    // The lowest free entry from `from` on, given `color` and `owner`; `from` moves past it.
+    int take_free_entry(Rgb color, const PaletteObject* owner, int& from);
 
     std::array<Rgb, 256> m_colors{};
     std::array<Rgb, 256> m_previous{};
@@ -63,6 +72,9 @@ private:
     std::array<bool, 256> m_reserved{};
     SystemPaletteUse m_use = SystemPaletteUse::Static;
     const PaletteObject* m_foreground = nullptr;
+    // nearest_static's answers by colour: a key is the colour with kCachedKey set.
+    mutable std::array<uint32_t, size_t{1} << kNearestCacheBits> m_nearest_keys{};
+    mutable std::array<uint8_t, size_t{1} << kNearestCacheBits> m_nearest_values{};
 };
 
 } // namespace w16::gdi
