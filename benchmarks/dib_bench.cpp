@@ -198,6 +198,26 @@ void BM_StretchDIBitsDitheredToPage(benchmark::State& state) {
 }
 BENCHMARK(BM_StretchDIBitsDitheredToPage)->Unit(benchmark::kMillisecond);
 
+// A picture's own 256-colour palette realised in the foreground, as every DIB call through a
+// program's palette does: each of its colours is placed on the system palette.
+void BM_RealizePalette(benchmark::State& state) {
+    Fixture f(8);
+    std::vector<uint8_t> storage(4 + 256 * sizeof(PALETTEENTRY));
+    auto* log = reinterpret_cast<LOGPALETTE*>(storage.data());
+    log->palVersion = 0x300;
+    log->palNumEntries = 256;
+    for (int i = 0; i < 256; ++i)
+        log->palPalEntry[i] = {static_cast<BYTE>(i), static_cast<BYTE>(255 - i),
+                               static_cast<BYTE>(i * 7), 0};
+    HPALETTE palette = CreatePalette(log);
+    HPALETTE old = SelectPalette(f.display, palette, FALSE);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RealizePalette(f.display));
+    SelectPalette(f.display, old, FALSE);
+    DeleteObject(palette);
+}
+BENCHMARK(BM_RealizePalette)->Unit(benchmark::kMicrosecond);
+
 void BM_MemcpyPageBytes(benchmark::State& state) {
     copy_bytes(state, size_t{2400} * 1800 * 3);
 }

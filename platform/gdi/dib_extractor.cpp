@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "gdi/dib_rows.h"
 
 namespace w16::gdi {
@@ -13,6 +17,29 @@ bool indexed(PixelFormat format) {
     return format == PixelFormat::Mono1 || format == PixelFormat::Planar4 ||
            format == PixelFormat::Index8;
 }
+
+#if defined(__x86_64__)
+// Eight indices at a time through the map with one gathering load, each lane's three colour
+// bytes shuffled together: 28 bytes are stored for 24, so the loop stops while at least two
+// pixels (six bytes) of the row remain. Returns the pixels done.
+__attribute__((target("avx2"))) int expand_indices_avx2(const uint8_t* src, int count,
+                                                        const uint32_t* map, uint8_t* out) {
+    const __m256i pick = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
+                                          1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int i = 0;
+    for (; i + 10 <= count; i += 8, out += 24) {
+        __m256i index =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i)));
+        __m256i colours = _mm256_i32gather_epi32(reinterpret_cast<const int*>(map), index, 4);
+        __m256i packed = _mm256_shuffle_epi8(colours, pick);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_extracti128_si256(packed, 1));
+    }
+    return i;
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
 
 } // namespace
 
@@ -39,6 +66,8 @@ DibExtractor::DibExtractor(const Surface& surface, std::span<const Rgb> device_c
                 m_device_map[v] = from_colour(rgb);
         }
     }
+    for (size_t v = 0; v < 256; ++v)
+        m_device_bytes[v] = static_cast<uint8_t>(m_device_map[v]);
     if (surface.format() == PixelFormat::Index8 && bits == 8) {
         m_identity = true;
         for (uint32_t v = 0; v < 256; ++v)
@@ -92,8 +121,7 @@ void DibExtractor::pack_row(int y, int count, uint8_t* row, size_t row_size) {
         if (m_identity) {
             std::memcpy(row, src, static_cast<size_t>(count));
         } else {
-            for (int i = 0; i < count; ++i)
-                row[i] = static_cast<uint8_t>(m_device_map[src[i]]);
+            map_bytes(src, count, m_device_bytes.data(), row);
         }
         std::memset(row + count, 0, row_size - static_cast<size_t>(count));
         return;
@@ -101,10 +129,33 @@ void DibExtractor::pack_row(int y, int count, uint8_t* row, size_t row_size) {
     if (m_bits == 24 && m_surface.format() == PixelFormat::Index8 && count <= m_surface.width()) {
         const uint8_t* src = m_surface.row(y);
         uint8_t* out = row;
-        // Four bytes a pixel, the fourth overwritten by the next; the last pixel stores three.
+        const uint32_t* map = m_device_map.data();
         int i = 0;
+#if defined(__x86_64__)
+        if (kHasAvx2) {
+            i = expand_indices_avx2(src, count, map, out);
+            out += 3 * static_cast<size_t>(i);
+        }
+#endif
+        // Eight pixels from one 8-byte read make 24 bytes, stored as three words; then four
+        // bytes a pixel, the fourth overwritten by the next, and the last pixel stores three.
+        for (; i + 8 < count; i += 8, out += 24) {
+            uint64_t indices;
+            std::memcpy(&indices, src + i, 8);
+            auto at = [&](int k) -> uint64_t { return map[(indices >> (8 * k)) & 0xFF]; };
+            const uint64_t p0 = at(0), p1 = at(1), p2 = at(2), p3 = at(3), p4 = at(4), p5 = at(5),
+                           p6 = at(6), p7 = at(7);
+            // Every value stays in a register: an array spilled to the stack and read back
+            // waits on its own stores.
+            const uint64_t w0 = p0 | p1 << 24 | p2 << 48;
+            const uint64_t w1 = p2 >> 16 | p3 << 8 | p4 << 32 | p5 << 56;
+            const uint64_t w2 = p5 >> 8 | p6 << 16 | p7 << 40;
+            std::memcpy(out, &w0, 8);
+            std::memcpy(out + 8, &w1, 8);
+            std::memcpy(out + 16, &w2, 8);
+        }
         for (; i + 1 < count; ++i, out += 3)
-            std::memcpy(out, &m_device_map[src[i]], 4);
+            std::memcpy(out, &map[src[i]], 4);
         if (i < count) {
             uint32_t rgb = m_device_map[src[i]];
             out[0] = static_cast<uint8_t>(rgb);
@@ -124,6 +175,10 @@ void DibExtractor::pack_row(int y, int count, uint8_t* row, size_t row_size) {
 void DibExtractor::index_row(int y, int count, uint8_t* out) {
     if (m_identity && count <= m_surface.width()) {
         std::memcpy(out, m_surface.row(y), static_cast<size_t>(count));
+        return;
+    }
+    if (m_surface.format() == PixelFormat::Index8 && m_bits <= 8 && count <= m_surface.width()) {
+        map_bytes(m_surface.row(y), count, m_device_bytes.data(), out);
         return;
     }
     if (m_values.size() < static_cast<size_t>(count))

@@ -36,6 +36,7 @@ private:
     const Surface& m_surface;
     int m_bits;
     std::array<uint32_t, 256> m_device_map{};
+    std::array<uint8_t, 256> m_device_bytes{}; // the map's low bytes, for index rows
     // Index8 surfaces whose values are the DIB's indices unchanged (8 bits only).
     bool m_identity = false;
     NearestColour m_nearest;

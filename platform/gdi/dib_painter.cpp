@@ -99,19 +99,7 @@ void DibPainter::convert_segment(const uint8_t* row, int col, int count, int sx,
             return;
         }
         if (m_surface.format() == PixelFormat::Index8) {
-            // Eight lookups make one 64-bit store.
-            uint8_t* dst = m_surface.row(sy) + sx;
-            const uint8_t* map = m_entry_byte.data();
-            int i = 0;
-            for (; i + 8 <= count; i += 8) {
-                uint64_t v = uint64_t{map[src[i]]} | uint64_t{map[src[i + 1]]} << 8 |
-                             uint64_t{map[src[i + 2]]} << 16 | uint64_t{map[src[i + 3]]} << 24 |
-                             uint64_t{map[src[i + 4]]} << 32 | uint64_t{map[src[i + 5]]} << 40 |
-                             uint64_t{map[src[i + 6]]} << 48 | uint64_t{map[src[i + 7]]} << 56;
-                std::memcpy(dst + i, &v, 8);
-            }
-            for (; i < count; ++i)
-                dst[i] = map[src[i]];
+            map_bytes(src, count, m_entry_byte.data(), m_surface.row(sy) + sx);
             return;
         }
         if (m_surface.format() == PixelFormat::Rgb24) {

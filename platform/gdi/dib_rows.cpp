@@ -2,7 +2,56 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace w16::gdi {
+
+namespace {
+
+#if defined(__x86_64__)
+// Sixty-four bytes a step, the whole table held in four registers: one permute looks each
+// index up in the low half, one in the high half, and the index's top bit picks between them.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int
+map_bytes_vbmi(const uint8_t* src, int count, const uint8_t* table, uint8_t* out) {
+    const __m512i t0 = _mm512_loadu_si512(table);
+    const __m512i t1 = _mm512_loadu_si512(table + 64);
+    const __m512i t2 = _mm512_loadu_si512(table + 128);
+    const __m512i t3 = _mm512_loadu_si512(table + 192);
+    int i = 0;
+    for (; i + 64 <= count; i += 64) {
+        __m512i index = _mm512_loadu_si512(src + i);
+        __m512i low = _mm512_permutex2var_epi8(t0, index, t1);
+        __m512i high = _mm512_permutex2var_epi8(t2, index, t3);
+        __mmask64 upper = _mm512_movepi8_mask(index);
+        _mm512_storeu_si512(out + i, _mm512_mask_blend_epi8(upper, low, high));
+    }
+    return i;
+}
+
+const bool kHasVbmi = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+#endif
+
+} // namespace
+
+void map_bytes(const uint8_t* src, int count, const uint8_t* table, uint8_t* out) {
+    int i = 0;
+#if defined(__x86_64__)
+    if (kHasVbmi)
+        i = map_bytes_vbmi(src, count, table, out);
+#endif
+    // Eight lookups make one 64-bit store.
+    for (; i + 8 <= count; i += 8) {
+        uint64_t v = uint64_t{table[src[i]]} | uint64_t{table[src[i + 1]]} << 8 |
+                     uint64_t{table[src[i + 2]]} << 16 | uint64_t{table[src[i + 3]]} << 24 |
+                     uint64_t{table[src[i + 4]]} << 32 | uint64_t{table[src[i + 5]]} << 40 |
+                     uint64_t{table[src[i + 6]]} << 48 | uint64_t{table[src[i + 7]]} << 56;
+        std::memcpy(out + i, &v, 8);
+    }
+    for (; i < count; ++i)
+        out[i] = table[src[i]];
+}
 
 void read_surface_row(const Surface& surface, int y, int x, int count, uint32_t* out) {
     const uint8_t* row = surface.row(y);

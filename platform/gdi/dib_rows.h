@@ -21,4 +21,7 @@ void unpack_dib_row(const uint8_t* row, int bits, int x, int count, uint32_t* ou
 // bytes, so padding never carries old memory.
 void pack_dib_row(const uint32_t* values, int bits, int count, uint8_t* row, size_t row_size);
 
+// out[i] = table[src[i]] for `count` bytes: indices of one palette as another's.
+void map_bytes(const uint8_t* src, int count, const uint8_t* table, uint8_t* out);
+
 } // namespace w16::gdi

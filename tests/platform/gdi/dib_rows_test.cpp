@@ -8,6 +8,7 @@
 #include "gdi/dib_extractor.h"
 #include "gdi/dib_format.h"
 #include "gdi/dib_painter.h"
+#include "gdi/dib_rows.h"
 #include "gdi/ordered_dither.h"
 #include "platform/gdi/dib_test_support.h"
 
@@ -239,6 +240,27 @@ TEST(DibDither, GreyOnAMonochromePageKeepsItsShade) {
     EXPECT_EQ(white_white, 64);
     EXPECT_EQ(black_white, 0);
     EXPECT_NEAR(grey_white, 64, 2);
+}
+
+// Every length and start, so the wide steps, the 8-byte steps and the tail all run.
+TEST(DibRows, MapBytesTranslatesEveryByteThroughTheTable) {
+    std::mt19937 rng(5);
+    uint8_t table[256];
+    for (uint8_t& t : table)
+        t = static_cast<uint8_t>(rng());
+    std::vector<uint8_t> src(300);
+    for (uint8_t& b : src)
+        b = static_cast<uint8_t>(rng());
+    for (int start : {0, 1, 7}) {
+        for (int count = 0; count <= 260; ++count) {
+            std::vector<uint8_t> out(static_cast<size_t>(count) + 2, 0xA5);
+            map_bytes(src.data() + start, count, table, out.data());
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(out[static_cast<size_t>(i)], table[src[static_cast<size_t>(start + i)]])
+                    << start << " " << count << " " << i;
+            ASSERT_EQ(out[static_cast<size_t>(count)], 0xA5) << "wrote past the row";
+        }
+    }
 }
 
 } // namespace
