@@ -147,17 +147,22 @@ void BM_SetDIBitsToDevice(benchmark::State& state) {
 }
 BENCHMARK(BM_SetDIBitsToDevice)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-void BM_StretchDIBitsToPage(benchmark::State& state) {
+// The 8-bit screen picture stretched onto a 2400x1800 page of `format`, as a memory context
+// over a bitmap of that size; a monochrome printer's page dithers it.
+enum class Page { Colour, DitheredMonochrome };
+
+void stretch_onto_page(benchmark::State& state, Page kind) {
     Fixture f(8);
-    // A 24-bit page of a colour printer, as a memory context over a bitmap of its size.
+    const auto format =
+        kind == Page::Colour ? w16::gdi::PixelFormat::Rgb24 : w16::gdi::PixelFormat::Mono1;
     w16::gdi::DeviceCaps caps = f.session.component<Display>().caps();
-    caps.format = w16::gdi::PixelFormat::Rgb24;
-    HDC page = w16::gdi::add_device_context(
-        f.session, std::make_unique<w16::gdi::DeviceContext>(f.session, w16::gdi::DcKind::Memory,
-                                                             caps, nullptr));
+    caps.format = format;
+    auto context = std::make_unique<w16::gdi::DeviceContext>(f.session, w16::gdi::DcKind::Memory,
+                                                             caps, nullptr);
+    context->set_dither_to_mono(kind == Page::DitheredMonochrome);
+    HDC page = w16::gdi::add_device_context(f.session, std::move(context));
     HBITMAP sheet = w16::gdi::add_gdi_object(
-        f.session,
-        std::make_unique<w16::gdi::BitmapObject>(2400, 1800, w16::gdi::PixelFormat::Rgb24));
+        f.session, std::make_unique<w16::gdi::BitmapObject>(2400, 1800, format));
     HGDIOBJ old = SelectObject(page, sheet);
     SetStretchBltMode(page, COLORONCOLOR);
     for (auto _ : state) {
@@ -165,36 +170,21 @@ void BM_StretchDIBitsToPage(benchmark::State& state) {
                       DIB_RGB_COLORS, SRCCOPY);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2400 * 1800 * 3);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2400 * 1800 *
+                            w16::gdi::bits_per_pixel(format) / 8);
     SelectObject(page, old);
     DeleteObject(sheet);
     DeleteDC(page);
 }
+
+void BM_StretchDIBitsToPage(benchmark::State& state) {
+    stretch_onto_page(state, Page::Colour);
+}
 BENCHMARK(BM_StretchDIBitsToPage)->Unit(benchmark::kMillisecond);
 
-// The same picture onto a 300 dpi monochrome page, which dithers it: a best fit on the laser.
+// A best fit on the laser.
 void BM_StretchDIBitsDitheredToPage(benchmark::State& state) {
-    Fixture f(8);
-    w16::gdi::DeviceCaps caps = f.session.component<Display>().caps();
-    caps.format = w16::gdi::PixelFormat::Mono1;
-    auto context = std::make_unique<w16::gdi::DeviceContext>(f.session, w16::gdi::DcKind::Memory,
-                                                             caps, nullptr);
-    context->set_dither_to_mono(true);
-    HDC page = w16::gdi::add_device_context(f.session, std::move(context));
-    HBITMAP sheet = w16::gdi::add_gdi_object(
-        f.session,
-        std::make_unique<w16::gdi::BitmapObject>(2400, 1800, w16::gdi::PixelFormat::Mono1));
-    HGDIOBJ old = SelectObject(page, sheet);
-    SetStretchBltMode(page, COLORONCOLOR);
-    for (auto _ : state) {
-        StretchDIBits(page, 0, 0, 2400, 1800, 0, 0, kWidth, kHeight, f.bits_buffer.data(), f.dib(),
-                      DIB_RGB_COLORS, SRCCOPY);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2400 * 1800 / 8);
-    SelectObject(page, old);
-    DeleteObject(sheet);
-    DeleteDC(page);
+    stretch_onto_page(state, Page::DitheredMonochrome);
 }
 BENCHMARK(BM_StretchDIBitsDitheredToPage)->Unit(benchmark::kMillisecond);
 
