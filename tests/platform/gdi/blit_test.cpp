@@ -323,6 +323,31 @@ TEST(StretchBlt, NegativeExtentsAndShrinksToOnePixelAsWindowsDrew) {
     }
 }
 
+// A new context stretches in BLACKONWHITE; SetStretchBltMode answers the mode it replaces, and
+// a mode outside the three of Windows 3.1 (HALFTONE came later) is refused, keeping the mode.
+TEST(StretchBlt, StretchModesAreTheThreeOfWindows31) {
+    GdiSession s(DisplayKind::Svga, 8, 8);
+    MemoryDc dc(s, PixelFormat::Index8, 2, 2);
+    EXPECT_EQ(GetStretchBltMode(dc.dc), BLACKONWHITE);
+    const struct {
+        short mode;
+        short answer;
+        short after;
+    } steps[] = {
+        {COLORONCOLOR, BLACKONWHITE, COLORONCOLOR},
+        {WHITEONBLACK, COLORONCOLOR, WHITEONBLACK},
+        {0, 0, WHITEONBLACK},
+        {4, 0, WHITEONBLACK},
+        {-1, 0, WHITEONBLACK},
+        {BLACKONWHITE, WHITEONBLACK, BLACKONWHITE},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(SetStretchBltMode(dc.dc, step.mode), step.answer) << step.mode;
+        EXPECT_EQ(GetStretchBltMode(dc.dc), step.after) << step.mode;
+    }
+    EXPECT_EQ(SetStretchBltMode(0, COLORONCOLOR), 0);
+}
+
 // Shrinking three columns to one folds in the first two: AND for BLACKONWHITE, OR for
 // WHITEONBLACK; the third never counts.
 TEST(StretchBlt, ShrinkingFoldsEveryColumnButTheExtentsLast) {
