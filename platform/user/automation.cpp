@@ -232,8 +232,7 @@ std::vector<uint32_t> UserAutomation::icon_pixels(HWND hwnd) const {
             }
             uint32_t value = screen.get(x, y);
             if (screen.format() == gdi::PixelFormat::Rgb16) {
-                uint32_t r5 = (value >> 10) & 31, g5 = (value >> 5) & 31, b5 = value & 31;
-                value = ((r5 * 255 / 31) << 16) | ((g5 * 255 / 31) << 8) | (b5 * 255 / 31);
+                value = gdi::rgb555_to_888(value);
             } else if (!colors.empty() && value < colors.size()) {
                 const gdi::Rgb& c = colors[value];
                 value = (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
