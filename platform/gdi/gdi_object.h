@@ -142,12 +142,6 @@ struct LogFontData {
 };
 inline constexpr int kLogFontBytes = 50;
 
-// What the text code makes of a font when it first draws or measures with it.
-class FontRealization {
-public:
-    virtual ~FontRealization() = default;
-};
-
 class FontObject final : public GdiObject {
 public:
     static constexpr HandleKind kKind = HandleKind::Font;
@@ -159,14 +153,11 @@ public:
 
     const LogFontData& logfont() const { return m_logfont; }
     int stock_index() const { return m_stock_index; }
-    // Cached by the text code, per device resolution or however it likes; owned by the font.
-    std::unique_ptr<FontRealization>& realization() { return m_realization; }
     int get_object(int size, void* out) const override; // LOGFONT, 50 bytes
 
 private:
     LogFontData m_logfont;
     int m_stock_index;
-    std::unique_ptr<FontRealization> m_realization;
 };
 
 class BitmapObject final : public GdiObject {

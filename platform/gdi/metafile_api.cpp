@@ -11,7 +11,6 @@
 #include "kernel/global_heap.h"
 #include "kernel/session.h"
 #include "kernel/task.h"
-#include "user/clipboard.h"
 #include "w16/api_metafile.h"
 
 using namespace w16;
@@ -21,13 +20,6 @@ namespace {
 
 // The largest metafile file read: the largest global block there can be.
 constexpr size_t kMaxFileBytes = GlobalHeap::kMaxBlockSize;
-
-// A CF_METAFILEPICT's metafile goes when the clipboard lets its data go.
-const bool s_clipboard_releaser = [] {
-    user::Clipboard::set_metafile_releaser(
-        [](Session& session, HANDLE metafile) { (void)delete_metafile(session, metafile); });
-    return true;
-}();
 
 std::vector<uint8_t> bytes_of(Session& session, MetaFileObject& metafile, bool& ok) {
     std::vector<uint8_t> out;

@@ -9,15 +9,11 @@
 #include "user/message_queue.h"
 #include "user/window_manager.h"
 #include "w16/api_gdi.h"
+#include "w16/api_metafile.h"
 
 namespace w16::user {
 
 namespace {
-
-std::function<void(Session&, HANDLE)>& metafile_releaser() {
-    static std::function<void(Session&, HANDLE)> releaser;
-    return releaser;
-}
 
 bool is_gdi_format(UINT format) {
     return format == CF_BITMAP || format == CF_DSPBITMAP || format == CF_PALETTE ||
@@ -42,10 +38,6 @@ Clipboard::~Clipboard() {
 Clipboard& Clipboard::of(Session& session) {
     WindowManager::of(session);
     return session.component<Clipboard>();
-}
-
-void Clipboard::set_metafile_releaser(std::function<void(Session&, HANDLE)> releaser) {
-    metafile_releaser() = std::move(releaser);
 }
 
 bool Clipboard::opened_by_caller() const {
@@ -96,8 +88,8 @@ void Clipboard::free_data(const Entry& entry) {
             block && !block->discarded() && block->size() >= 8) {
             WORD metafile = 0;
             std::memcpy(&metafile, block->data() + 6, sizeof(metafile));
-            if (metafile && metafile_releaser())
-                metafile_releaser()(m_session, metafile);
+            if (metafile)
+                DeleteMetaFile(metafile);
         }
     }
     (void)heap.free(entry.data, LockedBlocks::Free);

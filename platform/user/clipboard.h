@@ -3,7 +3,6 @@
 // task that made it, until EmptyClipboard frees it. No format is ever made from another.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,9 +42,6 @@ public:
     // Puts a bitmap on the clipboard as the system does (Print Screen): emptied first, whatever
     // window has it open; false when it is open.
     bool system_set(UINT format, HANDLE data);
-
-    // Frees what a CF_METAFILEPICT's metafile handle names; set by the metafile code.
-    static void set_metafile_releaser(std::function<void(Session&, HANDLE)> releaser);
 
     void task_ended(Task& task);
     void window_gone(Window& window) override;
