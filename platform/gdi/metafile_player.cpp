@@ -8,6 +8,7 @@
 #include "gdi/dib_format.h"
 #include "gdi/gdi_object.h"
 #include "kernel/session.h"
+#include "kernel/verify.h"
 #include "windows.h"
 
 namespace w16::gdi {
@@ -40,76 +41,6 @@ bool is_black_and_white(std::span<const uint8_t> bytes, uint16_t usage) {
            format->usable_entries() == 2 && format->table_colour(0) == 0x000000 &&
            format->table_colour(1) == 0xFFFFFF && format->width() <= 0x7FFF &&
            format->height() <= 0x7FFF;
-}
-
-// The functions whose records make an object: each takes a slot of the table.
-bool makes_object(uint16_t function) {
-    switch (function) {
-    case META_CREATEPENINDIRECT:
-    case META_CREATEBRUSHINDIRECT:
-    case META_CREATEFONTINDIRECT:
-    case META_CREATEPALETTE:
-    case META_CREATEPATTERNBRUSH:
-    case META_DIBCREATEPATTERNBRUSH:
-    case META_CREATEREGION:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The words each fixed-size record needs before it can be played.
-size_t words_needed(uint16_t function) {
-    switch (function) {
-    case META_SAVEDC:
-    case META_REALIZEPALETTE:
-        return 0;
-    case META_SETBKMODE:
-    case META_SETMAPMODE:
-    case META_SETROP2:
-    case META_SETPOLYFILLMODE:
-    case META_SETSTRETCHBLTMODE:
-    case META_SETTEXTCHAREXTRA:
-    case META_SETTEXTALIGN:
-    case META_RESTOREDC:
-    case META_SELECTOBJECT:
-    case META_DELETEOBJECT:
-    case META_SELECTPALETTE:
-        return 1;
-    case META_SETBKCOLOR:
-    case META_SETTEXTCOLOR:
-    case META_SETTEXTJUSTIFICATION:
-    case META_SETWINDOWORG:
-    case META_SETWINDOWEXT:
-    case META_SETVIEWPORTORG:
-    case META_SETVIEWPORTEXT:
-    case META_OFFSETWINDOWORG:
-    case META_OFFSETVIEWPORTORG:
-    case META_OFFSETCLIPRGN:
-    case META_LINETO:
-    case META_MOVETO:
-        return 2;
-    case META_SCALEWINDOWEXT:
-    case META_SCALEVIEWPORTEXT:
-    case META_EXCLUDECLIPRECT:
-    case META_INTERSECTCLIPRECT:
-    case META_ELLIPSE:
-    case META_RECTANGLE:
-    case META_SETPIXEL:
-    case META_FLOODFILL:
-        return 4;
-    case META_EXTFLOODFILL:
-        return 5;
-    case META_ROUNDRECT:
-    case META_PATBLT:
-        return 6;
-    case META_ARC:
-    case META_PIE:
-    case META_CHORD:
-        return 8;
-    default:
-        return 0;
-    }
 }
 
 } // namespace
@@ -206,158 +137,209 @@ bool MetaFilePlayer::add_object(uint16_t handle) {
     return true;
 }
 
+const MetaFunction* find_meta_function(uint16_t number) {
+    const std::vector<MetaFunction>& all = MetaFilePlayer::functions();
+    auto it = std::lower_bound(all.begin(), all.end(), number,
+                               [](const MetaFunction& f, uint16_t n) { return f.function < n; });
+    return it != all.end() && it->function == number ? &*it : nullptr;
+}
+
+const std::vector<MetaFunction>& MetaFilePlayer::functions() {
+    using R = const MetaRecord&;
+    using P = MetaFilePlayer&;
+    constexpr Outcome kDone = Outcome::Done;
+    // Records that make an object, and those whose length varies, have players of their own.
+    static const auto make = [](P p, R r) { return p.make_object(r); };
+    static const auto text = [](P p, R r) { return p.play_text(r); };
+    static const auto poly = [](P p, R r) { return p.play_poly(r); };
+    static const auto objects = [](P p, R r) { return p.select_or_delete(r); };
+    static const std::vector<MetaFunction> table = [&] {
+        std::vector<MetaFunction> t = {
+            {META_SAVEDC, 0, false, [](P p, R) { return SaveDC(p.m_hdc), kDone; }},
+            {META_REALIZEPALETTE, 0, false, [](P p, R) { return RealizePalette(p.m_hdc), kDone; }},
+            {META_SETBKMODE, 1, false,
+             [](P p, R r) { return SetBkMode(p.m_hdc, r.sword(0)), kDone; }},
+            {META_SETMAPMODE, 1, false,
+             [](P p, R r) { return SetMapMode(p.m_hdc, r.sword(0)), kDone; }},
+            {META_SETROP2, 1, false, [](P p, R r) { return SetROP2(p.m_hdc, r.sword(0)), kDone; }},
+            {META_SETRELABS, 0, false, nullptr},
+            {META_SETPOLYFILLMODE, 1, false,
+             [](P p, R r) { return SetPolyFillMode(p.m_hdc, r.sword(0)), kDone; }},
+            {META_SETSTRETCHBLTMODE, 1, false,
+             [](P p, R r) { return SetStretchBltMode(p.m_hdc, r.sword(0)), kDone; }},
+            {META_SETTEXTCHAREXTRA, 1, false,
+             [](P p, R r) { return SetTextCharacterExtra(p.m_hdc, r.sword(0)), kDone; }},
+            {META_RESTOREDC, 1, false,
+             [](P p, R r) { return RestoreDC(p.m_hdc, r.sword(0)), kDone; }},
+            {META_INVERTREGION, 0, false, nullptr},
+            {META_PAINTREGION, 0, false, nullptr},
+            {META_SELECTCLIPREGION, 0, false, nullptr},
+            {META_SELECTOBJECT, 1, false, objects},
+            {META_SETTEXTALIGN, 1, false,
+             [](P p, R r) { return SetTextAlign(p.m_hdc, r.word(0)), kDone; }},
+            {META_RESIZEPALETTE, 0, false, nullptr},
+            {META_DIBCREATEPATTERNBRUSH, 2, true, make},
+            {META_DELETEOBJECT, 1, false, objects},
+            {META_CREATEPATTERNBRUSH, 0, true, nullptr},
+            {META_SETBKCOLOR, 2, false,
+             [](P p, R r) { return SetBkColor(p.m_hdc, r.dword(0)), kDone; }},
+            {META_SETTEXTCOLOR, 2, false,
+             [](P p, R r) { return SetTextColor(p.m_hdc, r.dword(0)), kDone; }},
+            {META_SETTEXTJUSTIFICATION, 2, false,
+             [](P p, R r) { return SetTextJustification(p.m_hdc, r.sword(1), r.sword(0)), kDone; }},
+            {META_SETWINDOWORG, 2, false,
+             [](P p, R r) { return SetWindowOrg(p.m_hdc, r.sword(1), r.sword(0)), kDone; }},
+            {META_SETWINDOWEXT, 2, false,
+             [](P p, R r) { return SetWindowExt(p.m_hdc, r.sword(1), r.sword(0)), kDone; }},
+            {META_SETVIEWPORTORG, 2, false,
+             [](P p, R r) { return SetViewportOrg(p.m_hdc, r.sword(1), r.sword(0)), kDone; }},
+            {META_SETVIEWPORTEXT, 2, false,
+             [](P p, R r) { return SetViewportExt(p.m_hdc, r.sword(1), r.sword(0)), kDone; }},
+            {META_OFFSETWINDOWORG, 2, false,
+             [](P p, R r) { return OffsetWindowOrg(p.m_hdc, r.sword(1), r.sword(0)), kDone; }},
+            {META_OFFSETVIEWPORTORG, 2, false,
+             [](P p, R r) { return OffsetViewportOrg(p.m_hdc, r.sword(1), r.sword(0)), kDone; }},
+            {META_LINETO, 2, false,
+             [](P p, R r) { return LineTo(p.m_hdc, r.sword(1), r.sword(0)), kDone; }},
+            {META_MOVETO, 2, false,
+             [](P p, R r) { return MoveTo(p.m_hdc, r.sword(1), r.sword(0)), kDone; }},
+            {META_OFFSETCLIPRGN, 2, false,
+             [](P p, R r) { return OffsetClipRgn(p.m_hdc, r.sword(1), r.sword(0)), kDone; }},
+            {META_FILLREGION, 0, false, nullptr},
+            {META_SETMAPPERFLAGS, 0, false, nullptr},
+            {META_SELECTPALETTE, 1, false, objects},
+            {META_CREATEPALETTE, 2, true, make},
+            {META_CREATEPENINDIRECT, 5, true, make},
+            {META_CREATEFONTINDIRECT, offsetof(LOGFONT, lfFaceName) / 2, true, make},
+            {META_CREATEBRUSHINDIRECT, 4, true, make},
+            {META_POLYGON, 1, false, poly},
+            {META_POLYLINE, 1, false, poly},
+            {META_SCALEWINDOWEXT, 4, false,
+             [](P p, R r) {
+                 return ScaleWindowExt(p.m_hdc, r.sword(3), r.sword(2), r.sword(1), r.sword(0)),
+                        kDone;
+             }},
+            {META_SCALEVIEWPORTEXT, 4, false,
+             [](P p, R r) {
+                 return ScaleViewportExt(p.m_hdc, r.sword(3), r.sword(2), r.sword(1), r.sword(0)),
+                        kDone;
+             }},
+            {META_EXCLUDECLIPRECT, 4, false,
+             [](P p, R r) {
+                 return ExcludeClipRect(p.m_hdc, r.sword(3), r.sword(2), r.sword(1), r.sword(0)),
+                        kDone;
+             }},
+            {META_INTERSECTCLIPRECT, 4, false,
+             [](P p, R r) {
+                 return IntersectClipRect(p.m_hdc, r.sword(3), r.sword(2), r.sword(1), r.sword(0)),
+                        kDone;
+             }},
+            {META_ELLIPSE, 4, false,
+             [](P p, R r) {
+                 return Ellipse(p.m_hdc, r.sword(3), r.sword(2), r.sword(1), r.sword(0)), kDone;
+             }},
+            {META_FLOODFILL, 4, false,
+             [](P p, R r) {
+                 return FloodFill(p.m_hdc, r.sword(3), r.sword(2), r.dword(0)), kDone;
+             }},
+            {META_RECTANGLE, 4, false,
+             [](P p, R r) {
+                 return Rectangle(p.m_hdc, r.sword(3), r.sword(2), r.sword(1), r.sword(0)), kDone;
+             }},
+            {META_SETPIXEL, 4, false,
+             [](P p, R r) { return SetPixel(p.m_hdc, r.sword(3), r.sword(2), r.dword(0)), kDone; }},
+            {META_FRAMEREGION, 0, false, nullptr},
+            {META_ANIMATEPALETTE, 0, false, nullptr},
+            {META_SETPALENTRIES, 0, false, nullptr},
+            {META_TEXTOUT, 1, false, text},
+            {META_POLYPOLYGON, 1, false, poly},
+            {META_EXTFLOODFILL, 5, false,
+             [](P p, R r) {
+                 return ExtFloodFill(p.m_hdc, r.sword(4), r.sword(3), r.dword(1), r.word(0)), kDone;
+             }},
+            {META_ROUNDRECT, 6, false,
+             [](P p, R r) {
+                 return RoundRect(p.m_hdc, r.sword(5), r.sword(4), r.sword(3), r.sword(2),
+                                  r.sword(1), r.sword(0)),
+                        kDone;
+             }},
+            {META_PATBLT, 6, false,
+             [](P p, R r) {
+                 return PatBlt(p.m_hdc, r.sword(5), r.sword(4), r.sword(3), r.sword(2), r.dword(0)),
+                        kDone;
+             }},
+            {META_ESCAPE, 0, false, nullptr},
+            {META_DRAWTEXT, 0, false, nullptr},
+            {META_CREATEREGION, 0, true, nullptr},
+            {META_ARC, 8, false,
+             [](P p, R r) {
+                 return Arc(p.m_hdc, r.sword(7), r.sword(6), r.sword(5), r.sword(4), r.sword(3),
+                            r.sword(2), r.sword(1), r.sword(0)),
+                        kDone;
+             }},
+            {META_PIE, 8, false,
+             [](P p, R r) {
+                 return Pie(p.m_hdc, r.sword(7), r.sword(6), r.sword(5), r.sword(4), r.sword(3),
+                            r.sword(2), r.sword(1), r.sword(0)),
+                        kDone;
+             }},
+            {META_CHORD, 8, false,
+             [](P p, R r) {
+                 return Chord(p.m_hdc, r.sword(7), r.sword(6), r.sword(5), r.sword(4), r.sword(3),
+                              r.sword(2), r.sword(1), r.sword(0)),
+                        kDone;
+             }},
+            {META_BITBLT, 0, false, nullptr},
+            {META_DIBBITBLT, 8, false, [](P p, R r) { return p.play_dib(r, 8); }},
+            {META_EXTTEXTOUT, 4, false, text},
+            {META_DIBSTRETCHBLT, 10, false, [](P p, R r) { return p.play_dib(r, 10); }},
+            {META_STRETCHBLT, 0, false, nullptr},
+            {META_SETDIBTODEV, 9, false, [](P p, R r) { return p.play_dib(r, 9); }},
+            {META_STRETCHDIB, 11, false, [](P p, R r) { return p.play_dib(r, 11); }},
+        };
+        std::sort(t.begin(), t.end(), [](const MetaFunction& a, const MetaFunction& b) {
+            return a.function < b.function;
+        });
+        VERIFY(std::adjacent_find(t.begin(), t.end(),
+                                  [](const MetaFunction& a, const MetaFunction& b) {
+                                      return a.function == b.function;
+                                  }) == t.end());
+        return t;
+    }();
+    return table;
+}
+
 MetaFilePlayer::Outcome MetaFilePlayer::play_record(const MetaRecord& r) {
-    if (makes_object(r.function()))
-        return make_object(r);
-    if (r.words() < words_needed(r.function()))
+    const MetaFunction* f = find_meta_function(r.function());
+    if (!f)
+        return Outcome::Done; // a record of a call this player does not know: skipped
+    if (r.words() < f->fixed_words)
         return Outcome::Refused;
-    HDC hdc = m_hdc;
-    switch (r.function()) {
-    case META_SETBKCOLOR:
-        SetBkColor(hdc, r.dword(0));
-        break;
-    case META_SETTEXTCOLOR:
-        SetTextColor(hdc, r.dword(0));
-        break;
-    case META_SETBKMODE:
-        SetBkMode(hdc, r.sword(0));
-        break;
-    case META_SETMAPMODE:
-        SetMapMode(hdc, r.sword(0));
-        break;
-    case META_SETROP2:
-        SetROP2(hdc, r.sword(0));
-        break;
-    case META_SETPOLYFILLMODE:
-        SetPolyFillMode(hdc, r.sword(0));
-        break;
-    case META_SETSTRETCHBLTMODE:
-        SetStretchBltMode(hdc, r.sword(0));
-        break;
-    case META_SETTEXTCHAREXTRA:
-        SetTextCharacterExtra(hdc, r.sword(0));
-        break;
-    case META_SETTEXTALIGN:
-        SetTextAlign(hdc, r.word(0));
-        break;
-    case META_SETTEXTJUSTIFICATION:
-        SetTextJustification(hdc, r.sword(1), r.sword(0));
-        break;
-    case META_SETWINDOWORG:
-        SetWindowOrg(hdc, r.sword(1), r.sword(0));
-        break;
-    case META_SETWINDOWEXT:
-        SetWindowExt(hdc, r.sword(1), r.sword(0));
-        break;
-    case META_SETVIEWPORTORG:
-        SetViewportOrg(hdc, r.sword(1), r.sword(0));
-        break;
-    case META_SETVIEWPORTEXT:
-        SetViewportExt(hdc, r.sword(1), r.sword(0));
-        break;
-    case META_OFFSETWINDOWORG:
-        OffsetWindowOrg(hdc, r.sword(1), r.sword(0));
-        break;
-    case META_OFFSETVIEWPORTORG:
-        OffsetViewportOrg(hdc, r.sword(1), r.sword(0));
-        break;
-    case META_SCALEWINDOWEXT:
-        ScaleWindowExt(hdc, r.sword(3), r.sword(2), r.sword(1), r.sword(0));
-        break;
-    case META_SCALEVIEWPORTEXT:
-        ScaleViewportExt(hdc, r.sword(3), r.sword(2), r.sword(1), r.sword(0));
-        break;
-    case META_OFFSETCLIPRGN:
-        OffsetClipRgn(hdc, r.sword(1), r.sword(0));
-        break;
-    case META_EXCLUDECLIPRECT:
-        ExcludeClipRect(hdc, r.sword(3), r.sword(2), r.sword(1), r.sword(0));
-        break;
-    case META_INTERSECTCLIPRECT:
-        IntersectClipRect(hdc, r.sword(3), r.sword(2), r.sword(1), r.sword(0));
-        break;
-    case META_MOVETO:
-        MoveTo(hdc, r.sword(1), r.sword(0));
-        break;
-    case META_LINETO:
-        LineTo(hdc, r.sword(1), r.sword(0));
-        break;
-    case META_RECTANGLE:
-        Rectangle(hdc, r.sword(3), r.sword(2), r.sword(1), r.sword(0));
-        break;
-    case META_ELLIPSE:
-        Ellipse(hdc, r.sword(3), r.sword(2), r.sword(1), r.sword(0));
-        break;
-    case META_ROUNDRECT:
-        RoundRect(hdc, r.sword(5), r.sword(4), r.sword(3), r.sword(2), r.sword(1), r.sword(0));
-        break;
-    case META_ARC:
-    case META_PIE:
-    case META_CHORD: {
-        auto call = r.function() == META_ARC ? &Arc : r.function() == META_PIE ? &Pie : &Chord;
-        call(hdc, r.sword(7), r.sword(6), r.sword(5), r.sword(4), r.sword(3), r.sword(2),
-             r.sword(1), r.sword(0));
-        break;
-    }
-    case META_PATBLT:
-        PatBlt(hdc, r.sword(5), r.sword(4), r.sword(3), r.sword(2), r.dword(0));
-        break;
-    case META_SETPIXEL:
-        SetPixel(hdc, r.sword(3), r.sword(2), r.dword(0));
-        break;
-    case META_FLOODFILL:
-        FloodFill(hdc, r.sword(3), r.sword(2), r.dword(0));
-        break;
-    case META_EXTFLOODFILL:
-        ExtFloodFill(hdc, r.sword(4), r.sword(3), r.dword(1), r.word(0));
-        break;
-    case META_SAVEDC:
-        SaveDC(hdc);
-        break;
-    case META_RESTOREDC:
-        RestoreDC(hdc, r.sword(0));
-        break;
-    case META_REALIZEPALETTE:
-        RealizePalette(hdc);
-        break;
-    case META_SELECTOBJECT:
-    case META_SELECTPALETTE:
-    case META_DELETEOBJECT: {
-        size_t index = r.word(0);
-        if (index >= m_objects.size())
-            return Outcome::Refused;
-        uint16_t handle = m_objects[index] == kNoObject ? 0 : m_objects[index];
-        if (r.function() == META_DELETEOBJECT) {
-            if (handle && !DeleteObject(handle)) {
-                // Still selected: it goes at the end, or, for a caller's table, once the
-                // context has the stock object of its kind instead.
-                if (!m_borrowed)
-                    m_deferred.push_back(handle);
-                else if (deselect(handle))
-                    DeleteObject(handle);
-            }
-            m_objects[index] = 0;
-        } else if (handle && r.function() == META_SELECTPALETTE) {
-            SelectPalette(hdc, handle, FALSE);
-        } else if (handle) {
-            SelectObject(hdc, handle);
+    if (f->play)
+        return f->play(*this, r);
+    // Known but not made here; an object-making one still takes its slot.
+    return !f->makes_object || add_object(0) ? Outcome::Done : Outcome::Refused;
+}
+
+MetaFilePlayer::Outcome MetaFilePlayer::select_or_delete(const MetaRecord& r) {
+    size_t index = r.word(0);
+    if (index >= m_objects.size())
+        return Outcome::Refused;
+    uint16_t handle = m_objects[index] == kNoObject ? 0 : m_objects[index];
+    if (r.function() == META_DELETEOBJECT) {
+        if (handle && !DeleteObject(handle)) {
+            // Still selected: it goes at the end, or, for a caller's table, once the context
+            // has the stock object of its kind instead.
+            if (!m_borrowed)
+                m_deferred.push_back(handle);
+            else if (deselect(handle))
+                DeleteObject(handle);
         }
-        break;
-    }
-    case META_TEXTOUT:
-    case META_EXTTEXTOUT:
-        return play_text(r);
-    case META_POLYGON:
-    case META_POLYLINE:
-    case META_POLYPOLYGON:
-        return play_poly(r);
-    case META_STRETCHDIB:
-    case META_SETDIBTODEV:
-    case META_DIBSTRETCHBLT:
-    case META_DIBBITBLT:
-        return play_dib(r);
-    default:
-        break; // a record of a call this player does not make: skipped
+        m_objects[index] = 0;
+    } else if (handle && r.function() == META_SELECTPALETTE) {
+        SelectPalette(m_hdc, handle, FALSE);
+    } else if (handle) {
+        SelectObject(m_hdc, handle);
     }
     return Outcome::Done;
 }
@@ -366,15 +348,11 @@ MetaFilePlayer::Outcome MetaFilePlayer::make_object(const MetaRecord& r) {
     uint16_t handle = 0;
     switch (r.function()) {
     case META_CREATEPENINDIRECT: {
-        if (r.words() < 5)
-            return Outcome::Refused;
         LOGPEN pen{r.word(0), {r.sword(1), r.sword(2)}, r.dword(3)};
         handle = CreatePenIndirect(&pen);
         break;
     }
     case META_CREATEBRUSHINDIRECT: {
-        if (r.words() < 4)
-            return Outcome::Refused;
         LOGBRUSH brush{r.word(0), r.dword(1), r.sword(3)};
         handle = CreateBrushIndirect(&brush);
         break;
@@ -382,8 +360,6 @@ MetaFilePlayer::Outcome MetaFilePlayer::make_object(const MetaRecord& r) {
     case META_CREATEFONTINDIRECT: {
         // The face name may be cut short by the record: what is there, up to its zero.
         constexpr size_t kFixed = offsetof(LOGFONT, lfFaceName);
-        if (r.bytes().size() < kFixed)
-            return Outcome::Refused;
         LOGFONT font{};
         size_t face = std::min(r.bytes().size() - kFixed, sizeof font.lfFaceName - 1);
         std::memcpy(&font, r.bytes().data(), kFixed + face);
@@ -392,8 +368,6 @@ MetaFilePlayer::Outcome MetaFilePlayer::make_object(const MetaRecord& r) {
         break;
     }
     case META_CREATEPALETTE: {
-        if (r.words() < 2)
-            return Outcome::Refused;
         size_t count = r.word(1);
         if (count == 0 || r.bytes().size() < 4 + 4 * count)
             return Outcome::Refused;
@@ -403,8 +377,6 @@ MetaFilePlayer::Outcome MetaFilePlayer::make_object(const MetaRecord& r) {
     }
     case META_DIBCREATEPATTERNBRUSH: {
         // The brush's style, the colour table's usage, then the pattern as a packed DIB.
-        if (r.words() < 2)
-            return Outcome::Refused;
         uint16_t usage = r.word(1) == DIB_PAL_COLORS ? DIB_PAL_COLORS : DIB_RGB_COLORS;
         std::span<const uint8_t> dib = r.bytes().subspan(4);
         std::optional<size_t> bits = dib_bits(dib, usage, -1);
@@ -434,15 +406,13 @@ MetaFilePlayer::Outcome MetaFilePlayer::make_object(const MetaRecord& r) {
         break;
     }
     default:
-        break; // old-style pattern brushes and regions are not made here; their slots stay empty
+        break;
     }
     return add_object(handle) ? Outcome::Done : Outcome::Refused;
 }
 
 MetaFilePlayer::Outcome MetaFilePlayer::play_text(const MetaRecord& r) {
     if (r.function() == META_TEXTOUT) {
-        if (r.words() < 1)
-            return Outcome::Refused;
         int16_t count = r.sword(0);
         size_t string_words = count > 0 ? (static_cast<size_t>(count) + 1) / 2 : 0;
         if (count < 0 || r.words() < 1 + string_words + 2)
@@ -451,8 +421,6 @@ MetaFilePlayer::Outcome MetaFilePlayer::play_text(const MetaRecord& r) {
         TextOut(m_hdc, r.sword(2 + string_words), r.sword(1 + string_words), text, count);
         return Outcome::Done;
     }
-    if (r.words() < 4)
-        return Outcome::Refused;
     int16_t count = r.sword(2);
     UINT options = r.word(3);
     size_t at = 4;
@@ -480,8 +448,6 @@ MetaFilePlayer::Outcome MetaFilePlayer::play_text(const MetaRecord& r) {
 }
 
 MetaFilePlayer::Outcome MetaFilePlayer::play_poly(const MetaRecord& r) {
-    if (r.words() < 1)
-        return Outcome::Refused;
     std::vector<short> counts;
     size_t at = 1;
     size_t points = 0;
@@ -516,26 +482,9 @@ MetaFilePlayer::Outcome MetaFilePlayer::play_poly(const MetaRecord& r) {
     return Outcome::Done;
 }
 
-MetaFilePlayer::Outcome MetaFilePlayer::play_dib(const MetaRecord& r) {
-    // The fixed words before the DIB, and the DIB's colour usage.
-    size_t fixed = 0;
+MetaFilePlayer::Outcome MetaFilePlayer::play_dib(const MetaRecord& r, size_t fixed) {
+    // The DIB follows the fixed words; its colour usage is among them for two of the calls.
     uint16_t usage = DIB_RGB_COLORS;
-    switch (r.function()) {
-    case META_STRETCHDIB:
-        fixed = 11;
-        break;
-    case META_SETDIBTODEV:
-        fixed = 9;
-        break;
-    case META_DIBSTRETCHBLT:
-        fixed = 10;
-        break;
-    default: // META_DIBBITBLT
-        fixed = 8;
-        break;
-    }
-    if (r.words() < fixed)
-        return Outcome::Refused;
     if (r.function() == META_STRETCHDIB)
         usage = r.word(2);
     else if (r.function() == META_SETDIBTODEV)

@@ -18,6 +18,24 @@
 
 namespace w16::gdi {
 
+class MetaFilePlayer;
+
+// One function a metafile record can call: its number, the parameter words a record of it must
+// hold before it can be played (records of a variable length check the rest as they play),
+// whether it makes an object (and so takes a slot of the object table), and how it plays.
+struct MetaFunction {
+    enum class Outcome { Done, Refused };
+    uint16_t function;
+    uint16_t fixed_words;
+    bool makes_object;
+    // Null for a function the player knows but does not make (old-style pattern brushes and
+    // regions): such a record is skipped, and one that makes an object still takes its slot.
+    Outcome (*play)(MetaFilePlayer& player, const MetaRecord& record);
+};
+
+// The function of `number`, null for one the platform does not know (its records are skipped).
+const MetaFunction* find_meta_function(uint16_t number);
+
 class MetaFilePlayer {
 public:
     // A slot taken by an object that was not made (a kind the player does not make, or a
@@ -48,9 +66,13 @@ public:
     void finish();
 
 private:
-    enum class Outcome { Done, Refused };
+    friend const MetaFunction* find_meta_function(uint16_t number);
+    using Outcome = MetaFunction::Outcome;
+    // Every function, in order of number: the one table of the records.
+    static const std::vector<MetaFunction>& functions();
     Outcome play_record(const MetaRecord& record);
-    Outcome play_dib(const MetaRecord& record);
+    Outcome select_or_delete(const MetaRecord& record);
+    Outcome play_dib(const MetaRecord& record, size_t fixed);
     Outcome play_text(const MetaRecord& record);
     Outcome play_poly(const MetaRecord& record);
     Outcome make_object(const MetaRecord& record);

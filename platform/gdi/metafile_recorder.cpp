@@ -6,9 +6,11 @@
 #include "gdi/dib_format.h"
 #include "gdi/gdi_object.h"
 #include "gdi/metafile.h"
+#include "gdi/metafile_player.h"
 #include "gdi/raster.h"
 #include "kernel/global_heap.h"
 #include "kernel/session.h"
+#include "kernel/verify.h"
 #include "windows.h"
 
 namespace w16::gdi {
@@ -103,6 +105,9 @@ short MetaFileRecorder::record(uint16_t function, std::initializer_list<int> par
 }
 
 short MetaFileRecorder::record(uint16_t function, std::span<const uint16_t> params) {
+    // What is recorded must play: every record holds at least its function's fixed words.
+    const MetaFunction* known = find_meta_function(function);
+    VERIFY(known && params.size() >= known->fixed_words);
     uint64_t size_words = kRecordHeadWords + params.size();
     if (m_overflow || m_records.size() + 2 * size_words + 6 > GlobalHeap::kMaxBlockSize) {
         m_overflow = true;
