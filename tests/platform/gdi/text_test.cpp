@@ -102,6 +102,42 @@ TEST(Fonts, TheSystemFontIsABoldProportionalFaceWithASixteenPixelCell) {
     DeleteDC(screen);
 }
 
+// The weight shows in the pixels: the system font (captions, menus, buttons, dialog texts) draws
+// stems two pixels wide, as the bold face it is; another font draws with the weight its LOGFONT
+// asks, FW_NORMAL one pixel wide and FW_BOLD two, at the dialogs' size.
+TEST(Fonts, TheSystemFontAndBoldRequestsDrawWideStemsNormalOnesThinStems) {
+    GdiSession s;
+    struct Case {
+        const char* name;
+        short height; // 0: the stock system font
+        short weight;
+        int stem;
+    } const cases[] = {{"System", 0, 0, 2},
+                       {"Helv", -11, FW_NORMAL, 1},
+                       {"Helv", -11, FW_BOLD, 2},
+                       {"Tms Rmn", -13, FW_NORMAL, 1},
+                       {"Tms Rmn", -13, FW_BOLD, 2}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.name) + " " + std::to_string(k.weight));
+        TextCanvas c(s, 20, 24);
+        SetBkMode(c.m.dc, TRANSPARENT);
+        if (k.height)
+            c.font(CreateFont(k.height, 0, 0, 0, k.weight, 0, 0, 0, 0, 0, 0, 0, 0, k.name));
+        ASSERT_TRUE(TextOut(c.m.dc, 4, 2, "l", 1));
+        // The stem's width on each row it crosses; the middle rows show the face's weight.
+        std::vector<int> widths;
+        for (int y = 0; y < 24; ++y) {
+            int n = 0;
+            for (int x = 0; x < 20; ++x)
+                n += c.m.surface().get(x, y) == px(kRed);
+            if (n)
+                widths.push_back(n);
+        }
+        ASSERT_GE(widths.size(), 6u);
+        EXPECT_EQ(widths[widths.size() / 2], k.stem);
+    }
+}
+
 TEST(Fonts, StockFontsDifferInPitchAsTheirNamesSay) {
     GdiSession s;
     TextCanvas c(s, 4, 4);
