@@ -20,14 +20,6 @@ namespace w16::user {
 
 namespace {
 
-gdi::BandedRegion to_banded(const ScreenRegion& region) {
-    std::vector<gdi::Rect> rects;
-    rects.reserve(region.rects().size());
-    for (const Rect& r : region.rects())
-        rects.push_back({r.left, r.top, r.right, r.bottom});
-    return gdi::BandedRegion::from_rects(rects);
-}
-
 constexpr DWORD kPatCopy = 0x00F00021;
 
 bool clips_siblings(const Window& window) {
@@ -168,7 +160,7 @@ void Painter::paint_desktop(const ScreenRegion& area) {
     region.intersect(area);
     if (region.empty())
         return;
-    HDC hdc = gdi::create_screen_dc(m_session, {0, 0}, to_banded(region));
+    HDC hdc = gdi::create_screen_dc(m_session, {0, 0}, region.banded());
     if (!hdc)
         return;
     Rect screen = WindowManager::of(m_session).screen_rect();
@@ -295,7 +287,7 @@ HDC Painter::get_dc(Window& window, DcArea area, const ScreenRegion* clip) {
 HDC Painter::platform_dc(Window& window) {
     Rect client = window.client_rect();
     return gdi::create_screen_dc(m_session, {client.left, client.top},
-                                 to_banded(visible_region(window, DcArea::Client)));
+                                 visible_region(window, DcArea::Client).banded());
 }
 
 ScreenRegion Painter::dc_region(const LiveDc& dc) const {
@@ -325,7 +317,7 @@ void Painter::update_dc(const LiveDc& dc) {
     }
     Rect base = dc.area == DcArea::Client ? window->client_rect() : window->window_rect();
     context->set_origin({base.left, base.top});
-    context->set_visible_region(to_banded(dc_region(dc)));
+    context->set_visible_region(dc_region(dc).banded());
 }
 
 void Painter::delete_dc(const LiveDc& dc) {

@@ -1,10 +1,12 @@
-// A set of screen pixels kept as non-overlapping rectangles: the window manager's update
-// regions, visible regions and uncovered areas. Small by nature (a few rectangles per window),
-// so the operations are plain and quadratic.
+// A set of screen pixels: the window manager's update regions, visible regions and uncovered
+// areas. It is GDI's banded region, the one region algebra of the platform, in the window
+// manager's geometry: the same pixels always have the same rectangles, and a window's visible
+// region goes to its device context as it is.
 #pragma once
 
 #include <vector>
 
+#include "gdi/region.h"
 #include "user/geometry.h"
 
 namespace w16::user {
@@ -12,23 +14,27 @@ namespace w16::user {
 class ScreenRegion {
 public:
     ScreenRegion() = default;
-    explicit ScreenRegion(const Rect& rect) { add(rect); }
+    explicit ScreenRegion(const Rect& rect) : m_region(to_gdi(rect)) {}
 
-    bool empty() const { return m_rects.empty(); }
-    const std::vector<Rect>& rects() const { return m_rects; }
-    Rect bounds() const;
-    bool contains(Point p) const;
-    bool intersects(const Rect& rect) const;
-    long long area() const;
+    bool empty() const { return m_region.empty(); }
+    // The rectangles, banded: sorted by top then left, apart within a band.
+    std::vector<Rect> rects() const;
+    Rect bounds() const { return from_gdi(m_region.bounds()); }
+    bool contains(Point p) const { return m_region.contains(p.x, p.y); }
+    bool intersects(const Rect& rect) const { return m_region.intersects(to_gdi(rect)); }
+    long long area() const { return static_cast<long long>(m_region.pixel_count()); }
+    const gdi::BandedRegion& banded() const { return m_region; }
 
-    void clear() { m_rects.clear(); }
-    void add(const Rect& rect);
-    void add(const ScreenRegion& other);
-    void subtract(const Rect& rect);
-    void subtract(const ScreenRegion& other);
-    void intersect(const Rect& rect);
-    void intersect(const ScreenRegion& other);
-    void translate(int dx, int dy);
+    void clear() { m_region = {}; }
+    void add(const Rect& rect) { combine(gdi::BandedRegion(to_gdi(rect)), gdi::RegionOp::Or); }
+    void add(const ScreenRegion& other) { combine(other.m_region, gdi::RegionOp::Or); }
+    void subtract(const Rect& rect) {
+        combine(gdi::BandedRegion(to_gdi(rect)), gdi::RegionOp::Diff);
+    }
+    void subtract(const ScreenRegion& other) { combine(other.m_region, gdi::RegionOp::Diff); }
+    void intersect(const Rect& rect) { m_region = m_region.intersect(to_gdi(rect)); }
+    void intersect(const ScreenRegion& other) { combine(other.m_region, gdi::RegionOp::And); }
+    void translate(int dx, int dy) { m_region.offset(dx, dy); }
 
     ScreenRegion intersected(const Rect& rect) const {
         ScreenRegion out = *this;
@@ -42,7 +48,13 @@ public:
     }
 
 private:
-    std::vector<Rect> m_rects;
+    static gdi::Rect to_gdi(const Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
+    static Rect from_gdi(const gdi::Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
+    void combine(const gdi::BandedRegion& other, gdi::RegionOp op) {
+        m_region = gdi::BandedRegion::combine(m_region, other, op);
+    }
+
+    gdi::BandedRegion m_region;
 };
 
 } // namespace w16::user

@@ -1,5 +1,6 @@
-// Regions: the algebra against pixel sets over a fixture set, the banded normal form, the API's
-// region calls, and clipping of drawing to visible and clip regions together.
+// Regions: the algebra against pixel sets over a fixture set, the banded normal form, USER's
+// screen regions over the same fixtures, the API's region calls, and clipping of drawing to
+// visible and clip regions together.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "gdi/device_context.h"
 #include "gdi/region.h"
 #include "platform/gdi/gdi_session.h"
+#include "user/screen_region.h"
 #include "w16/api_gdi.h"
 
 namespace w16::gdi {
@@ -176,6 +178,65 @@ TEST(RegionApi, CombineReportsComplexityAndRegionsAnswerQueries) {
     EXPECT_EQ(GetRgnBox(b, &box), ERROR);
     DeleteObject(a);
     DeleteObject(d);
+}
+
+// USER's screen regions are the same algebra in the window manager's geometry: built a
+// rectangle at a time, combined by adding, subtracting and intersecting, and moved, they hold
+// the pixel sets of the same fixtures, in the banded normal form.
+TEST(RegionAlgebra, ScreenRegionsHoldThePixelSetsOfTheirOperations) {
+    auto screen = [](const std::vector<Rect>& rects) {
+        user::ScreenRegion r;
+        for (const Rect& rect : rects)
+            r.add(user::Rect{rect.left, rect.top, rect.right, rect.bottom});
+        return r;
+    };
+    auto pixels = [](const user::ScreenRegion& r) {
+        std::vector<Rect> rects;
+        for (const user::Rect& rect : r.rects())
+            rects.push_back({rect.left, rect.top, rect.right, rect.bottom});
+        return pixels_of(rects);
+    };
+    for (const auto& fa : kFixtures) {
+        user::ScreenRegion a = screen(fa);
+        const Pixels pa = pixels_of(fa);
+        ASSERT_EQ(pixels(a), pa);
+        expect_banded(a.banded());
+        EXPECT_EQ(a.area(), static_cast<long long>(pa.size()));
+        EXPECT_EQ(a.empty(), pa.empty());
+        Rect box = a.banded().bounds();
+        EXPECT_EQ(a.bounds(), (user::Rect{box.left, box.top, box.right, box.bottom}));
+        for (const auto& [x, y] : pa)
+            ASSERT_TRUE(a.contains({x, y}));
+        EXPECT_FALSE(a.contains({100, 100}));
+        for (const auto& fb : kFixtures) {
+            const user::ScreenRegion b = screen(fb);
+            const Pixels pb = pixels_of(fb);
+            user::ScreenRegion sum = a, difference = a, common = a;
+            sum.add(b);
+            difference.subtract(b);
+            common.intersect(b);
+            EXPECT_EQ(pixels(sum), apply(RegionOp::Or, pa, pb));
+            EXPECT_EQ(pixels(difference), apply(RegionOp::Diff, pa, pb));
+            EXPECT_EQ(pixels(common), apply(RegionOp::And, pa, pb));
+            EXPECT_EQ(a.intersected(b).rects(), common.rects());
+            if (fb.size() == 1) {
+                const user::Rect r{fb[0].left, fb[0].top, fb[0].right, fb[0].bottom};
+                user::ScreenRegion cut = a;
+                cut.subtract(r);
+                EXPECT_EQ(cut.rects(), difference.rects());
+                EXPECT_EQ(a.intersected(r).rects(), common.rects());
+                EXPECT_EQ(a.intersects(r), !common.empty());
+            }
+        }
+        user::ScreenRegion moved = a;
+        moved.translate(3, -4);
+        Pixels shifted;
+        for (const auto& [x, y] : pa)
+            shifted.insert({x + 3, y - 4});
+        EXPECT_EQ(pixels(moved), shifted);
+        moved.clear();
+        EXPECT_TRUE(moved.empty());
+    }
 }
 
 // The API's region handles over every pair of fixture regions and every mode, checked against
