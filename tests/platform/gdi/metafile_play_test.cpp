@@ -541,13 +541,14 @@ TEST_F(PlayMetaFileTest, MalformedMetafilesAreRefusedOrPlayedPartly) {
     EXPECT_GE(files, 20);
 }
 
-// The fuzz target's seeds and every input its runs found a fault with, played as the target
-// plays them: onto a bitmap and into a recording context whose recording plays in turn, from a
-// buffer of exactly the file's size, leaving no object behind.
-TEST_F(PlayMetaFileTest, FuzzSeedsAndFindingsPlayWithoutLeavingAnything) {
+// The fuzz target's seeds and its folder of malformed inputs (the malformed fixtures above as
+// bytes, and every input a run found a fault with), played as the target plays them: onto a
+// bitmap and into a recording context whose recording plays in turn, from a buffer of exactly
+// the file's size, leaving no object behind.
+TEST_F(PlayMetaFileTest, FuzzSeedsAndMalformedInputsPlayWithoutLeavingAnything) {
     const std::filesystem::path source(W16_SOURCE_DIR);
     int files = 0;
-    for (const char* folder : {"fuzz/seeds/metafile", "tests/platform/gdi/metafile_findings"}) {
+    for (const char* folder : {"fuzz/seeds/metafile", "tests/platform/gdi/metafile_malformed"}) {
         if (!std::filesystem::exists(source / folder))
             continue;
         for (const auto& entry : std::filesystem::directory_iterator(source / folder)) {
@@ -578,7 +579,7 @@ TEST_F(PlayMetaFileTest, FuzzSeedsAndFindingsPlayWithoutLeavingAnything) {
                 ASSERT_EQ(count_live_objects(session, kind), 0u) << to_string(kind);
         }
     }
-    EXPECT_GE(files, 5);
+    EXPECT_GE(files, 25);
 }
 
 // Seeded damage to real metafiles (bytes overwritten, sizes made small or huge, the end cut
