@@ -172,16 +172,31 @@ const FontInstance::Glyph& FontInstance::glyph(uint8_t ch) {
         const uint8_t* row =
             b.pitch >= 0 ? b.buffer + y * b.pitch : b.buffer + (out.height - 1 - y) * -b.pitch;
         out.row_start.push_back(static_cast<uint32_t>(out.runs.size() / 2));
+        // Whole bytes of ink or of none only carry a run on or leave it out; only the bytes at
+        // a run's ends are looked at bit by bit, so large glyphs cost their edges, not their area.
         int run = -1;
-        for (int x = 0; x <= out.width; ++x) {
-            bool on = x < out.width && (row[x >> 3] >> (7 - (x & 7))) & 1;
-            if (on && run < 0)
-                run = x;
-            if (!on && run >= 0) {
-                out.runs.push_back(static_cast<uint16_t>(run));
-                out.runs.push_back(static_cast<uint16_t>(x));
-                run = -1;
+        const int bytes = (out.width + 7) / 8;
+        for (int i = 0; i < bytes; ++i) {
+            uint8_t v = row[i];
+            if (i == bytes - 1 && out.width % 8)
+                v &= static_cast<uint8_t>(0xFF << (8 - out.width % 8));
+            if ((v == 0xFF && run >= 0) || (v == 0 && run < 0))
+                continue;
+            for (int bit = 0; bit < 8; ++bit) {
+                bool on = (v >> (7 - bit)) & 1;
+                int x = 8 * i + bit;
+                if (on && run < 0) {
+                    run = x;
+                } else if (!on && run >= 0) {
+                    out.runs.push_back(static_cast<uint16_t>(run));
+                    out.runs.push_back(static_cast<uint16_t>(x));
+                    run = -1;
+                }
             }
+        }
+        if (run >= 0) {
+            out.runs.push_back(static_cast<uint16_t>(run));
+            out.runs.push_back(static_cast<uint16_t>(std::min(out.width, 8 * bytes)));
         }
     }
     out.row_start.push_back(static_cast<uint32_t>(out.runs.size() / 2));
