@@ -37,6 +37,8 @@ void frame_of(const gdi::Surface& screen, std::span<const gdi::Rgb> colors,
 // abort dialog and can cancel; session.ini may name other times per port.
 constexpr uint32_t kDesktopPortTimeMs = 500;
 
+constexpr int kIdleWaitMs = 25;
+
 // The platform's current cursor as the host's: the mask's transparent pixels stay clear, the
 // image's pixels are opaque, and the pixels a cursor inverts (mask 1, image white) are drawn
 // black, since the host cannot invert what lies below. A hidden cursor is one clear pixel.
@@ -186,7 +188,9 @@ int run_desktop(const fs::path& dir) {
     std::string busy;
     for (;;) {
         bool quit = false, exposed = false;
-        for (int timeout = 10; auto event = host->poll(timeout); timeout = 0) {
+        // Input wakes the loop at once; otherwise it looks at the clock every 25 ms, finer than
+        // the 55 ms tick that timers had on Windows 3.1, and rests in between.
+        for (int timeout = kIdleWaitMs; auto event = host->poll(timeout); timeout = 0) {
             if (event->kind == HostEvent::Kind::Quit) {
                 quit = true;
                 break;
