@@ -239,14 +239,24 @@ StepOutcome profile_step(StepContext& c, const ScriptStep& s) {
     return {};
 }
 
-StepOutcome put_step(StepContext& c, const ScriptStep& s) {
-    std::optional<fs::path> host = c.host_file(s.text(0));
+// A file of the script's folder, read whole: the failure when the name leads out of that folder
+// or the file cannot be read.
+StepOutcome read_beside_script(StepContext& c, const std::string& name, std::string& bytes) {
+    std::optional<fs::path> host = c.host_file(name);
     if (!host)
-        return fail(s.text(0) + " leads out of the script's folder");
-    std::optional<std::string> bytes = read_host_file(*host);
-    if (!bytes)
+        return fail(name + " leads out of the script's folder");
+    std::optional<std::string> read = read_host_file(*host);
+    if (!read)
         return fail("the file " + host->string() + " cannot be read");
-    if (!c.automation().write_file(s.text(1), *bytes))
+    bytes = std::move(*read);
+    return {};
+}
+
+StepOutcome put_step(StepContext& c, const ScriptStep& s) {
+    std::string bytes;
+    if (StepOutcome read = read_beside_script(c, s.text(0), bytes); !read.ok)
+        return read;
+    if (!c.automation().write_file(s.text(1), bytes))
         return fail(s.text(1) + " could not be written");
     return {};
 }
@@ -331,6 +341,10 @@ StepOutcome type_step(StepContext& c, const ScriptStep& s) {
             return o;
     }
     return {};
+}
+
+template <int Button, int Count> StepOutcome click_step(StepContext& c, const ScriptStep& s) {
+    return c.click(Button, coordinate(s, 0), coordinate(s, 1), Count);
 }
 
 StepOutcome button_press(StepContext& c, const ScriptStep& s, bool down) {
@@ -463,15 +477,12 @@ std::optional<std::string> packed_dib_of(const std::string& file) {
 }
 
 StepOutcome clip_bmp_step(StepContext& c, const ScriptStep& s) {
-    std::optional<fs::path> host = c.host_file(s.text(0));
-    if (!host)
-        return fail(s.text(0) + " leads out of the script's folder");
-    std::optional<std::string> file = read_host_file(*host);
-    if (!file)
-        return fail("the file " + host->string() + " cannot be read");
-    std::optional<std::string> dib = packed_dib_of(*file);
+    std::string file;
+    if (StepOutcome read = read_beside_script(c, s.text(0), file); !read.ok)
+        return read;
+    std::optional<std::string> dib = packed_dib_of(file);
     if (!dib)
-        return fail(host->string() + " is not a BMP file whose pixels its header describes");
+        return fail(s.text(0) + " is not a BMP file whose pixels its header describes");
     return put_on_clipboard(c, CF_DIB, *dib);
 }
 
@@ -780,27 +791,9 @@ const std::vector<StepVerb> kVerbs = {
      [](StepContext& c, const ScriptStep& s) {
          return c.mouse_move(coordinate(s, 0), coordinate(s, 1));
      }},
-    {"click",
-     {position("X"), position("Y")},
-     {},
-     kSession,
-     [](StepContext& c, const ScriptStep& s) {
-         return c.click(1, coordinate(s, 0), coordinate(s, 1), 1);
-     }},
-    {"dblclick",
-     {position("X"), position("Y")},
-     {},
-     kSession,
-     [](StepContext& c, const ScriptStep& s) {
-         return c.click(1, coordinate(s, 0), coordinate(s, 1), 2);
-     }},
-    {"rclick",
-     {position("X"), position("Y")},
-     {},
-     kSession,
-     [](StepContext& c, const ScriptStep& s) {
-         return c.click(2, coordinate(s, 0), coordinate(s, 1), 1);
-     }},
+    {"click", {position("X"), position("Y")}, {}, kSession, click_step<1, 1>},
+    {"dblclick", {position("X"), position("Y")}, {}, kSession, click_step<1, 2>},
+    {"rclick", {position("X"), position("Y")}, {}, kSession, click_step<2, 1>},
     {"drag",
      {position("X1"), position("Y1"), position("X2"), position("Y2"),
       optional(choice("left|right"))},

@@ -10,17 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/session/session_test_support.h"
+
 namespace w16 {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_text(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string quoted(const std::string& word) {
     std::string out = "'";
@@ -39,20 +34,13 @@ struct Ran {
 // not parse, a session made by `w16 setup`, and a folder of someone's own files.
 class CommandFolder {
 public:
-    CommandFolder() {
-        static int s_count = 0;
-        m_path = fs::temp_directory_path() /
-                 ("w16-command-" + std::to_string(getpid()) + "-" + std::to_string(++s_count));
+    CommandFolder() : m_folder("command"), m_path(m_folder.path()) {
         fs::create_directories(m_path / "scripts");
         fs::create_directories(m_path / "plain");
         std::ofstream(m_path / "plain" / "letter.txt") << "Dear reader\n";
         std::ofstream(m_path / "good.w16") << "expect jobs 0\nexpect no-dialog\n";
         std::ofstream(m_path / "failing.w16") << "expect jobs 3\n";
         std::ofstream(m_path / "bad.w16") << "boot\nexpect jobs x\n";
-    }
-    ~CommandFolder() {
-        std::error_code error;
-        fs::remove_all(m_path, error);
     }
     const fs::path& path() const { return m_path; }
 
@@ -66,8 +54,8 @@ public:
         int status = std::system(command.c_str());
         Ran ran;
         ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        ran.out = shown(read_text(m_path / "out.txt"));
-        ran.err = shown(read_text(m_path / "err.txt"));
+        ran.out = shown(session_test::file_bytes(m_path / "out.txt"));
+        ran.err = shown(session_test::file_bytes(m_path / "err.txt"));
         return ran;
     }
 
@@ -78,6 +66,7 @@ private:
             text.replace(at, work.size(), "WORK");
         return text;
     }
+    session_test::ScratchFolder m_folder;
     fs::path m_path;
 };
 
@@ -90,7 +79,7 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(dir))
         files[fs::relative(entry.path(), dir).string()] =
-            entry.is_regular_file() ? read_text(entry.path()) : "(folder)";
+            entry.is_regular_file() ? session_test::file_bytes(entry.path()) : "(folder)";
     return files;
 }
 

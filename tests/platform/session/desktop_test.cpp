@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "gdi/display.h"
+#include "platform/session/session_test_support.h"
 #include "session/automation.h"
 #include "session/default_session.h"
 
@@ -41,13 +42,6 @@ std::optional<Picture> read_ppm(const fs::path& file) {
     if (!in.read(p.rgb.data(), static_cast<std::streamsize>(p.rgb.size())))
         return std::nullopt;
     return p;
-}
-
-std::string read_text(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 int number_after(const std::string& text, const std::string& label) {
@@ -130,7 +124,7 @@ TEST(Desktop, OpensTheSessionInAWindowAndClosesCleanly) {
     while (!matched && std::chrono::steady_clock::now() < deadline &&
            !fs::exists(work / "status")) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::string window = read_text(work / "window.txt");
+        std::string window = session_test::file_bytes(work / "window.txt");
         int left = number_after(window, "Absolute upper-left X:");
         int top = number_after(window, "Absolute upper-left Y:");
         int width = number_after(window, "Width:");
@@ -160,9 +154,12 @@ TEST(Desktop, OpensTheSessionInAWindowAndClosesCleanly) {
     std::ofstream(work / "done") << "";
     xvfb.join();
 
-    EXPECT_TRUE(matched) << seen << read_text(work / "desktop.log") << read_text(work / "xvfb.log");
-    EXPECT_EQ(read_text(work / "status"), "exited 0\n") << read_text(work / "desktop.log");
-    EXPECT_NE(read_text(work / "desktop.log").find("the desktop closed"), std::string::npos);
+    EXPECT_TRUE(matched) << seen << session_test::file_bytes(work / "desktop.log")
+                         << session_test::file_bytes(work / "xvfb.log");
+    EXPECT_EQ(session_test::file_bytes(work / "status"), "exited 0\n")
+        << session_test::file_bytes(work / "desktop.log");
+    EXPECT_NE(session_test::file_bytes(work / "desktop.log").find("the desktop closed"),
+              std::string::npos);
     EXPECT_TRUE(fs::exists(session / "C" / "WINDOWS" / "WIN.INI"));
     for (const auto& entry : fs::recursive_directory_iterator(session))
         EXPECT_NE(entry.path().extension(), ".new") << "a half-written file: " << entry.path();

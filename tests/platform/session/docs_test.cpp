@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "platform/session/session_test_support.h"
 #include "session/script_runner.h"
 #include "session/script_verbs.h"
 
@@ -17,13 +16,6 @@ namespace fs = std::filesystem;
 
 const fs::path kScripting = fs::path(W16_SOURCE_DIR) / "docs" / "scripting.md";
 
-std::string read_text(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 struct Example {
     int line = 0; // where its fence opens
     std::string script;
@@ -32,7 +24,7 @@ struct Example {
 // The document's examples: every block fenced as ```w16.
 std::vector<Example> examples() {
     std::vector<Example> found;
-    std::istringstream text(read_text(kScripting));
+    std::istringstream text(session_test::file_bytes(kScripting));
     std::optional<Example> open;
     int number = 0;
     for (std::string line; std::getline(text, line);) {
@@ -76,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Docs, ScriptingExample, testing::ValuesIn(examples()),
 
 // The guide describes every step the runner knows, so a new step comes with its documentation.
 TEST(ScriptingGuide, NamesEveryStepWithExamples) {
-    std::string guide = read_text(kScripting);
+    std::string guide = session_test::file_bytes(kScripting);
     ASSERT_FALSE(guide.empty()) << kScripting;
     for (const StepVerb& verb : step_verbs()) {
         std::string name = "`" + std::string(verb.name);

@@ -14,6 +14,7 @@
 #include "session/script.h"
 #include "session/script_runner.h"
 #include "session/script_steps.h"
+#include "platform/session/session_test_support.h"
 #include "user/automation.h"
 
 #include <windows.h>
@@ -23,24 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder for a script's files and outputs, removed afterwards.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        static int s_count = 0;
-        m_path = fs::temp_directory_path() /
-                 ("w16-runner-" + std::to_string(getpid()) + "-" + std::to_string(++s_count));
-        fs::create_directories(m_path / "out");
-    }
-    ~ScratchFolder() {
-        std::error_code error;
-        fs::remove_all(m_path, error);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
+using session_test::ScratchFolder;
 
 struct RunSeen {
     ScriptRunResult result;
@@ -48,6 +32,7 @@ struct RunSeen {
 };
 
 RunSeen run_steps(const std::string& script, const ScratchFolder& folder) {
+    fs::create_directories(folder.path() / "out");
     std::ostringstream log;
     ScriptRunOptions options;
     options.script_dir = folder.path();

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "platform/session/session_test_support.h"
 #include "session/script.h"
 #include "session/script_verbs.h"
 
@@ -140,13 +139,6 @@ TEST(Script, RefusesLinesThatDoNotParseWithTheFormAndTheFault) {
     }
 }
 
-std::string read_bytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // The fuzz target's seeds parse, and each malformed script (a fault the parser once let by, or
 // one kind of bad input) is refused with a line inside it.
 TEST(Script, SeedsParseAndMalformedScriptsAreRefused) {
@@ -154,14 +146,14 @@ TEST(Script, SeedsParseAndMalformedScriptsAreRefused) {
     int seeds = 0, malformed = 0;
     for (const auto& entry :
          fs::directory_iterator(fs::path(W16_SOURCE_DIR) / "fuzz" / "seeds" / "script")) {
-        ParsedScript parsed = parse_script(read_bytes(entry.path()));
+        ParsedScript parsed = parse_script(session_test::file_bytes(entry.path()));
         EXPECT_FALSE(parsed.error)
             << entry.path() << ": line " << parsed.error->line << ": " << parsed.error->message;
         ++seeds;
     }
     for (const auto& entry :
          fs::directory_iterator(fs::path(W16_SOURCE_DIR) / "tests/platform/session/malformed")) {
-        std::string text = read_bytes(entry.path());
+        std::string text = session_test::file_bytes(entry.path());
         ParsedScript parsed = parse_script(text);
         ASSERT_TRUE(parsed.error) << entry.path();
         EXPECT_GE(parsed.error->line, 1);
