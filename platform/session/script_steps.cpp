@@ -279,7 +279,7 @@ StepOutcome keep_step(StepContext& c, const ScriptStep& s) {
     std::optional<std::string> bytes = c.automation().read_file(s.text(0));
     if (!bytes)
         return fail(s.text(0) + " does not exist");
-    std::string name = s.text(0).substr(s.text(0).find_last_of("\\:") + 1);
+    std::string name = s.text(0).substr(s.text(0).find_last_of("\\/:") + 1);
     if (name.empty() || name == "." || name == "..")
         return fail(s.text(0) + " names no file");
     fs::path target = c.options().out_dir / name;

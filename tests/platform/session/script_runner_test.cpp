@@ -136,10 +136,14 @@ TEST(ScriptRunner, PutsAFileBesideTheScriptAndWritesOutputsByName) {
     std::ofstream(folder.path() / "note.txt", std::ios::binary) << "a note\r\n";
     RunSeen r = run_steps("put note.txt C:\\WINDOWS\\NOTE.TXT\n"
                           "expect file C:\\WINDOWS\\NOTE.TXT size=8\n"
-                          "screenshot screen.png\n",
+                          "screenshot screen.png\n"
+                          "keep C:/WINDOWS/NOTE.TXT\n",
                           folder);
     ASSERT_EQ(r.result.exit_code, 0) << r.log;
     EXPECT_TRUE(fs::exists(folder.path() / "out" / "screen.png"));
+    // A kept file takes only its name into the outputs, whichever separator the path used.
+    EXPECT_EQ(session_test::file_bytes(folder.path() / "out" / "NOTE.TXT"), "a note\r\n");
+    EXPECT_EQ(run_steps("keep C:\\WINDOWS\\\n", folder).result.exit_code, 1);
     EXPECT_EQ(run_steps("put missing.txt C:\\M.TXT\n", folder).result.exit_code, 1);
 }
 
