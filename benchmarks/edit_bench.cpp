@@ -45,28 +45,13 @@ void type_into_notepad(benchmark::State& state, int line_length) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-void BM_NotepadTypesOneLongLine(benchmark::State& state) {
-    type_into_notepad(state, 0);
+void counts(benchmark::internal::Benchmark* bench) {
+    for (int count : {1000, 2000, 4000, 8000})
+        bench->Arg(count);
+    bench->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
-BENCHMARK(BM_NotepadTypesOneLongLine)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Arg(4000)
-    ->Arg(8000)
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
 
-void BM_NotepadTypesShortLines(benchmark::State& state) {
-    type_into_notepad(state, kShortLine);
-}
-BENCHMARK(BM_NotepadTypesShortLines)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Arg(4000)
-    ->Arg(8000)
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(type_into_notepad, OneLongLine, 0)->Apply(counts);
+BENCHMARK_CAPTURE(type_into_notepad, ShortLines, kShortLine)->Apply(counts);
 
 } // namespace
