@@ -394,6 +394,9 @@ bool EditControl::replace_selection(const std::string& input) {
         }
     }
     Undo undo{m_text, m_anchor, m_caret};
+    View before = view();
+    int first_changed = line_from_char(static_cast<int>(start));
+    bool one_line = first_changed == line_from_char(static_cast<int>(end));
     if (!store(result))
         return false;
     m_undo = std::move(undo);
@@ -401,7 +404,12 @@ bool EditControl::replace_selection(const std::string& input) {
     m_modified = true;
     notify(EN_UPDATE);
     scroll_to_caret();
-    refresh();
+    // A change inside one line, with the lines where they were, repaints that line; in a
+    // control that wraps, the words after it may move, so the lines below repaint too.
+    if (one_line && view() == before)
+        refresh_lines(first_changed, wrap_width() ? line_count() - 1 : first_changed);
+    else
+        refresh();
     notify(EN_CHANGE);
     return true;
 }
@@ -462,11 +470,38 @@ void EditControl::on_char(char c) {
 }
 
 void EditControl::move_caret(uint32_t offset, bool extend) {
+    View before = view();
+    bool had_selection = sel_start() != sel_end();
     m_caret = std::min<uint32_t>(offset, static_cast<uint32_t>(m_text.size()));
     if (!extend)
         m_anchor = m_caret;
     scroll_to_caret();
+    // A caret that moves over an unselected text changes nothing but itself.
+    if (!had_selection && sel_start() == sel_end() && view() == before) {
+        update_caret();
+        return;
+    }
     refresh();
+}
+
+EditControl::View EditControl::view() {
+    return {line_count(), m_first_line, m_x_offset};
+}
+
+void EditControl::refresh_lines(int first, int last) {
+    RECT client{};
+    GetClientRect(m_window, &client);
+    int height = metrics().height;
+    RECT rows = client;
+    rows.top = static_cast<short>(
+        std::max<int>(client.top, m_format.top + (first - m_first_line) * height));
+    if (last < line_count() - 1)
+        rows.bottom = static_cast<short>(
+            std::min<int>(client.bottom, m_format.top + (last + 1 - m_first_line) * height));
+    if (rows.top < rows.bottom)
+        InvalidateRect(m_window, &rows, TRUE);
+    update_caret();
+    update_scroll_bars();
 }
 
 void EditControl::on_key(UINT vkey) {

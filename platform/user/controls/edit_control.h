@@ -128,6 +128,16 @@ private:
     void scroll_to_caret();
     int visible_lines();
     void refresh();
+    // Repaints the rows of lines [first, last] only (the last line's row runs to the bottom).
+    void refresh_lines(int first, int last);
+    // What decides where every line shows: a change that keeps it repaints only its lines.
+    struct View {
+        int lines;
+        int first_line;
+        int x_offset;
+        bool operator==(const View&) const = default;
+    };
+    View view();
     void update_scroll_bars();
 
     HWND m_window;
