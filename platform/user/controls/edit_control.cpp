@@ -209,14 +209,6 @@ void EditControl::measure_font() {
     m_measures = measures;
 }
 
-int EditControl::advance(int x, char c) {
-    // Only a multi-line control expands its tabs.
-    if (c == '\t' && multiline())
-        return m_tabs.after(x);
-    measure_font();
-    return x + m_measures->widths[static_cast<unsigned char>(m_password ? m_password : c)];
-}
-
 int EditControl::text_width(std::string_view text) {
     int x = 0;
     for (char c : text)

@@ -115,7 +115,15 @@ private:
     void invalidate_lines() { m_lines_valid = false; }
     std::optional<int> wrap_width();
     // The pen position after `c` drawn at `x`: a tab moves to its stop.
-    int advance(int x, char c);
+    // It is called for every character the control measures, so it stays inline.
+    int advance(int x, char c) {
+        // Only a multi-line control expands its tabs.
+        if (c == '\t' && multiline())
+            return m_tabs.after(x);
+        if (!m_measures)
+            measure_font();
+        return x + m_measures->widths[static_cast<unsigned char>(m_password ? m_password : c)];
+    }
     int text_width(std::string_view text);
     void measure_font();
     void draw_run(HDC dc, int x, int y, std::string_view text, COLORREF color, int clip_left,
