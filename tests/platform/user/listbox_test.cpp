@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "control_test_session.h"
 #include "user/controls/listbox.h"
 #include "user/dialog.h"
@@ -436,6 +438,91 @@ TEST(ComboMessages, TheFieldHearsCharactersAndTheFocusAndChangesAfterTheParentHe
     PostMessage(parent, WM_CLOSE, 0, 0);
     ui.idle();
     s_combo_notes = nullptr;
+}
+
+} // namespace
+} // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+std::vector<std::string>* s_dialog_notes = nullptr;
+
+BOOL combo_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != WM_COMMAND)
+        return FALSE;
+    if (wparam == IDCANCEL) {
+        DestroyWindow(dialog);
+        PostQuitMessage(0);
+    } else if (s_dialog_notes) {
+        s_dialog_notes->push_back(std::to_string(wparam) + "/" +
+                                  std::to_string(static_cast<short>(HIWORD(lparam))));
+    }
+    return TRUE;
+}
+
+// In a dialog, F4 drops the list and Escape closes it (the dialog stays); a program that sizes
+// the box sets the height its list drops to.
+TEST(ComboKeyboard, TheListTakesEscapeWhileDownAndAMoveSetsItsHeight) {
+    DialogItemTemplate combo;
+    combo.class_name = "COMBOBOX";
+    combo.id = 40;
+    combo.style = WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
+    combo.x = 4;
+    combo.y = 4;
+    combo.cx = 80;
+    combo.cy = 60;
+    DialogTemplate d;
+    d.style = WS_POPUP | WS_VISIBLE | WS_CAPTION;
+    d.caption = "Choose";
+    d.cx = 120;
+    d.cy = 120;
+    d.items = {combo};
+    UiSession ui;
+    std::vector<std::string> notes;
+    s_dialog_notes = &notes;
+    HWND dialog = 0;
+    ui.start([&] {
+        dialog = create_dialog(d, {kInstance, 0, combo_dialog_proc, 0, false, {}});
+        HWND c = GetDlgItem(dialog, 40);
+        for (const char* item : {"Portrait", "Landscape"})
+            SendMessage(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+        SendMessage(c, CB_SETCURSEL, 0, 0);
+        SetFocus(c);
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0)) {
+            if (!IsDialogMessage(dialog, &msg))
+                DispatchMessage(&msg);
+        }
+    });
+    HWND c = GetDlgItem(dialog, 40);
+    ui.key(VK_F4);
+    EXPECT_TRUE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
+    ui.key(VK_DOWN);
+    EXPECT_EQ(SendMessage(c, CB_GETCURSEL, 0, 0), 1);
+    notes.clear();
+    ui.key(VK_ESCAPE);
+    EXPECT_FALSE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
+    ASSERT_TRUE(IsWindow(dialog)) << "Escape closed the list, not the dialog";
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "40/" + std::to_string(CBN_SELENDCANCEL)),
+              notes.end());
+
+    RECT before{};
+    GetWindowRect(c, &before);
+    POINT at{before.left, before.top};
+    ScreenToClient(dialog, &at);
+    MoveWindow(c, at.x, at.y, static_cast<short>(before.right - before.left), 200, TRUE);
+    RECT after{};
+    GetWindowRect(c, &after);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top) << "the window stays a field";
+    RECT dropped{};
+    SendMessage(c, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+    EXPECT_GT(dropped.bottom - dropped.top, 150);
+    EXPECT_LE(dropped.bottom - dropped.top, 200);
+
+    ui.key(VK_ESCAPE);
+    EXPECT_FALSE(IsWindow(dialog)) << "with the list closed, Escape cancels the dialog";
+    s_dialog_notes = nullptr;
 }
 
 } // namespace
