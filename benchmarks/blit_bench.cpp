@@ -1,6 +1,7 @@
 // A full-screen BitBlt beside memcpy of the same bytes, on each display driver: a screen copied
 // into a compatible bitmap (what a capture does) and back, with SRCCOPY and with SRCINVERT, and
-// a monochrome bitmap onto the screen (a conversion on every pixel).
+// a monochrome bitmap onto the screen (a conversion on every pixel), and the small pattern blits
+// that window frames are drawn with.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -109,6 +110,29 @@ void BM_MonoToScreen_Svga(benchmark::State& state) {
     DeleteDC(mono);
 }
 
+// Window frames as the interface draws them: a thousand one-pixel strips and small fills with
+// a solid brush, each its own PatBlt.
+void BM_PatBltFrames_Svga(benchmark::State& state) {
+    Screen screen(DisplayKind::Svga);
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 128));
+    HGDIOBJ old = SelectObject(screen.display, brush);
+    for (auto _ : state) {
+        for (int i = 0; i < 250; ++i) {
+            short x = static_cast<short>(i * 2 % 600), y = static_cast<short>(i % 440);
+            PatBlt(screen.display, x, y, 40, 1, PATCOPY);
+            PatBlt(screen.display, x, y, 1, 30, PATCOPY);
+            PatBlt(screen.display, x, static_cast<short>(y + 29), 40, 1, PATINVERT);
+            PatBlt(screen.display, static_cast<short>(x + 2), static_cast<short>(y + 2), 20, 12,
+                   PATCOPY);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1000);
+    SelectObject(screen.display, old);
+    DeleteObject(brush);
+}
+
+BENCHMARK(BM_PatBltFrames_Svga);
 BENCHMARK(BM_Memcpy_Svga);
 BENCHMARK(BM_BitBltCapture_Svga);
 BENCHMARK(BM_BitBltToScreen_Svga);

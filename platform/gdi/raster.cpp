@@ -240,13 +240,16 @@ SourcePath choose_source_path(const BlitJob& job) {
 class BlitRunner {
 public:
     explicit BlitRunner(BlitJob& job) : m_job(job) {
+        // Interface drawing makes many small blits: only what this one reads is allocated.
         size_t stride = job.dst->stride() + 8;
         m_src_row.assign(stride, 0);
-        m_pat_row.assign(stride, 0);
-        m_values.resize(static_cast<size_t>(job.dst->width()) + 1);
-        m_accum.resize(static_cast<size_t>(job.dst->width()) + 1);
-        if (job.uses_src)
+        if (!job.uses_pat)
+            m_pat_row.assign(stride, 0);
+        if (job.uses_src) {
+            m_values.resize(static_cast<size_t>(job.dst->width()) + 1);
+            m_accum.resize(static_cast<size_t>(job.dst->width()) + 1);
             m_path = choose_source_path(job);
+        }
         if (job.coverage) {
             m_saved.assign(stride, 0);
             m_covered.resize(static_cast<size_t>(job.dst->width()) + 1);
@@ -546,17 +549,24 @@ private:
 
     // The pattern rows are made once per blit across the whole surface width, so a span
     // reads them in place.
+    // A pattern row is made once per blit over the columns the blit covers, and a brush of one
+    // colour makes one row for all eight; a span reads them in place.
     const uint8_t* pattern_row(int y) {
         const RealizedBrush& b = *m_job.brush;
-        size_t index = static_cast<size_t>((y - b.origin.y) & 7);
+        if (m_pattern_uniform < 0)
+            m_pattern_uniform = std::all_of(b.pixels.begin(), b.pixels.end(),
+                                            [&](uint32_t v) { return v == b.pixels[0]; });
+        size_t index = m_pattern_uniform ? 0 : static_cast<size_t>((y - b.origin.y) & 7);
         std::vector<uint8_t>& row = m_pat_rows[index];
         if (row.empty()) {
-            int w = m_job.dst->width();
+            int from = std::max(m_job.d.left, 0), to = std::min(m_job.d.right, m_job.dst->width());
+            if (m_job.format == PixelFormat::Mono1)
+                from &= ~7;
             row.assign(m_job.dst->stride() + 8, 0);
-            std::vector<uint32_t> v(static_cast<size_t>(w));
-            for (int x = 0; x < w; ++x)
-                v[static_cast<size_t>(x)] = b.at(x, y);
-            pack_values(m_job.format, row.data(), 0, w, v.data());
+            std::vector<uint32_t> v(static_cast<size_t>(std::max(to - from, 0)));
+            for (int x = from; x < to; ++x)
+                v[static_cast<size_t>(x - from)] = b.at(x, y);
+            pack_values(m_job.format, row.data(), from, to - from, v.data());
         }
         return row.data();
     }
@@ -571,6 +581,7 @@ private:
     std::vector<uint8_t> m_src_row;
     std::vector<uint8_t> m_pat_row; // zeros, for functions without a pattern
     std::array<std::vector<uint8_t>, 8> m_pat_rows;
+    int m_pattern_uniform = -1; // unknown, then whether every cell pixel is the same
     std::vector<uint8_t> m_expand;
     std::vector<uint32_t> m_values;
     std::vector<uint32_t> m_accum;
