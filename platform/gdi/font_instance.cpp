@@ -177,6 +177,15 @@ const FontInstance::Glyph& FontInstance::glyph(uint8_t ch) {
         int run = -1;
         const int bytes = (out.width + 7) / 8;
         for (int i = 0; i < bytes; ++i) {
+            // Eight bytes at once through the inside of a large glyph and the space around it.
+            uint64_t word = 0;
+            if (i + 8 < bytes) {
+                std::memcpy(&word, row + i, sizeof word);
+                if ((word == 0 && run < 0) || (word == ~uint64_t{0} && run >= 0)) {
+                    i += 7;
+                    continue;
+                }
+            }
             uint8_t v = row[i];
             if (i == bytes - 1 && out.width % 8)
                 v &= static_cast<uint8_t>(0xFF << (8 - out.width % 8));
