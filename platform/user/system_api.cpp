@@ -1,12 +1,14 @@
-// The API's system colours and metrics, DrawFocusRect and WinHelp.
+// The API's system colours and metrics, DrawFocusRect, WinHelp and ExitWindows.
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "kernel/session.h"
+#include "kernel/task.h"
 #include "user/message_queue.h"
 #include "user/non_client.h"
 #include "user/painter.h"
+#include "user/session_end.h"
 #include "user/system_metrics.h"
 #include "user/window_manager.h"
 #include "w16/api_gdi.h"
@@ -82,6 +84,14 @@ BOOL WinHelp(HWND, LPCSTR file, UINT command, DWORD data) {
     line += " ";
     line += file;
     return WinExec(line.c_str(), SW_SHOWNORMAL) > 31 ? TRUE : FALSE;
+}
+
+BOOL ExitWindows(DWORD, UINT) {
+    // The question goes to other tasks' windows, which only a task can wait for.
+    Session* session = Session::current();
+    if (!session || !Task::current())
+        return FALSE;
+    return SessionEnd::of(*session).exit_windows() ? TRUE : FALSE;
 }
 
 namespace w16::user {

@@ -899,6 +899,13 @@ W16_API BOOL ChangeClipboardChain(HWND hwnd, HWND hwndNext);
 // started. The viewer reports a missing file itself.
 W16_API BOOL WinHelp(HWND hwnd, LPCSTR lpszHelpFile, UINT fuCommand, DWORD dwData);
 
+// --- The end of the session ---
+// Asks every top-level window WM_QUERYENDSESSION, any of which may refuse; then sends each
+// WM_ENDSESSION. FALSE when a program refused; once the session ends the call does not return.
+#define EW_RESTARTWINDOWS 0x42
+#define EW_REBOOTSYSTEM 0x43
+W16_API BOOL ExitWindows(DWORD dwReturnCode, UINT wReserved);
+
 // --- Rectangles ---
 W16_API void SetRect(LPRECT lprc, short xLeft, short yTop, short xRight, short yBottom);
 W16_API void SetRectEmpty(LPRECT lprc);
