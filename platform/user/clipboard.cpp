@@ -230,8 +230,34 @@ void Clipboard::task_ended(Task& task) {
     }
 }
 
+void Clipboard::window_destroying(Window& window) {
+    if (window.hwnd() != m_owner)
+        return;
+    bool owes =
+        std::any_of(m_entries.begin(), m_entries.end(), [](const Entry& e) { return !e.data; });
+    if (owes)
+        send_message(window, WM_RENDERALLFORMATS, 0, 0);
+    drop_unrendered(Notify::Send);
+    m_owner = 0;
+}
+
+void Clipboard::drop_unrendered(Notify notify) {
+    size_t before = m_entries.size();
+    std::erase_if(m_entries, [](const Entry& e) { return !e.data; });
+    if (m_entries.size() == before || m_open)
+        return;
+    if (notify == Notify::Send)
+        notify_viewers();
+    else if (Window* viewer = find_window(m_session, m_viewer))
+        post_message(*viewer, WM_DRAWCLIPBOARD, 0, 0);
+}
+
 void Clipboard::window_gone(Window& window) {
     HWND hwnd = window.hwnd();
+    // An owner that went without DestroyWindow (its task ended) rendered nothing more; the
+    // viewer hears of it later, as nothing can wait for it now.
+    if (m_owner == hwnd)
+        drop_unrendered(Notify::Post);
     if (m_open_window == hwnd && m_open)
         m_open_window = 0;
     if (m_owner == hwnd)

@@ -44,6 +44,9 @@ public:
     bool system_set(UINT format, HANDLE data);
 
     void task_ended(Task& task);
+    // The owner going renders what it still owes (WM_RENDERALLFORMATS); whatever it left
+    // unrendered goes from the clipboard with it.
+    void window_destroying(Window& window) override;
     void window_gone(Window& window) override;
 
 private:
@@ -53,6 +56,8 @@ private:
     };
     void free_data(const Entry& entry);
     void notify_viewers();
+    enum class Notify { Send, Post };
+    void drop_unrendered(Notify notify);
 
     Session& m_session;
     std::vector<Entry> m_entries;

@@ -1069,6 +1069,9 @@ bool WindowManager::destroy_window(Window& window) {
         return true;
     if (m_active == hwnd)
         activate(next_to_activate(w));
+    for (WindowObserver* observer : std::vector<WindowObserver*>(m_observers))
+        if ((w = find_window(m_session, hwnd)) && !w->m_destroying)
+            observer->window_destroying(*w);
     if (!(w = find_window(m_session, hwnd)) || w->m_destroying)
         return true;
     destroy_tree(*w, false);

@@ -10,6 +10,8 @@ class Window;
 
 class WindowObserver {
 public:
+    // DestroyWindow has begun: the window still takes messages (before its WM_DESTROY).
+    virtual void window_destroying(Window&) {}
     virtual void window_gone(Window& window) = 0;
 
 protected:

@@ -91,3 +91,60 @@ TEST_F(ClipboardTest, EmptyClipboardFreesWhatItHeldAndNoFormatIsMadeFromAnother)
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+// An owner that offered formats to render later: going with DestroyWindow it renders what it
+// will (WM_RENDERALLFORMATS, before its WM_DESTROY) and what it left unrendered goes with it;
+// an owner whose task ends renders nothing more, and its promises go.
+TEST_F(ClipboardTest, AGoingOwnersUnrenderedFormatsGoWithIt) {
+    for (bool destroyed : {true, false}) {
+        trace().clear();
+        std::vector<UINT> order;
+        trace().handlers[WM_RENDERALLFORMATS] = [&](HWND hwnd, UINT, WPARAM,
+                                                    LPARAM) -> std::optional<LRESULT> {
+            order.push_back(WM_RENDERALLFORMATS);
+            OpenClipboard(hwnd);
+            SetClipboardData(CF_TEXT, text_block("rendered"));
+            CloseClipboard();
+            return 0;
+        };
+        trace().handlers[WM_DESTROY] = [&](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            order.push_back(WM_DESTROY);
+            return 0;
+        };
+        HWND owner = 0;
+        start("owner", [&] {
+            owner = make_window("Owner", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100);
+            OpenClipboard(owner);
+            EmptyClipboard();
+            SetClipboardData(CF_TEXT, 0);
+            SetClipboardData(CF_DIB, 0);
+            CloseClipboard();
+            if (destroyed)
+                DestroyWindow(owner);
+            return 0;
+        });
+        run();
+        EXPECT_FALSE(IsWindow(owner));
+        if (destroyed) {
+            EXPECT_EQ(order, (std::vector<UINT>{WM_RENDERALLFORMATS, WM_DESTROY}));
+            EXPECT_EQ(CountClipboardFormats(), 1);
+            ASSERT_TRUE(OpenClipboard(0));
+            HGLOBAL data = GetClipboardData(CF_TEXT);
+            ASSERT_NE(data, 0);
+            EXPECT_STREQ(static_cast<char*>(GlobalLock(data)), "rendered");
+            GlobalUnlock(data);
+            EXPECT_EQ(GetClipboardOwner(), 0);
+            CloseClipboard();
+        } else {
+            EXPECT_TRUE(order.empty());
+            EXPECT_EQ(CountClipboardFormats(), 0);
+        }
+        EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+    }
+}
+
+} // namespace
+} // namespace w16::user::testing
