@@ -20,6 +20,7 @@
 #include "spooler/spooler.h"
 #include "user/automation.h"
 #include "user/input_queue.h"
+#include "user/screen_inspection.h"
 #include "user/ui_automation.h"
 
 namespace w16::session {
@@ -675,6 +676,17 @@ StepOutcome expect_cursor(StepContext& c, const ScriptStep& s) {
     return fail("the cursor is " + (cursor.empty() ? std::string("hidden") : cursor));
 }
 
+StepOutcome expect_drawn(StepContext& c, const ScriptStep& s) {
+    std::string missed =
+        user::automation::dialog_control_drawn(c.session(), static_cast<uint16_t>(s.number(0)));
+    return missed.empty() ? StepOutcome{} : fail(missed);
+}
+
+StepOutcome expect_caret(StepContext& c, const ScriptStep&) {
+    std::string missed = user::automation::caret_at_focus(c.session());
+    return missed.empty() ? StepOutcome{} : fail(missed);
+}
+
 StepOutcome expect_profile(StepContext& c, const ScriptStep& s) {
     std::string seen = c.automation().profile_string(s.text(0), s.text(1), s.text(2));
     if (seen != s.text(3))
@@ -874,6 +886,8 @@ const std::vector<StepVerb> kVerbs = {
      expect_file},
     {"expect no-file", {text("DOSPATH")}, {}, kSession, expect_no_file},
     {"expect cursor", {text("NAME")}, {}, kSession, expect_cursor},
+    {"expect drawn", {number("ID", 0, 65535)}, {}, kSession, expect_drawn},
+    {"expect caret", {}, {}, kSession, expect_caret},
 };
 
 } // namespace

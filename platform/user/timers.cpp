@@ -93,6 +93,12 @@ void TimerTable::kill_system(HWND hwnd, UINT id) {
     });
 }
 
+bool TimerTable::has_system(HWND hwnd, UINT id) const {
+    return std::any_of(m_timers.begin(), m_timers.end(), [&](const Timer& t) {
+        return t.hwnd == hwnd && t.id == id && t.message == kSystemTimerMessage;
+    });
+}
+
 bool TimerTable::take(Task& task, MSG& msg, HWND filter, UINT first, UINT last, bool remove) {
     Timer* best = nullptr;
     uint32_t t = now();

@@ -31,6 +31,7 @@ public:
     // A platform timer of a window, delivered to the window's task as WM_SYSTIMER.
     void set_system(HWND hwnd, UINT id, UINT interval);
     void kill_system(HWND hwnd, UINT id);
+    bool has_system(HWND hwnd, UINT id) const;
     // The due timer of the task that passes the filter and the message range, made into its
     // message; with remove, the timer starts its next interval.
     bool take(Task& task, MSG& msg, HWND filter, UINT first, UINT last, bool remove);

@@ -157,3 +157,56 @@ TEST_F(CaretTest, GoesWithItsWindow) {
 
 } // namespace
 } // namespace w16::user::testing
+
+#include "session/default_session.h"
+#include "user/automation.h"
+
+namespace w16::user::testing {
+namespace {
+
+// Notepad, as a person sees it after boot: the caret blinks where the text goes, and typing or
+// moving it changes the screen there.
+TEST(NotepadCaret, TypingAndMovingChangeTheScreenAtTheCaretWhichBlinks) {
+    std::unique_ptr<Automation> automation = session::open_default_session();
+    ASSERT_EQ(session::boot_session(*automation), "");
+    // The programs of the Startup group start one after the other.
+    automation->run_until_idle();
+    Session& session = automation->session();
+    Caret& caret = Caret::of(session);
+    gdi::Surface& screen = session.component<gdi::Display>().surface();
+    auto pixels = [&](const Rect& r) {
+        std::vector<uint32_t> out;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                out.push_back(screen.get(x, y));
+        return out;
+    };
+    ASSERT_TRUE(caret.screen_rect());
+    Rect first = *caret.screen_rect();
+    EXPECT_EQ(first.width(), 1);
+    std::vector<uint32_t> on = pixels(first);
+    automation->advance(GetCaretBlinkTime());
+    std::vector<uint32_t> off = pixels(first);
+    EXPECT_NE(on, off) << "the caret blinks";
+    automation->advance(GetCaretBlinkTime());
+    EXPECT_EQ(pixels(first), on);
+
+    UserAutomation input(session);
+    input.key_press(VK_END);
+    ASSERT_TRUE(caret.screen_rect());
+    Rect moved = *caret.screen_rect();
+    EXPECT_GT(moved.left, first.left);
+    EXPECT_EQ(moved.top, first.top);
+    EXPECT_EQ(pixels(first), off) << "nothing of it stays behind";
+
+    Rect typed = Rect{moved.left, moved.top, moved.left + 12, moved.bottom};
+    std::vector<uint32_t> before = pixels(typed);
+    input.type_text("W");
+    ASSERT_TRUE(caret.screen_rect());
+    EXPECT_GT(caret.screen_rect()->left, moved.left);
+    EXPECT_NE(pixels(typed), before) << "the letter shows where the caret was";
+    EXPECT_TRUE(caret.drawn());
+}
+
+} // namespace
+} // namespace w16::user::testing
