@@ -126,20 +126,20 @@ WORD PrinterOrientation(WORD wMode) {
     pd.lpfnExtDeviceMode(MainWindow, pd.hDriver, lpDevMode, pd.lpszName, pd.lpszPort, NULL, NULL,
                          DM_COPY);
     nCurrent = lpDevMode->dmOrientation;
-    if (wMode == 0) {
+    if (wMode == ORIENT_QUERY) {
         ClosePrinterDriver(&pd);
         FreeDevMode(hDevMode);
         return (WORD)nCurrent;
     }
 
     switch (wMode) {
-    case 1:
+    case ORIENT_PORTRAIT:
         nNew = DMORIENT_PORTRAIT;
         break;
-    case 2:
+    case ORIENT_LANDSCAPE:
         nNew = DMORIENT_LANDSCAPE;
         break;
-    case 3:
+    case ORIENT_TOGGLE:
         nNew = nCurrent == DMORIENT_PORTRAIT ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
         break;
     default:
@@ -162,7 +162,7 @@ WORD PrinterOrientation(WORD wMode) {
 void ShowOrientationIcon(HWND hWnd) {
     LPCSTR lpszIcon;
 
-    switch (PrinterOrientation(0)) {
+    switch (PrinterOrientation(ORIENT_QUERY)) {
     case DMORIENT_PORTRAIT:
         lpszIcon = "port";
         break;

@@ -115,9 +115,9 @@ LRESULT DispatchCommand(HWND hWnd, WPARAM wParam, LPARAM lParam) {
     case IDM_HELP:
         return ShowHelp(hWnd);
     case IDM_LANDSCAPE:
-        return OrientationCommand(hWnd, 2);
+        return OrientationCommand(hWnd, ORIENT_LANDSCAPE);
     case IDM_PORTRAIT:
-        return OrientationCommand(hWnd, 1);
+        return OrientationCommand(hWnd, ORIENT_PORTRAIT);
     case IDM_PRINTERSETUP:
         return PrinterSetup(hWnd);
     case IDM_ABOUT:

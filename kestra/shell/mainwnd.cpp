@@ -56,7 +56,7 @@ LRESULT WNDPROC(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
         break;
 
     case WM_QUERYOPEN:
-        PrinterOrientation(3);
+        PrinterOrientation(ORIENT_TOGGLE);
         SetWindowPos(hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
         return 0;
 

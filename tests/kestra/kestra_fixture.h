@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,35 @@
 #include "user/automation.h"
 #include "user/ui_automation.h"
 
+#include "../../kestra/shell/commands.h"
+
 namespace w16::testing {
 
 inline constexpr const char* kKestraTitle = "Office Laser LPT1:";
+inline constexpr uint16_t kNameField = 1152; // the file dialogs' name field
+
+// What a command can leave behind: global blocks, locks on them, GDI objects and metafiles.
+struct Leftovers {
+    size_t blocks = 0;
+    size_t locks = 0;
+    size_t gdi_objects = 0;
+    size_t metafiles = 0;
+    bool operator==(const Leftovers&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Leftovers& l) {
+    return out << "{blocks " << l.blocks << ", locks " << l.locks << ", GDI objects "
+               << l.gdi_objects << ", metafiles " << l.metafiles << "}";
+}
+
+// The loop of a test task's own windows, until WM_QUIT.
+inline void run_message_loop() {
+    MSG msg;
+    while (GetMessage(&msg, 0, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
 
 class KestraTest : public ::testing::Test {
 protected:
@@ -112,6 +139,33 @@ protected:
               HandleKind::Palette, HandleKind::Region, HandleKind::DeviceContext})
             count += session().handles().count(kind);
         return count;
+    }
+    size_t live_blocks() { return session().component<GlobalHeap>().live_count(); }
+    Leftovers leftovers() {
+        return {live_blocks(), session().component<GlobalHeap>().locked_count(), gdi_objects(),
+                session().handles().count(HandleKind::MetaFile)};
+    }
+
+    // The file dialog now open, with its caption; `name` is typed and opened.
+    void open_in_dialog(const std::string& caption, const std::string& name) {
+        auto shown = dialog();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->caption, caption);
+        ASSERT_TRUE(user::automation::type_into_field(session(), kNameField, name).ok());
+        ASSERT_TRUE(user::automation::press_button(session(), "OK").ok());
+        settle();
+    }
+    // The message box now shown: its one text, caption and icon; OK closes it.
+    void expect_message(const std::string& text, const std::string& caption = "Kestra",
+                        UINT icon = MB_ICONSTOP) {
+        auto shown = dialog();
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->message_box);
+        EXPECT_EQ(shown->caption, caption);
+        EXPECT_EQ(shown->static_texts, std::vector<std::string>{text});
+        EXPECT_EQ(shown->message_box_style & 0xF0, icon);
+        ASSERT_TRUE(user::automation::press_button(session(), "OK").ok());
+        settle();
     }
 
     std::unique_ptr<Automation> automation;

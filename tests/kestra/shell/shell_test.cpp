@@ -1,4 +1,4 @@
-#include "kestra_fixture.h"
+#include "../kestra_fixture.h"
 
 #include <filesystem>
 
@@ -115,7 +115,8 @@ TEST_F(KestraTest, TheRerouteItemOffersFileOrTheConfiguredPort) {
 TEST_F(KestraTest, PrinterCommandsWithoutADefaultPrinterShowTheGatesMessage) {
     ASSERT_TRUE(automation->write_profile_string("WIN.INI", "windows", "device", "").ok());
     boot();
-    for (WORD id : {1025, 1027, 1035, 1036, 1038, 1041, 1045}) {
+    for (WORD id : {IDM_ADJSCREEN, IDM_CLIENTPRINT, IDM_RECTPRINT, IDM_SCREENPRINT, IDM_WINDOWPRINT,
+                    IDM_PRINTERSETUP, IDM_ADJRECTPRINT}) {
         command(id);
         auto shown = dialog();
         ASSERT_TRUE(shown) << id;
@@ -136,8 +137,8 @@ TEST_F(KestraTest, PrinterCommandsWithoutADefaultPrinterShowTheGatesMessage) {
 TEST_F(KestraTest, UnassignedCommandsDoNothing) {
     boot();
     size_t windows_before = user.windows().size();
-    command(1043);
-    command(1071);
+    command(IDM_ABOUT + 1); // the gap between About and Adjust Clipboard -> Printer
+    command(IDM_LASTCOMMAND + 1);
     EXPECT_FALSE(dialog());
     EXPECT_EQ(user.windows().size(), windows_before);
     EXPECT_TRUE(jobs().empty());
@@ -182,7 +183,7 @@ LRESULT CALLBACK listener_procedure(HWND hwnd, UINT message, WPARAM wparam, LPAR
 
 TEST_F(KestraTest, LandscapeOnALandscapePrinterStillRewritesAndBroadcasts) {
     boot();
-    command(1033);
+    command(IDM_LANDSCAPE);
     EXPECT_EQ(automation->profile_string("WIN.INI", "Office Laser,LPT1:", "Orientation"), "2");
     // Another program listens for the printer broadcasts.
     s_profile_broadcasts = 0;
@@ -193,13 +194,11 @@ TEST_F(KestraTest, LandscapeOnALandscapePrinterStillRewritesAndBroadcasts) {
         wc.lpszClassName = "Listener";
         RegisterClass(&wc);
         CreateWindow("Listener", "Listener", WS_OVERLAPPED, 0, 0, 50, 50, 0, 0, instance, nullptr);
-        MSG msg;
-        while (GetMessage(&msg, 0, 0, 0))
-            DispatchMessage(&msg);
+        run_message_loop();
         return 0;
     });
     settle();
-    command(1033);
+    command(IDM_LANDSCAPE);
     EXPECT_EQ(automation->profile_string("WIN.INI", "Office Laser,LPT1:", "Orientation"), "2");
     EXPECT_EQ(s_profile_broadcasts, 2);
 }

@@ -1,4 +1,4 @@
-#include "kestra_fixture.h"
+#include "../kestra_fixture.h"
 
 namespace w16::testing {
 namespace {
@@ -20,7 +20,7 @@ TEST_F(JobFrameTest, EjectPageSendsOneEmptyPageToTheDefaultPrinter) {
     boot();
     size_t objects = gdi_objects();
     size_t blocks = session().component<GlobalHeap>().live_count();
-    command(1028);
+    command(IDM_EJECTPAGE);
     EXPECT_FALSE(dialog());
     ASSERT_EQ(jobs().size(), 1u);
     const spooler::PrintJob& job = *jobs()[0];
@@ -37,7 +37,7 @@ TEST_F(JobFrameTest, EjectPageSendsOneEmptyPageToTheDefaultPrinter) {
 TEST_F(JobFrameTest, EjectPageWithoutADefaultPrinterShowsTheGateAndSendsNothing) {
     ASSERT_TRUE(automation->write_profile_string("WIN.INI", "windows", "device", "").ok());
     boot();
-    command(1028);
+    command(IDM_EJECTPAGE);
     auto shown = dialog();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->caption, "Kestra");
@@ -63,7 +63,7 @@ TEST_F(JobFrameTest, AFailingEjectReportsNothingAndLeavesNothingOpen) {
             if (w.class_name == "Kestra")
                 kestra = w.hwnd;
         ASSERT_NE(kestra, 0);
-        PostMessage(kestra, WM_COMMAND, 1028, 0);
+        PostMessage(kestra, WM_COMMAND, IDM_EJECTPAGE, 0);
         ASSERT_TRUE(own->run_until_idle().idle);
         EXPECT_FALSE(user::automation::topmost_dialog(s)) << static_cast<int>(fault);
         EXPECT_EQ(s.handles().count(HandleKind::DeviceContext), dcs) << static_cast<int>(fault);

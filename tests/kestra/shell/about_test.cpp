@@ -1,4 +1,4 @@
-#include "kestra_fixture.h"
+#include "../kestra_fixture.h"
 
 namespace w16::testing {
 namespace {
@@ -7,7 +7,7 @@ class AboutTest : public KestraTest {};
 
 TEST_F(AboutTest, TheWindowShowsThePictureUnscaledAtTheTopLeftOfItsClientArea) {
     boot();
-    command(1042);
+    command(IDM_ABOUT);
     auto about = window("Kestra 1.03 ");
     ASSERT_TRUE(about);
     EXPECT_EQ(about->state, user::WindowState::Normal);
@@ -37,7 +37,7 @@ TEST_F(AboutTest, OpeningAndClosingItTenTimesLeavesNoPaletteOrPictureBehind) {
     size_t palettes = session().handles().count(HandleKind::Palette);
     size_t blocks = automation->session().component<GlobalHeap>().live_count();
     for (int i = 0; i < 10; ++i) {
-        command(1042);
+        command(IDM_ABOUT);
         auto about = window("Kestra 1.03 ");
         ASSERT_TRUE(about);
         PostMessage(about->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -50,14 +50,14 @@ TEST_F(AboutTest, OpeningAndClosingItTenTimesLeavesNoPaletteOrPictureBehind) {
 
 TEST_F(AboutTest, ASecondCommandBringsTheOpenWindowForward) {
     boot();
-    command(1042);
-    command(1042);
+    command(IDM_ABOUT);
+    command(IDM_ABOUT);
     EXPECT_EQ(windows_titled("Kestra 1.03 ").size(), 1u);
 }
 
 TEST_F(AboutTest, ThePictureIsPaintedAgainAfterAnotherWindowCoveredIt) {
     boot();
-    command(1042);
+    command(IDM_ABOUT);
     auto about = window("Kestra 1.03 ");
     ASSERT_TRUE(about);
     POINT origin{10, 10};

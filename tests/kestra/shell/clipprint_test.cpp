@@ -1,4 +1,4 @@
-#include "kestra_fixture.h"
+#include "../kestra_fixture.h"
 
 #include <cstring>
 
@@ -54,17 +54,7 @@ protected:
         }
         ASSERT_TRUE(CloseClipboard());
     }
-    void expect_message(const std::string& text, const std::string& caption) {
-        auto shown = dialog();
-        ASSERT_TRUE(shown);
-        EXPECT_TRUE(shown->message_box);
-        EXPECT_EQ(shown->caption, caption);
-        EXPECT_EQ(shown->static_texts, std::vector<std::string>{text});
-        ASSERT_TRUE(ui::press_button(session(), "OK").ok());
-        settle();
-    }
     std::string device() { return automation->profile_string("WIN.INI", "windows", "device"); }
-    size_t live_blocks() { return session().component<GlobalHeap>().live_count(); }
 };
 
 // What the clipboard holds decides the job: a picture over a metafile, a metafile over text.
@@ -75,10 +65,10 @@ TEST_F(ClipboardPrintTest, TheClipboardsBestFormatIsPrinted) {
         WORD command;
         const char* document;
     } cases[] = {
-        {"t", 1026, "Kestra Print"},
-        {"tm", 1026, "Metafile"},
-        {"tb", 1026, "Kestra Clipboard Bitmap"},
-        {"tmb", 1044, "Kestra Clipboard Bitmap"},
+        {"t", IDM_CLIPPRINT, "Kestra Print"},
+        {"tm", IDM_CLIPPRINT, "Metafile"},
+        {"tb", IDM_CLIPPRINT, "Kestra Clipboard Bitmap"},
+        {"tmb", IDM_ADJCLIPPRINT, "Kestra Clipboard Bitmap"},
     };
     for (const Case& c : cases) {
         fill_clipboard(c.formats);
@@ -110,8 +100,8 @@ TEST_F(ClipboardPrintTest, TheClipboardsBestFormatIsPrinted) {
 TEST_F(ClipboardPrintTest, AnEmptyClipboardIsReported) {
     boot();
     fill_clipboard("");
-    command(1026);
-    expect_message("Unrecognizable Clipboard Format", "Kestra");
+    command(IDM_CLIPPRINT);
+    expect_message("Unrecognizable Clipboard Format", "Kestra", MB_OK);
     EXPECT_TRUE(jobs().empty());
     EXPECT_EQ(user.cursor_name(), "arrow");
 }
@@ -120,17 +110,18 @@ TEST_F(ClipboardPrintTest, WithoutADefaultPrinterOnlyTheGateSpeaks) {
     ASSERT_TRUE(automation->write_profile_string("WIN.INI", "windows", "device", "").ok());
     boot();
     fill_clipboard("t");
-    command(1026);
-    expect_message("This option requires a default printer.", "Kestra");
+    command(IDM_CLIPPRINT);
+    expect_message("This option requires a default printer.");
     EXPECT_FALSE(dialog());
     EXPECT_TRUE(jobs().empty());
 }
 
 TEST_F(ClipboardPrintTest, AFaxCommandWithoutAFaxDriverChangesNothing) {
     boot();
-    for (WORD id : {WORD{1055}, WORD{1059}}) {
+    for (WORD id : {WORD(IDM_CLIPFAX), WORD(IDM_SCREENFAX)}) {
         command(id);
-        expect_message("You must identify the fax driver first (on control menu).", "Kestra");
+        expect_message("You must identify the fax driver first (on control menu).", "Kestra",
+                       MB_ICONINFORMATION);
     }
     EXPECT_TRUE(jobs().empty());
     EXPECT_EQ(device(), "Office Laser,OFFLASER,LPT1:");
@@ -146,7 +137,7 @@ TEST_F(ClipboardPrintTest, FaxCommandsPrintOnTheFaxDriverAndThenRestoreTheDefaul
     struct Case {
         WORD command;
         const char* document;
-    } cases[] = {{1055, "Kestra Clipboard Bitmap"}, {1059, "Kestra Screen"}};
+    } cases[] = {{IDM_CLIPFAX, "Kestra Clipboard Bitmap"}, {IDM_SCREENFAX, "Kestra Screen"}};
     for (const Case& c : cases) {
         fill_clipboard("b");
         size_t before = jobs().size();
@@ -155,7 +146,7 @@ TEST_F(ClipboardPrintTest, FaxCommandsPrintOnTheFaxDriverAndThenRestoreTheDefaul
         EXPECT_EQ(jobs().back()->document, c.document);
         EXPECT_EQ(jobs().back()->port, "LPT2:");
         EXPECT_EQ(device(), "Office Laser,OFFLASER,LPT2:") << c.command;
-        if (c.command == 1055) {
+        if (c.command == IDM_CLIPFAX) {
             EXPECT_TRUE(window("Office Laser LPT2:")); // the icon stays, naming the fax driver
         }
         advance(2100);

@@ -1,4 +1,4 @@
-#include "kestra_fixture.h"
+#include "../kestra_fixture.h"
 
 #include <cstring>
 #include <fstream>
@@ -7,8 +7,6 @@ namespace w16::testing {
 namespace {
 
 namespace ui = user::automation;
-
-constexpr uint16_t kNameField = 1152; // the file dialogs' name field
 
 class MetafilePrintTest : public KestraTest {
 protected:
@@ -81,24 +79,6 @@ protected:
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
     }
-    void open_in_dialog(const std::string& caption, const std::string& name) {
-        auto shown = dialog();
-        ASSERT_TRUE(shown);
-        EXPECT_EQ(shown->caption, caption);
-        ASSERT_TRUE(ui::type_into_field(session(), kNameField, name).ok());
-        ASSERT_TRUE(ui::press_button(session(), "OK").ok());
-        settle();
-    }
-    void expect_message(const std::string& text, const std::string& caption, UINT icon) {
-        auto shown = dialog();
-        ASSERT_TRUE(shown);
-        EXPECT_TRUE(shown->message_box);
-        EXPECT_EQ(shown->caption, caption);
-        EXPECT_EQ(shown->static_texts, std::vector<std::string>{text});
-        EXPECT_EQ(shown->message_box_style & 0xF0, icon);
-        ASSERT_TRUE(ui::press_button(session(), "OK").ok());
-        settle();
-    }
     // The share of black among pixels sampled in the page's fraction (x0..x1, y0..y1).
     static double ink(const spooler::PrintedPage& page, double x0, double x1, double y0,
                       double y1) {
@@ -110,13 +90,12 @@ protected:
     }
     const spooler::PrintJob& print(const char* name) {
         size_t before = jobs().size();
-        command(1063);
+        command(IDM_METAFILEPRINT);
         open_in_dialog("Kestra - Metafile->Printer", name);
         EXPECT_FALSE(dialog());
         EXPECT_EQ(jobs().size(), before + 1);
         return *jobs().back();
     }
-    size_t live_blocks() { return session().component<GlobalHeap>().live_count(); }
 };
 
 // Each source mapped as it asks, end to end: one page of the document "Metafile", the box where
@@ -220,7 +199,7 @@ TEST_F(MetafilePrintTest, FilesThatAreNoMetafileAreRefusedWithTheReadersMessage)
     for (const Case& c : cases) {
         write_file(c.name, c.bytes);
         size_t blocks = live_blocks();
-        command(1063);
+        command(IDM_METAFILEPRINT);
         open_in_dialog("Kestra - Metafile->Printer", c.name);
         expect_message(c.message, "Error", c.icon);
         EXPECT_FALSE(dialog()) << c.name;
@@ -231,7 +210,7 @@ TEST_F(MetafilePrintTest, FilesThatAreNoMetafileAreRefusedWithTheReadersMessage)
 
 TEST_F(MetafilePrintTest, WithoutADefaultPrinterNoFileIsAskedFor) {
     ASSERT_TRUE(automation->write_profile_string("WIN.INI", "windows", "device", "").ok());
-    command(1063);
+    command(IDM_METAFILEPRINT);
     expect_message("This option requires a default printer.", "Kestra", MB_ICONSTOP);
     EXPECT_TRUE(jobs().empty());
 }
@@ -241,7 +220,7 @@ TEST_F(MetafilePrintTest, AFailingStartIsReportedAndNothingIsPrinted) {
     size_t objects = gdi_objects();
     session().component<spooler::Spooler>().fail_next(spooler::PrintFault::StartDoc,
                                                       SP_ERROR | SP_NOTREPORTED);
-    command(1063);
+    command(IDM_METAFILEPRINT);
     open_in_dialog("Kestra - Metafile->Printer", "PLAIN.WMF");
     expect_message("Unable to start print job", "Kestra", MB_ICONSTOP);
     EXPECT_FALSE(dialog());
@@ -252,7 +231,7 @@ TEST_F(MetafilePrintTest, AFailingStartIsReportedAndNothingIsPrinted) {
 TEST_F(MetafilePrintTest, CancelInTheAbortDialogCancelsTheJob) {
     ASSERT_TRUE(session().component<spooler::Spooler>().set_port_time("LPT1:", 1000).ok());
     write_file("PLAIN.WMF", black_box(0, 0, 2000, 1000, true));
-    command(1063);
+    command(IDM_METAFILEPRINT);
     open_in_dialog("Kestra - Metafile->Printer", "PLAIN.WMF");
     ASSERT_TRUE(dialog());
     ASSERT_TRUE(ui::press_button(session(), "Cancel").ok());
@@ -270,7 +249,7 @@ TEST_F(MetafilePrintTest, AMetafileGoesOnTheClipboardWithTheDisplaysSize) {
     write_file("PICTURE.CLP", clipboard_file(MM_ISOTROPIC, 5, 7, black_box(0, 0, 10, 10, true)));
     write_file("PLAIN.WMF", black_box(0, 0, 10, 10, true));
     for (const char* name : {"PICTURE.CLP", "PLAIN.WMF"}) {
-        command(1062);
+        command(IDM_METAFILECLIP);
         open_in_dialog("Kestra - Metafile->Clipboard", name);
         EXPECT_FALSE(dialog());
         ASSERT_TRUE(OpenClipboard(0));

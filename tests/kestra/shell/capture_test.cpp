@@ -1,4 +1,4 @@
-#include "kestra_fixture.h"
+#include "../kestra_fixture.h"
 
 namespace w16::testing {
 namespace {
@@ -41,7 +41,7 @@ protected:
 // display size.
 TEST_F(CaptureTest, ARectangleDraggedBackwardsIsNormalisedLabelledAndLeavesTheScreenClean) {
     boot();
-    command(1035);
+    command(IDM_RECTPRINT);
     EXPECT_EQ(window(kKestraTitle)->state, user::WindowState::Hidden);
     EXPECT_EQ(user.cursor_name(), "KESTRA.EXE:INVCROSS");
     std::vector<uint8_t> before = screen();
@@ -91,7 +91,7 @@ TEST_F(CaptureTest, ARectangleDraggedBackwardsIsNormalisedLabelledAndLeavesTheSc
 // the pixels are inverted twice; every toggle still takes back exactly what it drew.
 TEST_F(CaptureTest, ASmallRectangleWhoseLabelCoversItsFrameLeavesTheScreenClean) {
     boot();
-    command(1035);
+    command(IDM_RECTPRINT);
     std::vector<uint8_t> before = screen();
     user.mouse_down(user::MouseButton::Left, {200, 200});
     user.mouse_move({212, 204});
@@ -110,7 +110,7 @@ TEST_F(CaptureTest, ThePrintedScreenDoesNotShowTheIcon) {
     boot();
     auto icon = window(kKestraTitle);
     ASSERT_TRUE(icon);
-    command(1036);
+    command(IDM_SCREENPRINT);
     advance(100);
     ASSERT_EQ(jobs().size(), 1u);
     const gdi::Surface& page = jobs()[0]->pages.at(0).surface;
@@ -127,7 +127,7 @@ TEST_F(CaptureTest, ThePrintedScreenDoesNotShowTheIcon) {
 
 TEST_F(CaptureTest, AClickWithoutADragPrintsNothingAndTheIconComesBack) {
     boot();
-    command(1035);
+    command(IDM_RECTPRINT);
     user.click({200, 200});
     settle();
     EXPECT_TRUE(jobs().empty());
@@ -139,7 +139,7 @@ TEST_F(CaptureTest, AClickWithoutADragPrintsNothingAndTheIconComesBack) {
 // Neither Escape nor the right button ends the drag; the right button moves the corner.
 TEST_F(CaptureTest, OnlyTheLeftButtonsReleaseEndsTheSelection) {
     boot();
-    command(1045);
+    command(IDM_ADJRECTPRINT);
     user.mouse_down(user::MouseButton::Left, {50, 60});
     user.mouse_move({150, 160});
     user.key_press(VK_ESCAPE);
@@ -158,7 +158,7 @@ TEST_F(CaptureTest, OnlyTheLeftButtonsReleaseEndsTheSelection) {
 
 TEST_F(CaptureTest, AdjustScreenFillsThePageUnderItsOwnJobName) {
     boot();
-    command(1025);
+    command(IDM_ADJSCREEN);
     advance(100);
     ASSERT_EQ(jobs().size(), 1u);
     EXPECT_EQ(jobs()[0]->document, "Kestra (Fit) Screen");
@@ -199,9 +199,9 @@ TEST_F(CaptureTest, ClientAreaShowsNoWaitCursor) {
 // A second capture within the two seconds restarts the restore timer.
 TEST_F(CaptureTest, TwoCapturesWithinTwoSecondsBringTheIconBackTwoSecondsAfterTheSecond) {
     boot();
-    command(1036);
+    command(IDM_SCREENPRINT);
     advance(1500);
-    command(1036);
+    command(IDM_SCREENPRINT);
     ASSERT_EQ(jobs().size(), 2u);
     advance(1900);
     EXPECT_EQ(window(kKestraTitle)->state, user::WindowState::Hidden);
@@ -211,7 +211,7 @@ TEST_F(CaptureTest, TwoCapturesWithinTwoSecondsBringTheIconBackTwoSecondsAfterTh
 
 TEST_F(CaptureTest, APointerOffTheScreenGivesAnUnclippedRectangleThatTheCaptureClips) {
     boot();
-    command(1035);
+    command(IDM_RECTPRINT);
     user.mouse_down(user::MouseButton::Left, {600, 400});
     user.mouse_move({700, 560});
     user.mouse_up(user::MouseButton::Left, {700, 560});

@@ -1,4 +1,4 @@
-#include "kestra_fixture.h"
+#include "../kestra_fixture.h"
 
 #include <cstring>
 #include <fstream>
@@ -9,8 +9,6 @@ namespace w16::testing {
 namespace {
 
 namespace ui = user::automation;
-
-constexpr uint16_t kNameField = 1152; // the file dialogs' name field
 
 struct PageMetrics {
     int line_height = 0;
@@ -63,24 +61,6 @@ protected:
     }
 
     // The Open dialog of the command, with its caption; `name` is typed and opened.
-    void open_in_dialog(const std::string& caption, const std::string& name) {
-        auto shown = dialog();
-        ASSERT_TRUE(shown);
-        EXPECT_EQ(shown->caption, caption);
-        ASSERT_TRUE(ui::type_into_field(session(), kNameField, name).ok());
-        ASSERT_TRUE(ui::press_button(session(), "OK").ok());
-        settle();
-    }
-    void expect_message(const std::string& text, const std::string& caption, UINT icon) {
-        auto shown = dialog();
-        ASSERT_TRUE(shown);
-        EXPECT_TRUE(shown->message_box);
-        EXPECT_EQ(shown->caption, caption);
-        EXPECT_EQ(shown->static_texts, std::vector<std::string>{text});
-        EXPECT_EQ(shown->message_box_style & 0xF0, icon);
-        ASSERT_TRUE(ui::press_button(session(), "OK").ok());
-        settle();
-    }
 
     // Whether the printed row (0 is the top margin) holds any ink, and the leftmost ink column.
     bool row_has_ink(const spooler::PrintedPage& page, int row, int* left = nullptr) const {
@@ -101,7 +81,6 @@ protected:
             count += row_has_ink(page, row) ? 1 : 0;
         return count;
     }
-    size_t live_blocks() { return session().component<GlobalHeap>().live_count(); }
     size_t edit_windows() {
         size_t count = 0;
         for (const user::WindowInfo& w : user.windows())
@@ -117,7 +96,7 @@ protected:
 TEST_F(TextPrintTest, ATextFilePrintsItsLinesBelowTheTopMarginAndLeavesNothingOpen) {
     write_text("NOTES.TXT", "First line\r\nSecond\r\nThird");
     size_t objects = gdi_objects(), blocks = live_blocks(), edits = edit_windows();
-    command(1066);
+    command(IDM_TEXTFILEPRINT);
     open_in_dialog("Kestra - Text File->Printer", "NOTES.TXT");
     EXPECT_FALSE(dialog());
     ASSERT_EQ(jobs().size(), 1u);
@@ -155,7 +134,7 @@ TEST_F(TextPrintTest, PagesHoldLinesPerPageRowsAndAFullLastPageAddsNoEmptyOne) {
     for (const Case& c : cases) {
         size_t before = jobs().size();
         write_text("PAGES.TXT", c.text);
-        command(1066);
+        command(IDM_TEXTFILEPRINT);
         open_in_dialog("Kestra - Text File->Printer", "PAGES.TXT");
         ASSERT_EQ(jobs().size(), before + 1);
         const spooler::PrintJob& job = *jobs().back();
@@ -171,7 +150,7 @@ TEST_F(TextPrintTest, PagesHoldLinesPerPageRowsAndAFullLastPageAddsNoEmptyOne) {
 // A line wider than the page is cut at the page, not wrapped onto the next row.
 TEST_F(TextPrintTest, ALineWiderThanThePageIsCutNotWrapped) {
     write_text("WIDE.TXT", std::string(400, 'W') + "\r\nnext");
-    command(1066);
+    command(IDM_TEXTFILEPRINT);
     open_in_dialog("Kestra - Text File->Printer", "WIDE.TXT");
     ASSERT_EQ(jobs().size(), 1u);
     const spooler::PrintJob& job = *jobs()[0];
@@ -185,14 +164,14 @@ TEST_F(TextPrintTest, WithoutADefaultPrinterNoFileIsAskedFor) {
     ASSERT_TRUE(automation->write_profile_string("WIN.INI", "windows", "device", "").ok());
     PostMessage(kestra_window(), WM_WININICHANGE, 0, 0);
     settle();
-    command(1066);
+    command(IDM_TEXTFILEPRINT);
     expect_message("This option requires a default printer.", "Kestra", MB_ICONSTOP);
     EXPECT_FALSE(dialog());
     EXPECT_TRUE(jobs().empty());
 }
 
 TEST_F(TextPrintTest, CancellingTheFileDialogPrintsNothing) {
-    for (WORD id : {WORD{1066}, WORD{1060}}) {
+    for (WORD id : {WORD(IDM_TEXTFILEPRINT), WORD(IDM_TEXTFILECLIP)}) {
         command(id);
         ASSERT_TRUE(dialog());
         ASSERT_TRUE(ui::press_button(session(), "Cancel").ok());
@@ -209,7 +188,7 @@ TEST_F(TextPrintTest, AFailingJobReportsItsStatusAndLeavesNothingOpen) {
          {spooler::PrintFault::StartDoc, spooler::PrintFault::EndPage}) {
         size_t before = jobs().size(), objects = gdi_objects(), blocks = live_blocks();
         session().component<spooler::Spooler>().fail_next(fault, SP_ERROR | SP_NOTREPORTED);
-        command(1066);
+        command(IDM_TEXTFILEPRINT);
         open_in_dialog("Kestra - Text File->Printer", "NOTES.TXT");
         auto shown = dialog();
         ASSERT_TRUE(shown);
@@ -234,7 +213,7 @@ TEST_F(TextPrintTest, AFailingJobReportsItsStatusAndLeavesNothingOpen) {
 TEST_F(TextPrintTest, CancelInTheAbortDialogEndsTheJobNormally) {
     ASSERT_TRUE(session().component<spooler::Spooler>().set_port_time("LPT1:", 1000).ok());
     write_text("LONG.TXT", lines(3 * metrics.lines_per_page));
-    command(1066);
+    command(IDM_TEXTFILEPRINT);
     open_in_dialog("Kestra - Text File->Printer", "LONG.TXT");
     auto shown = dialog();
     ASSERT_TRUE(shown);
@@ -262,7 +241,7 @@ TEST_F(TextPrintTest, ATextFileGoesOnTheClipboardUnchanged) {
     const std::string bytes = "a\nb\r\n\tc\xe9";
     write_text("CLIP.TXT", bytes);
     ASSERT_TRUE(automation->write_profile_string("WIN.INI", "windows", "device", "").ok());
-    command(1060);
+    command(IDM_TEXTFILECLIP);
     open_in_dialog("Kestra - Text File->Clipboard", "CLIP.TXT");
     EXPECT_FALSE(dialog());
     std::string text;

@@ -1,6 +1,6 @@
-#include "kestra_fixture.h"
+#include "../kestra_fixture.h"
 
-#include "../../quillmar/quillmar.h"
+#include "../../../quillmar/quillmar.h"
 #include "user/procedure_tokens.h"
 
 namespace w16::testing {
@@ -38,9 +38,7 @@ TEST_F(HotkeyTest, AKeyRegisteredFirstByAnotherProgramStaysItsOwn) {
         HWND window =
             CreateWindow("Rival", "Rival", WS_OVERLAPPED, 0, 0, 50, 50, 0, 0, instance, nullptr);
         EXPECT_EQ(create('H', 3, window, 1234), window);
-        MSG msg;
-        while (GetMessage(&msg, 0, 0, 0))
-            DispatchMessage(&msg);
+        run_message_loop();
         FreeLibrary(library);
         return 0;
     });

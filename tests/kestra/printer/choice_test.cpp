@@ -1,4 +1,4 @@
-#include "kestra_fixture.h"
+#include "../kestra_fixture.h"
 
 #include "kernel/program_start.h"
 
@@ -82,7 +82,7 @@ TEST_F(ChoiceTest, RerouteWithoutAnInstalledPortLeavesTheDefaultPrinter) {
     set_printers("Ghost,OFFLASER,FILE:");
     EXPECT_EQ(title(), "Ghost FILE:");
     EXPECT_EQ(open_printer_control(), "Reroute Printer Output to ");
-    command(1069);
+    command(IDM_REROUTE);
     EXPECT_EQ(device(), "Ghost,OFFLASER,FILE:");
     EXPECT_EQ(title(), "Ghost FILE:");
 }
@@ -90,7 +90,7 @@ TEST_F(ChoiceTest, RerouteWithoutAnInstalledPortLeavesTheDefaultPrinter) {
 TEST_F(ChoiceTest, RerouteWithoutADefaultPrinterShowsTheGate) {
     boot();
     set_printers("");
-    command(1069);
+    command(IDM_REROUTE);
     auto shown = dialog();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->caption, "Kestra");

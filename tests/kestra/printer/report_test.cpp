@@ -1,4 +1,4 @@
-#include "kestra_fixture.h"
+#include "../kestra_fixture.h"
 
 #include "kernel/program_start.h"
 
@@ -12,7 +12,7 @@ protected:
     }
     // The report shown by Printer Information, closed again; empty when no report came.
     std::string report() {
-        command(1068);
+        command(IDM_PRINTERINFO);
         auto shown = dialog();
         if (!shown || shown->static_texts.size() != 1)
             return "";
@@ -125,7 +125,7 @@ TEST_F(ReportTest, WithoutAPrinterOrADriverTheReportIsNotShown) {
         set("windows", "device", c.device);
         size_t objects = gdi_objects();
         size_t blocks = session().component<GlobalHeap>().live_count();
-        command(1068);
+        command(IDM_PRINTERINFO);
         auto shown = dialog();
         ASSERT_TRUE(shown) << c.device;
         EXPECT_EQ(shown->caption, "Kestra");

@@ -1,4 +1,4 @@
-#include "kestra_fixture.h"
+#include "../kestra_fixture.h"
 
 #include <commdlg.h>
 
@@ -14,12 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 namespace ui = user::automation;
 
-constexpr uint16_t kNameField = 1152; // the file dialogs' name field
-
 class ClipFileTest : public KestraTest {
 protected:
     user::Clipboard& clipboard() { return user::Clipboard::of(session()); }
-    size_t live_blocks() { return session().component<GlobalHeap>().live_count(); }
     fs::path windows_file(const char* name) { return drive_c() / "WINDOWS" / name; }
 
     static std::vector<uint8_t> read_file(const fs::path& path) {
@@ -173,9 +170,9 @@ void PrintTo(const ClipboardCapture& c, std::ostream* os) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenAndWindow, CaptureToClipboardTest,
-                         ::testing::Values(ClipboardCapture{1049, Captured::Screen},
-                                           ClipboardCapture{1046, Captured::Window},
-                                           ClipboardCapture{1047, Captured::Client}),
+                         ::testing::Values(ClipboardCapture{IDM_SCREENCLIP, Captured::Screen},
+                                           ClipboardCapture{IDM_WINDOWCLIP, Captured::Window},
+                                           ClipboardCapture{IDM_CLIENTCLIP, Captured::Client}),
                          [](const auto& info) {
                              return std::string(capture_name(info.param.what));
                          });
@@ -183,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(ScreenAndWindow, CaptureToClipboardTest,
 TEST_F(ClipFileTest, ARectangleClickedWithoutADragLeavesTheClipboardWithoutAPicture) {
     boot();
     put_on_clipboard({{CF_TEXT, block_with("old", 4)}});
-    command(1048);
+    command(IDM_RECTCLIP);
     user.click({200, 200});
     settle();
     EXPECT_EQ(clipboard().count(), 0);
@@ -203,7 +200,7 @@ TEST_F(ClipFileTest, ScreenToFileSavesTheTypedNameAsABmpInTheWindowsDirectory) {
     }
     size_t blocks = live_blocks();
     size_t objects = gdi_objects();
-    command(1054);
+    command(IDM_SCREENFILE);
     EXPECT_EQ(window(kKestraTitle)->state, user::WindowState::Hidden);
     expect_save_dialog("Kestra - Screen->File", "Bitmap File (*.BMP)");
     save_as("shot");
@@ -222,7 +219,7 @@ TEST_F(ClipFileTest, RectangleToFileSavesTheDraggedRectangle) {
     boot();
     size_t blocks = live_blocks();
     size_t objects = gdi_objects();
-    command(1052);
+    command(IDM_RECTFILE);
     EXPECT_FALSE(dialog());
     user.mouse_down(user::MouseButton::Left, {100, 50});
     user.mouse_move({200, 90});
@@ -242,7 +239,8 @@ TEST_F(ClipFileTest, ACancelledCaptureToFileWritesNothingAndFreesTheCapture) {
         WORD command;
         const char* title;
     };
-    const Case cases[] = {{1051, "Kestra - Client->File"}, {1053, "Kestra - Window->File"}};
+    const Case cases[] = {{IDM_CLIENTFILE, "Kestra - Client->File"},
+                          {IDM_WINDOWFILE, "Kestra - Window->File"}};
     boot();
     size_t blocks = live_blocks();
     size_t objects = gdi_objects();
@@ -269,7 +267,7 @@ TEST_F(ClipFileTest, ClipboardToFileSavesABitmapBeforeText) {
     put_on_clipboard({{CF_TEXT, block_with("text", 5)}, {CF_BITMAP, screen_bitmap(24, 10)}});
     size_t blocks = live_blocks();
     size_t objects = gdi_objects();
-    command(1050);
+    command(IDM_CLIPFILE);
     EXPECT_EQ(window(kKestraTitle)->state, user::WindowState::Minimized);
     expect_save_dialog("Kestra - Clipboard->File", "Bitmap File (*.BMP)");
     EXPECT_TRUE(clipboard().is_open()) << "held open across the dialog";
@@ -288,7 +286,7 @@ TEST_F(ClipFileTest, ClipboardToFileSavesTheClipboardsOwnDibAndLeavesIt) {
     HGLOBAL block = block_with(dib.data(), dib.size());
     put_on_clipboard({{CF_DIB, block}});
     size_t blocks = live_blocks();
-    command(1050);
+    command(IDM_CLIPFILE);
     expect_save_dialog("Kestra - Clipboard->File", "Bitmap File (*.BMP)");
     save_as("own");
 
@@ -310,7 +308,7 @@ TEST_F(ClipFileTest, ClipboardTextIsSavedAsItsWholeBlock) {
     HGLOBAL text = block_with("abc", 4);
     put_on_clipboard({{CF_TEXT, text}});
     DWORD block_size = GlobalSize(text);
-    command(1050);
+    command(IDM_CLIPFILE);
     expect_save_dialog("Kestra - Clipboard->File", "Text File (*.TXT)");
     save_as("note");
 
@@ -334,7 +332,7 @@ TEST_F(ClipFileTest, ClipboardMetafileIsSavedAsAMetafileFile) {
     METAFILEPICT picture{MM_TEXT, 10, 10, metafile};
     put_on_clipboard({{CF_METAFILEPICT, block_with(&picture, sizeof(picture))}});
     size_t blocks = live_blocks();
-    command(1050);
+    command(IDM_CLIPFILE);
     expect_save_dialog("Kestra - Clipboard->File", "Windows Metafile (*.WMF)");
     save_as("pict");
 
@@ -352,7 +350,7 @@ TEST_F(ClipFileTest, ClipboardToFileCancelledWritesNothing) {
     put_on_clipboard({{CF_BITMAP, screen_bitmap(8, 8)}});
     size_t blocks = live_blocks();
     size_t objects = gdi_objects();
-    command(1050);
+    command(IDM_CLIPFILE);
     cancel_dialog();
     EXPECT_EQ(live_blocks(), blocks);
     EXPECT_EQ(gdi_objects(), objects);
@@ -363,7 +361,7 @@ TEST_F(ClipFileTest, ClipboardToFileCancelledWritesNothing) {
 TEST_F(ClipFileTest, ClipboardToFileWithNothingUsableSaysSo) {
     boot();
     put_on_clipboard({{CF_OEMTEXT, block_with("oem", 4)}});
-    command(1050);
+    command(IDM_CLIPFILE);
     auto shown = dialog();
     ASSERT_TRUE(shown);
     EXPECT_TRUE(shown->message_box);
@@ -382,7 +380,7 @@ TEST_F(ClipFileTest, ClearClipboardEmptiesEveryFormat) {
     put_on_clipboard({{CF_TEXT, block_with("text", 5)}, {CF_BITMAP, screen_bitmap(8, 8)}});
     size_t blocks = live_blocks();
     size_t objects = gdi_objects();
-    command(1067);
+    command(IDM_CLEARCLIP);
     EXPECT_EQ(clipboard().count(), 0);
     EXPECT_EQ(live_blocks(), blocks - 1);
     EXPECT_EQ(gdi_objects(), objects - 1);
@@ -393,7 +391,7 @@ TEST_F(ClipFileTest, ClearClipboardEmptiesEveryFormat) {
 TEST_F(ClipFileTest, ViewClipboardStartsTheViewer) {
     boot();
     EXPECT_FALSE(window("Clipboard Viewer"));
-    command(1037);
+    command(IDM_VIEWCLIP);
     auto viewer = window("Clipboard Viewer");
     ASSERT_TRUE(viewer);
     EXPECT_EQ(viewer->class_name, "Clipboard");

@@ -1,4 +1,4 @@
-#include "kestra_fixture.h"
+#include "../kestra_fixture.h"
 
 #include <cstring>
 #include <fstream>
@@ -11,12 +11,9 @@ namespace {
 namespace fs = std::filesystem;
 namespace ui = user::automation;
 
-constexpr uint16_t kNameField = 1152; // the file dialogs' name field
-
 class BitmapFileTest : public KestraTest {
 protected:
     user::Clipboard& clipboard() { return user::Clipboard::of(session()); }
-    size_t live_blocks() { return session().component<GlobalHeap>().live_count(); }
 
     // A 32 x 16 monochrome DIB, all in its first colour, black: header, two colours, 16 rows of
     // four bytes.
@@ -62,28 +59,15 @@ protected:
 
     // The Open dialog now shown, with its caption and the BMP type chosen; `name` is typed and
     // opened.
-    void open_in_dialog(const std::string& caption, const std::string& name) {
+    // The Open dialog offers bitmap files before `name` is opened in it.
+    void open_bitmap(const std::string& caption, const std::string& name) {
         auto shown = dialog();
         ASSERT_TRUE(shown);
-        EXPECT_EQ(shown->caption, caption);
         bool bmp_type = false;
         for (const ui::ControlView& control : shown->controls)
             bmp_type = bmp_type || control.text == "Bitmap File (*.BMP)";
         EXPECT_TRUE(bmp_type);
-        ASSERT_TRUE(ui::type_into_field(session(), kNameField, name).ok());
-        ASSERT_TRUE(ui::press_button(session(), "OK").ok());
-        settle();
-    }
-    void expect_message(const std::string& text) {
-        auto shown = dialog();
-        ASSERT_TRUE(shown);
-        EXPECT_TRUE(shown->message_box);
-        EXPECT_EQ(shown->caption, "Kestra");
-        EXPECT_EQ(shown->message_box_style & 0xF0, UINT(MB_ICONSTOP));
-        EXPECT_EQ(shown->static_texts, std::vector<std::string>{text});
-        ASSERT_TRUE(ui::press_button(session(), "OK").ok());
-        settle();
-        EXPECT_FALSE(dialog());
+        open_in_dialog(caption, name);
     }
 
     // The page's black pixels' right and bottom edges.
@@ -110,8 +94,8 @@ TEST_F(BitmapFileTest, ABitmapFileGoesOnTheClipboardAsItsDib) {
     size_t blocks = live_blocks();
     size_t objects = gdi_objects();
 
-    command(1061);
-    open_in_dialog("Kestra - Bitmap File->Clipboard", "black");
+    command(IDM_BITMAPFILECLIP);
+    open_bitmap("Kestra - Bitmap File->Clipboard", "black");
     EXPECT_FALSE(dialog());
     EXPECT_EQ(clipboard().formats(), std::vector<UINT>{CF_DIB});
     ASSERT_TRUE(OpenClipboard(0));
@@ -147,9 +131,10 @@ TEST_F(BitmapFileTest, AFileThatIsNoBitmapIsReportedAndTheClipboardKept) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write_windows_file(c.name, c.bytes);
-        command(1061);
-        open_in_dialog("Kestra - Bitmap File->Clipboard", c.name);
+        command(IDM_BITMAPFILECLIP);
+        open_bitmap("Kestra - Bitmap File->Clipboard", c.name);
         expect_message(c.message);
+        EXPECT_FALSE(dialog());
         EXPECT_EQ(clipboard().formats(), std::vector<UINT>{CF_TEXT});
         EXPECT_EQ(live_blocks(), blocks);
         EXPECT_FALSE(clipboard().is_open());
@@ -159,7 +144,7 @@ TEST_F(BitmapFileTest, AFileThatIsNoBitmapIsReportedAndTheClipboardKept) {
 TEST_F(BitmapFileTest, NothingChosenChangesNothing) {
     boot();
     put_text_on_clipboard("kept");
-    for (WORD id : {1061, 1064, 1065}) {
+    for (WORD id : {IDM_BITMAPFILECLIP, IDM_ADJBITMAPFILEPRINT, IDM_BITMAPFILEPRINT}) {
         SCOPED_TRACE(id);
         command(id);
         ASSERT_TRUE(dialog());
@@ -179,7 +164,7 @@ TEST_F(BitmapFileTest, PrintingFitsTheBitmapToThePageOrKeepsItsDisplaySize) {
         WORD command;
         int min_right, max_right;
     };
-    const Case cases[] = {{1065, 95, 101}, {1064, 2300, 2401}};
+    const Case cases[] = {{IDM_BITMAPFILEPRINT, 95, 101}, {IDM_ADJBITMAPFILEPRINT, 2300, 2401}};
     boot();
     write_bmp("BLACK.BMP", black_dib());
     size_t blocks = live_blocks();
@@ -187,7 +172,7 @@ TEST_F(BitmapFileTest, PrintingFitsTheBitmapToThePageOrKeepsItsDisplaySize) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].command);
         command(cases[i].command);
-        open_in_dialog("Kestra - Bitmap File->Printer", "black.bmp");
+        open_bitmap("Kestra - Bitmap File->Printer", "black.bmp");
         advance(100);
         ASSERT_EQ(jobs().size(), i + 1);
         EXPECT_EQ(jobs()[i]->document, "Kestra Print Bitmap File");
@@ -204,8 +189,8 @@ TEST_F(BitmapFileTest, PrintingFitsTheBitmapToThePageOrKeepsItsDisplaySize) {
 TEST_F(BitmapFileTest, PrintingAFileThatIsNoBitmapPrintsNothing) {
     boot();
     write_windows_file("NOTES.BMP", {'p', 'l', 'a', 'i', 'n'});
-    command(1065);
-    open_in_dialog("Kestra - Bitmap File->Printer", "notes");
+    command(IDM_BITMAPFILEPRINT);
+    open_bitmap("Kestra - Bitmap File->Printer", "notes");
     advance(100);
     EXPECT_TRUE(jobs().empty());
     EXPECT_EQ(user.cursor_name(), "arrow");
@@ -214,10 +199,11 @@ TEST_F(BitmapFileTest, PrintingAFileThatIsNoBitmapPrintsNothing) {
 TEST_F(BitmapFileTest, PrintingWithoutADefaultPrinterShowsTheGateBeforeAnyDialog) {
     ASSERT_TRUE(automation->write_profile_string("WIN.INI", "windows", "device", "").ok());
     boot();
-    for (WORD id : {1064, 1065}) {
+    for (WORD id : {IDM_ADJBITMAPFILEPRINT, IDM_BITMAPFILEPRINT}) {
         SCOPED_TRACE(id);
         command(id);
         expect_message("This option requires a default printer.");
+        EXPECT_FALSE(dialog());
     }
     EXPECT_TRUE(jobs().empty());
 }

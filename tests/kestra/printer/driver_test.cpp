@@ -1,4 +1,4 @@
-#include "kestra_fixture.h"
+#include "../kestra_fixture.h"
 
 #include "kernel/system_message.h"
 
@@ -9,7 +9,7 @@ class PrinterTest : public KestraTest {};
 
 TEST_F(PrinterTest, PrinterSetupOpensTheDriversOwnDialog) {
     boot();
-    command(1041);
+    command(IDM_PRINTERSETUP);
     auto setup = dialog();
     ASSERT_TRUE(setup);
     EXPECT_NE(setup->caption, "Kestra");
@@ -29,7 +29,7 @@ TEST_F(PrinterTest, AMissingDriverBringsNoSystemBoxAndSetupShowsItsMessage) {
     boot();
     EXPECT_EQ(system_messages(session()).size(), system_boxes);
     EXPECT_FALSE(dialog());
-    command(1041);
+    command(IDM_PRINTERSETUP);
     auto shown = dialog();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->caption, "Kestra");
