@@ -140,14 +140,43 @@ WORD ReadHugeBlock(HFILE hFile, LPSTR lpBuffer, DWORD dwSize) {
     return 1;
 }
 
+// A save that cannot be completed leaves no file: a picture cut short would pass for one saved.
+static short FailSave(HFILE hFile, LPSTR lpFileName, short nErr) {
+    OFSTRUCT ofs;
+
+    _lclose(hFile);
+    OpenFile(lpFileName, &ofs, OF_DELETE);
+    return nErr;
+}
+
+// A top-down DIB goes to the file bottom-up, the order every reader of the format takes: its
+// header with the height made positive, its colour table, then its rows from the last.
+static BOOL WriteTopDownDib(HFILE hFile, LPBITMAPINFOHEADER lpBI, DWORD dwRowBytes) {
+    BITMAPINFOHEADER bi = *lpBI;
+    DWORD dwRows = (DWORD)0 - (DWORD)lpBI->biHeight;
+    WORD wPalette = _PALETTESIZE((LPSTR)lpBI);
+    LPSTR lpRows = (LPSTR)lpBI + lpBI->biSize + wPalette;
+
+    bi.biHeight = (LONG)dwRows;
+    if (_lwrite(hFile, (LPSTR)&bi, sizeof(bi)) != sizeof(bi))
+        return FALSE;
+    if (_lwrite(hFile, (LPSTR)lpBI + lpBI->biSize, wPalette) != wPalette)
+        return FALSE;
+    while (dwRows--)
+        if (dwRowBytes && !WriteHugeBlock(hFile, lpRows + dwRows * dwRowBytes, dwRowBytes))
+            return FALSE;
+    return TRUE;
+}
+
 short _SAVEDIB(HANDLE hDIB, LPSTR lpFileName) {
     BITMAPFILEHEADER bmfHdr;
     LPBITMAPINFOHEADER lpBI;
     HFILE hFile;
     OFSTRUCT ofs;
     DWORD dwDIBSize;
-    DWORD dwBmBitsSize;
-    DWORD dwWritten;
+    DWORD dwRowBytes;
+    BOOL fCompressed;
+    BOOL fWritten;
 
     if (!hDIB)
         return ERR_INVALIDHANDLE;
@@ -165,33 +194,35 @@ short _SAVEDIB(HANDLE hDIB, LPSTR lpFileName) {
         return 0;
     }
 
-    bmfHdr.bfType = DIB_HEADER_MARKER;
-    dwDIBSize = *(LPDWORD)lpBI + _PALETTESIZE((LPSTR)lpBI);
-    if (lpBI->biCompression == BI_RLE8 || lpBI->biCompression == BI_RLE4) {
-        dwDIBSize += lpBI->biSizeImage;
-    } else {
-        dwBmBitsSize = WIDTHBYTES((DWORD)lpBI->biWidth * lpBI->biBitCount) * (DWORD)lpBI->biHeight;
-        dwDIBSize += dwBmBitsSize;
-        lpBI->biSizeImage = dwBmBitsSize;
+    // A header that claims more bytes than its block holds is a damaged DIB: writing it would read
+    // past the block, so it fails as a write that could not be done. A compressed picture has no
+    // top-down form.
+    fCompressed = lpBI->biCompression == BI_RLE8 || lpBI->biCompression == BI_RLE4;
+    dwDIBSize = PackedDibSize(lpBI);
+    if (!dwDIBSize || dwDIBSize > GlobalSize(hDIB) || (fCompressed && lpBI->biHeight < 0)) {
+        GlobalUnlock(hDIB);
+        return FailSave(hFile, lpFileName, ERR_OPEN);
     }
+    if (!fCompressed)
+        lpBI->biSizeImage = dwDIBSize - lpBI->biSize - _PALETTESIZE((LPSTR)lpBI);
+    dwRowBytes = lpBI->biHeight < 0 ? lpBI->biSizeImage / ((DWORD)0 - (DWORD)lpBI->biHeight) : 0;
+
+    bmfHdr.bfType = DIB_HEADER_MARKER;
     bmfHdr.bfSize = dwDIBSize + sizeof(BITMAPFILEHEADER);
     bmfHdr.bfReserved1 = 0;
     bmfHdr.bfReserved2 = 0;
     bmfHdr.bfOffBits = (DWORD)sizeof(BITMAPFILEHEADER) + lpBI->biSize + _PALETTESIZE((LPSTR)lpBI);
 
-    // A header that claims more bytes than its block holds is a damaged DIB: writing it would read
-    // past the block, so it fails as a write that could not be done.
-    if (dwDIBSize > GlobalSize(hDIB)) {
-        GlobalUnlock(hDIB);
-        _lclose(hFile);
-        return ERR_OPEN;
-    }
-
-    _lwrite(hFile, (LPSTR)&bmfHdr, sizeof(BITMAPFILEHEADER));
-    dwWritten = WriteHugeBlock(hFile, (LPSTR)lpBI, dwDIBSize);
+    fWritten = _lwrite(hFile, (LPSTR)&bmfHdr, sizeof(BITMAPFILEHEADER)) == sizeof(BITMAPFILEHEADER);
+    if (fWritten && lpBI->biHeight < 0)
+        fWritten = WriteTopDownDib(hFile, lpBI, dwRowBytes);
+    else if (fWritten)
+        fWritten = WriteHugeBlock(hFile, (LPSTR)lpBI, dwDIBSize) != 0;
     GlobalUnlock(hDIB);
+    if (!fWritten)
+        return FailSave(hFile, lpFileName, ERR_OPEN);
     _lclose(hFile);
-    return dwWritten ? 0 : ERR_OPEN;
+    return 0;
 }
 
 DWORD WriteHugeBlock(HFILE hFile, LPSTR lpBuffer, DWORD dwSize) {

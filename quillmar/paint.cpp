@@ -11,7 +11,7 @@ static BOOL SameSize(LPRECT lpDst, LPRECT lpSrc) {
 BOOL _PAINTDIB(HDC hDC, LPRECT lpDCRect, HANDLE hDIB, LPRECT lpDIBRect, HPALETTE hPal) {
     LPSTR lpDIBHdr;
     LPSTR lpDIBBits;
-    BOOL bSuccess;
+    BOOL bResult;
     HPALETTE hOldPal = NULL;
     WORD wDIBHeight;
 
@@ -30,21 +30,21 @@ BOOL _PAINTDIB(HDC hDC, LPRECT lpDCRect, HANDLE hDIB, LPRECT lpDIBRect, HPALETTE
 
     if (SameSize(lpDCRect, lpDIBRect)) {
         wDIBHeight = (WORD)_DIBHEIGHT(lpDIBHdr);
-        bSuccess = SetDIBitsToDevice(hDC, lpDCRect->left, lpDCRect->top, RECTWIDTH(lpDCRect),
-                                     RECTHEIGHT(lpDCRect), lpDIBRect->left,
-                                     (short)(wDIBHeight - lpDIBRect->bottom), 0, wDIBHeight,
-                                     lpDIBBits, (LPBITMAPINFO)lpDIBHdr, DIB_RGB_COLORS) != 0;
+        bResult = SetDIBitsToDevice(hDC, lpDCRect->left, lpDCRect->top, RECTWIDTH(lpDCRect),
+                                    RECTHEIGHT(lpDCRect), lpDIBRect->left,
+                                    (short)(wDIBHeight - lpDIBRect->bottom), 0, wDIBHeight,
+                                    lpDIBBits, (LPBITMAPINFO)lpDIBHdr, DIB_RGB_COLORS);
     } else {
-        bSuccess = StretchDIBits(hDC, lpDCRect->left, lpDCRect->top, RECTWIDTH(lpDCRect),
-                                 RECTHEIGHT(lpDCRect), lpDIBRect->left, lpDIBRect->top,
-                                 RECTWIDTH(lpDIBRect), RECTHEIGHT(lpDIBRect), lpDIBBits,
-                                 (LPBITMAPINFO)lpDIBHdr, DIB_RGB_COLORS, SRCCOPY) != 0;
+        bResult = StretchDIBits(hDC, lpDCRect->left, lpDCRect->top, RECTWIDTH(lpDCRect),
+                                RECTHEIGHT(lpDCRect), lpDIBRect->left, lpDIBRect->top,
+                                RECTWIDTH(lpDIBRect), RECTHEIGHT(lpDIBRect), lpDIBBits,
+                                (LPBITMAPINFO)lpDIBHdr, DIB_RGB_COLORS, SRCCOPY);
     }
 
     GlobalUnlock(hDIB);
     if (hOldPal)
         SelectPalette(hDC, hOldPal, FALSE);
-    return bSuccess;
+    return bResult;
 }
 
 BOOL _PAINTBITMAP(HDC hDC, LPRECT lpDCRect, HBITMAP hDDB, LPRECT lpDDBRect, HPALETTE hPal) {

@@ -55,13 +55,29 @@ static short ToShort(double value) {
     return (short)(LONG)value;
 }
 
+// The largest rectangle of the picture's proportions, in inches, that the page holds. The fitted
+// extents are compared before they are cut to 16 bits: a picture many times taller than wide has
+// a height at full width beyond 32767, which must choose the full height, not wrap.
+static void BestFitRect(LPRECT lpPrintRect, double w, double h, double W, double H, double PX,
+                        double PY) {
+    double dHeightFit = (double)(LONG)(W * (h * PY) / (w * PX));
+    double dWidthFit = (double)(LONG)(H * (w * PX) / (h * PY));
+
+    if (dHeightFit > H) {
+        lpPrintRect->right = ToShort(dWidthFit);
+        lpPrintRect->bottom = ToShort(H);
+    } else {
+        lpPrintRect->right = ToShort(W);
+        lpPrintRect->bottom = ToShort(dHeightFit);
+    }
+}
+
 void ComputePrintRect(HDC hDC, LPRECT lpPrintRect, WORD wPrintOpt, DWORD cxDIB, DWORD cyDIB) {
     short cxPage, cyPage;
     short nPrnXPix, nPrnYPix;
     short nDisplayXPix, nDisplayYPix;
     short nXScale, nYScale;
-    double w, h, W, H, PX, PY;
-    short nHeightFit, nWidthFit;
+    double w, h, W, H, PX, PY, dRight, dBottom;
     HDC hDisplayDC;
 
     cxPage = GetDeviceCaps(hDC, HORZRES);
@@ -86,22 +102,19 @@ void ComputePrintRect(HDC hDC, LPRECT lpPrintRect, WORD wPrintOpt, DWORD cxDIB, 
         nDisplayXPix = GetDeviceCaps(hDisplayDC, LOGPIXELSX);
         nDisplayYPix = GetDeviceCaps(hDisplayDC, LOGPIXELSY);
         DeleteDC(hDisplayDC);
-        lpPrintRect->right = ToShort(w * PX / nDisplayXPix);
-        lpPrintRect->bottom = ToShort(h * PY / nDisplayYPix);
-        if (!((LONG)cyDIB > cyPage || (LONG)cxDIB > cxPage))
+        dRight = (double)(LONG)(w * PX / nDisplayXPix);
+        dBottom = (double)(LONG)(h * PY / nDisplayYPix);
+        // A picture with more pixels than the page, or one whose display size would leave the
+        // printable area in either direction, is fitted instead.
+        if (w <= W && h <= H && dRight <= W && dBottom <= H) {
+            lpPrintRect->right = ToShort(dRight);
+            lpPrintRect->bottom = ToShort(dBottom);
             break;
-        // Too large for the page at display size: fit it instead.
-        [[fallthrough]];
-    case PW_BESTFIT:
-        nHeightFit = ToShort(W * (h * PY) / (w * PX));
-        nWidthFit = ToShort(H * (w * PX) / (h * PY));
-        if (nHeightFit > cyPage) {
-            lpPrintRect->right = nWidthFit;
-            lpPrintRect->bottom = cyPage;
-        } else {
-            lpPrintRect->right = cxPage;
-            lpPrintRect->bottom = nHeightFit;
         }
+        BestFitRect(lpPrintRect, w, h, W, H, PX, PY);
+        break;
+    case PW_BESTFIT:
+        BestFitRect(lpPrintRect, w, h, W, H, PX, PY);
         break;
     case PW_SCALE:
         lpPrintRect->right = (short)((short)LOWORD(cxDIB) * nXScale);
@@ -179,7 +192,8 @@ short _PRINTDIB(HANDLE hDIB, WORD fPrintOpt, WORD wXScale, WORD wYScale, LPSTR l
     lpBits = _FINDDIBBITS((LPSTR)lpbi);
 
     // A picture without pixels has no size on the page: the page arithmetic would divide by zero.
-    if (lpbi->biWidth <= 0 || lpbi->biHeight <= 0) {
+    // A block shorter than its header claims would print memory from beyond the picture.
+    if (lpbi->biWidth <= 0 || lpbi->biHeight <= 0 || !DibFitsBlock(hDIB, lpbi)) {
         GlobalUnlock(hDIB);
         return ERR_STRETCHDIBITS;
     }

@@ -27,6 +27,10 @@ extern char PrinterPortText[50];
 short LibraryInit(HINSTANCE hInstance, WORD wDataSeg, WORD cbHeapSize, LPSTR lpszCmdLine);
 void AssertionFailed(LPCSTR lpszExpression, LPCSTR lpszSource, WORD wLine);
 
+// The DIB model's size checks (dibutil/dib.cpp).
+DWORD PackedDibSize(LPBITMAPINFOHEADER lpbi);
+BOOL DibFitsBlock(HANDLE hDIB, LPBITMAPINFOHEADER lpbi);
+
 // DIB files (dibfile.cpp).
 HANDLE LoadPackedDib(HFILE hFile);
 WORD ReadHugeBlock(HFILE hFile, LPSTR lpBuffer, DWORD dwSize);

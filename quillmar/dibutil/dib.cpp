@@ -49,6 +49,33 @@ HANDLE _CREATEDIB(DWORD dwWidth, DWORD dwHeight, WORD wBitCount) {
     return hDIB;
 }
 
+// The bytes a packed DIB with a Windows header occupies: header, colour table and pixels, its rows
+// counted whichever way they run. 0 when the header describes no picture that fits in 32 bits. A
+// compressed picture's pixels are the size its header gives.
+DWORD PackedDibSize(LPBITMAPINFOHEADER lpbi) {
+    unsigned long long qwRows, qwRowBytes, qwPixels, qwTotal;
+
+    if (!IS_WIN30_DIB(lpbi) || lpbi->biWidth <= 0 || lpbi->biHeight == 0)
+        return 0;
+    qwRows = lpbi->biHeight < 0 ? 0ull - (unsigned long long)(long long)lpbi->biHeight
+                                : (unsigned long long)lpbi->biHeight;
+    if (lpbi->biCompression == BI_RLE8 || lpbi->biCompression == BI_RLE4)
+        qwPixels = lpbi->biSizeImage;
+    else {
+        qwRowBytes = (((unsigned long long)lpbi->biWidth * lpbi->biBitCount + 31) & ~31ull) >> 3;
+        qwPixels = qwRowBytes * qwRows;
+    }
+    qwTotal = lpbi->biSize + _PALETTESIZE((LPSTR)lpbi) + qwPixels;
+    return qwTotal > 0xFFFFFFFFull ? 0 : (DWORD)qwTotal;
+}
+
+// Whether the block of a DIB holds every byte its header promises.
+BOOL DibFitsBlock(HANDLE hDIB, LPBITMAPINFOHEADER lpbi) {
+    DWORD dwSize = PackedDibSize(lpbi);
+
+    return dwSize != 0 && dwSize <= GlobalSize(hDIB);
+}
+
 WORD _DESTROYDIB(HANDLE hDIB) {
     GlobalFree(hDIB);
     return 0;

@@ -152,7 +152,8 @@ TEST_F(CaptureAndPaint, PaintCopiesOrStretches) {
 
         PatBlt(mem, 0, 0, 300, 200, BLACKNESS);
         RECT dst{10, 10, 110, 30}, src{0, 0, 100, 20};
-        EXPECT_TRUE(q._PAINTDIB(mem, &dst, dib, &src, 0));
+        // The drawing call's own result: the 50 scan lines it was handed.
+        EXPECT_EQ(q._PAINTDIB(mem, &dst, dib, &src, 0), 50);
         EXPECT_TRUE(is_white(10, 10));
         EXPECT_TRUE(is_white(109, 29));
         EXPECT_FALSE(is_white(110, 29));

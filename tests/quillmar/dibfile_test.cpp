@@ -246,6 +246,41 @@ TEST_F(DibFiles, SaveWritesAFileThatReadsBack) {
     EXPECT_EQ(std::string(line).substr(0, 6), "10 10 ") << line;
 }
 
+// A top-down DIB (another program's clipboard picture) is saved as the bottom-up file every reader
+// takes: its rows in the other order under a positive height.
+TEST_F(DibFiles, ATopDownDibIsSavedBottomUp) {
+    in_task([&](const Quillmar& q) {
+        HANDLE dib = GlobalAlloc(GHND, 40 + 1024 + 8);
+        auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+        *h = {40, 4, -2, 1, 8, BI_RGB, 0, 0, 0, 256, 0};
+        uint8_t* rows = reinterpret_cast<uint8_t*>(h) + 40 + 1024;
+        const uint8_t top_first[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        memcpy(rows, top_first, 8);
+        GlobalUnlock(dib);
+        EXPECT_EQ(q._SAVEDIB(dib, const_cast<LPSTR>("C:\\DOWN.BMP")), 0);
+        HANDLE back = q._LOADDIB(const_cast<LPSTR>("C:\\DOWN.BMP"));
+        EXPECT_NE(back, 0) << "the saved file loads again";
+        q._DESTROYDIB(back);
+        GlobalFree(dib);
+        // A compressed picture has no top-down form: refused, and no file is left.
+        dib = GlobalAlloc(GHND, 40 + 1024 + 8);
+        h = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+        *h = {40, 4, -2, 1, 8, BI_RLE8, 8, 0, 0, 256, 0};
+        GlobalUnlock(dib);
+        EXPECT_EQ(q._SAVEDIB(dib, const_cast<LPSTR>("C:\\RLE.BMP")), 4);
+        GlobalFree(dib);
+    });
+    std::string file = *automation.read_file("C:\\DOWN.BMP");
+    ASSERT_EQ(file.size(), 14u + 40 + 1024 + 8);
+    EXPECT_EQ(get32(file, 2), 1086u);
+    EXPECT_EQ(get32(file, 10), 1078u);
+    EXPECT_EQ(get32(file, 14 + 8), 2u);  // the height
+    EXPECT_EQ(get32(file, 14 + 20), 8u); // the pixels' size
+    EXPECT_EQ(file.substr(1078), std::string("\x05\x06\x07\x08\x01\x02\x03\x04", 8));
+    EXPECT_FALSE(automation.read_file("C:\\RLE.BMP"));
+    EXPECT_EQ(heap().live_count(), 0u);
+}
+
 TEST_F(DibFiles, SaveRefusalsAndFailures) {
     ASSERT_TRUE(automation.write_file("C:\\KEEP.BMP", "kept").ok());
     in_task([&](const Quillmar& q) {
@@ -278,7 +313,9 @@ TEST_F(DibFiles, SaveRefusalsAndFailures) {
     });
     EXPECT_EQ(*automation.read_file("C:\\KEEP.BMP"), "kept");
     EXPECT_EQ(*automation.read_file("C:\\CORE.BMP"), "");
-    EXPECT_EQ(*automation.read_file("C:\\BIG.BMP"), "");
+    // A save that could not be completed leaves no file that would pass for the picture.
+    EXPECT_FALSE(automation.read_file("C:\\BIG.BMP"));
+    EXPECT_FALSE(automation.read_file("C:\\CUT.BMP"));
     EXPECT_EQ(automation.session().component<FileTable>().open_count(), 0u);
     EXPECT_EQ(heap().live_count(), 0u);
 }

@@ -92,6 +92,12 @@ TEST_F(DibPrinting, PlacementsOnThePage) {
         {"Office Laser,OFFLASER,LPT1:", 100, 80, 3, 2, 3, {0, 0, 200, 240}},
         {"Office Laser,OFFLASER,LPT1:", 640, 480, 4, 1, 1, {0, 0, 2000, 1500}},
         {"Office Laser,OFFLASER,LPT1:", 3000, 100, 4, 1, 1, {0, 0, 2400, 80}},
+        // Fitted taller than 16 bits at full width: the full height is chosen, not a wrap.
+        {"Office Laser,OFFLASER,LPT1:", 30, 480, 1, 1, 1, {0, 0, 196, 3150}},
+        {"Office Laser,OFFLASER,LPT1:", 30, 480, 4, 1, 1, {0, 0, 93, 1500}},
+        // Narrower than the page in pixels, wider at display size: fitted instead of cut.
+        {"Office Laser,OFFLASER,LPT1:", 1024, 768, 4, 1, 1, {0, 0, 2400, 1800}},
+        {"Office Laser,OFFLASER,LPT1:", 200, 1100, 4, 1, 1, {0, 0, 572, 3150}},
     };
     int number = 0;
     for (const Case& c : cases) {
@@ -245,6 +251,16 @@ TEST_F(DibPrinting, RefusedBeforeAnyJob) {
             HANDLE dib = q._CREATEDIB(w, 10 - w, 8);
             EXPECT_EQ(q._PRINTDIB(dib, 1, 1, 1, const_cast<LPSTR>("Empty")), 9) << w;
             q._DESTROYDIB(dib);
+        }
+        // A block shorter than its header claims, as another program may put on the clipboard:
+        // 100 x 100 pixels with 10 bytes of them, plain or compressed.
+        for (DWORD compression : {DWORD{BI_RGB}, DWORD{BI_RLE8}}) {
+            HANDLE dib = GlobalAlloc(GHND, 40 + 256 * 4 + 10);
+            auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+            *h = {40, 100, 100, 1, 8, compression, compression ? 5000u : 0u, 0, 0, 0, 0};
+            GlobalUnlock(dib);
+            EXPECT_EQ(q._PRINTDIB(dib, 1, 1, 1, const_cast<LPSTR>("Short")), 9) << compression;
+            GlobalFree(dib);
         }
     });
     // A DIB whose block was discarded cannot be locked.
