@@ -42,10 +42,13 @@ LRESULT IdentifyFaxDriver(HWND hWnd, WORD wIndex) {
 WORD SelectFaxDriver(HWND hWnd) {
     char szFax[ENTRY_SIZE];
 
-    ReadDefaultPrinter(SavedPrinterText);
+    // While an earlier fax command waits for its restore, the default printer is the fax driver:
+    // the printer to go back to is still the one saved then.
+    if (!FaxActive)
+        ReadDefaultPrinter(SavedPrinterText);
     GetPrivateProfileString("kestra", "fax", "", szFax, ENTRY_SIZE, ConfigFilePath);
-    // A recorded text that names no printer and port cannot be made the default: the fax would
-    // go to the ordinary printer instead, so it counts as no fax driver at all.
+    // A recorded text that names no installed printer and port cannot be made the default: the fax
+    // would go to the ordinary printer instead, so it counts as no fax driver at all.
     if (szFax[0] == '\0' || SetDefaultPrinter(szFax) != 0) {
         MessageBox(hWnd, "You must identify the fax driver first (on control menu).", "Kestra",
                    MB_ICONINFORMATION);

@@ -74,9 +74,13 @@ WORD SetDefaultPrinter(LPSTR lpszText) {
         lstrcpyn(szPort, lpOn + ON_LENGTH, sizeof(szPort));
         GetProfileString("devices", szName, "", szEntry, sizeof(szEntry));
         lpDriver = NextField(szEntry, ",", &lpNext);
+        // A printer that is not installed has no driver: a device value without one would name
+        // no printer at all, so the default printer stays as it is.
+        if (!lpDriver)
+            return NO_PRINTER;
         lstrcpyn(szValue, szName, sizeof(szValue));
         AppendText(szValue, ",", sizeof(szValue));
-        AppendText(szValue, lpDriver ? lpDriver : "", sizeof(szValue));
+        AppendText(szValue, lpDriver, sizeof(szValue));
         AppendText(szValue, ",", sizeof(szValue));
         AppendText(szValue, szPort, sizeof(szValue));
     }

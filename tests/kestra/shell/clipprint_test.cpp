@@ -127,6 +127,44 @@ TEST_F(ClipboardPrintTest, AFaxCommandWithoutAFaxDriverChangesNothing) {
     EXPECT_EQ(device(), "Office Laser,OFFLASER,LPT1:");
 }
 
+// A recorded fax printer that is no longer installed is no fax driver: the default printer, the
+// caption and the profile stay as they were, however often it is tried.
+TEST_F(ClipboardPrintTest, AFaxPrinterThatWasRemovedChangesNothing) {
+    ASSERT_TRUE(automation
+                    ->write_profile_string("C:\\WINDOWS\\KESTRA\\QUILLMAR.INI", "Kestra", "fax",
+                                           "Old Fax on COM3:")
+                    .ok());
+    boot();
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        command(IDM_SCREENFAX);
+        expect_message("You must identify the fax driver first (on control menu).", "Kestra",
+                       MB_ICONINFORMATION);
+        EXPECT_FALSE(dialog());
+        advance(2100);
+        EXPECT_EQ(device(), "Office Laser,OFFLASER,LPT1:");
+        EXPECT_TRUE(window(kKestraTitle));
+    }
+    EXPECT_TRUE(jobs().empty());
+}
+
+// A second fax command before the first's restore keeps the user's own printer to go back to.
+TEST_F(ClipboardPrintTest, TwoFaxCommandsWithinTwoSecondsRestoreTheUsersPrinter) {
+    ASSERT_TRUE(automation
+                    ->write_profile_string("C:\\WINDOWS\\KESTRA\\QUILLMAR.INI", "Kestra", "fax",
+                                           "Office Laser on LPT2:")
+                    .ok());
+    boot();
+    command(IDM_SCREENFAX);
+    advance(500);
+    command(IDM_SCREENFAX);
+    ASSERT_EQ(jobs().size(), 2u);
+    EXPECT_EQ(jobs()[1]->port, "LPT2:");
+    advance(2100);
+    EXPECT_EQ(device(), "Office Laser,OFFLASER,LPT1:");
+    EXPECT_TRUE(window(kKestraTitle));
+}
+
 // The fax driver is the default for one job; two seconds later the old default is back.
 TEST_F(ClipboardPrintTest, FaxCommandsPrintOnTheFaxDriverAndThenRestoreTheDefault) {
     ASSERT_TRUE(automation
