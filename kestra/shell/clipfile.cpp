@@ -135,6 +135,26 @@ static LRESULT CaptureToClipboard(HWND hWnd, WORD wCommand) {
     return 0;
 }
 
+// A file that could not be written whole is removed, and the user is told: a picture or text cut
+// short must not pass for one saved.
+static void ReportUnsavedFile(HWND hWnd) {
+    MessageBox(hWnd, "The file could not be written. Nothing was saved.", "Kestra", MB_ICONSTOP);
+}
+
+static void RemoveUnsavedFile(HWND hWnd, LPSTR lpszPath) {
+    OFSTRUCT of;
+
+    OpenFile(lpszPath, &of, OF_DELETE);
+    ReportUnsavedFile(hWnd);
+}
+
+// The library removes a picture it could not write whole; its status tells whether the file is
+// there.
+static void SaveDibFile(HWND hWnd, HANDLE hDIB, LPSTR lpszPath) {
+    if (_SAVEDIB(hDIB, lpszPath) != 0)
+        ReportUnsavedFile(hWnd);
+}
+
 static LPCSTR CaptureFileTitle(WORD wCommand) {
     switch (wCommand) {
     case IDM_CLIENTFILE:
@@ -176,14 +196,14 @@ static LRESULT CaptureToFile(HWND hWnd, WORD wCommand) {
         break;
     }
     if (ChooseSaveFile(hWnd, szPath, CaptureFileTitle(wCommand), "BMP", 1) == 0)
-        _SAVEDIB(hDIB, szPath);
+        SaveDibFile(hWnd, hDIB, szPath);
     _DESTROYDIB(hDIB);
     SetTimer(hWnd, RESTORE_TIMER_ID, RESTORE_TIMER_MS, NULL);
     SetCursor(SavedCursor);
     return 0;
 }
 
-static void SaveClipboardMetafile(LPSTR lpszPath) {
+static void SaveClipboardMetafile(HWND hWnd, LPSTR lpszPath) {
     HGLOBAL hPict = GetClipboardData(CF_METAFILEPICT);
     LPMETAFILEPICT lpPict;
     HMETAFILE hCopy;
@@ -195,14 +215,16 @@ static void SaveClipboardMetafile(LPSTR lpszPath) {
         return;
     // The copy in the file is what is wanted; the handle of the copy is let go at once.
     hCopy = CopyMetaFile(lpPict->hMF, lpszPath);
+    GlobalUnlock(hPict);
     if (hCopy)
         DeleteMetaFile(hCopy);
-    GlobalUnlock(hPict);
+    else
+        RemoveUnsavedFile(hWnd, lpszPath);
 }
 
 // The whole of the clipboard's text block goes to the file: the text, its zero and whatever the
 // block holds after it.
-static void SaveClipboardText(LPSTR lpszPath) {
+static void SaveClipboardText(HWND hWnd, LPSTR lpszPath) {
     HGLOBAL hText = GetClipboardData(CF_TEXT);
     OFSTRUCT of;
     const char FAR* lpText;
@@ -216,8 +238,8 @@ static void SaveClipboardText(LPSTR lpszPath) {
     if (!lpText)
         return;
     hFile = OpenFile(lpszPath, &of, OF_CREATE);
+    dwLeft = GlobalSize(hText);
     if (hFile != HFILE_ERROR) {
-        dwLeft = GlobalSize(hText);
         while (dwLeft > 0) {
             uPiece = dwLeft > WRITE_PIECE ? WRITE_PIECE : (UINT)dwLeft;
             if (_lwrite(hFile, lpText, uPiece) != uPiece)
@@ -228,6 +250,8 @@ static void SaveClipboardText(LPSTR lpszPath) {
         _lclose(hFile);
     }
     GlobalUnlock(hText);
+    if (hFile == HFILE_ERROR || dwLeft > 0)
+        RemoveUnsavedFile(hWnd, lpszPath);
 }
 
 static LRESULT ClipboardToFile(HWND hWnd) {
@@ -239,15 +263,15 @@ static LRESULT ClipboardToFile(HWND hWnd) {
     hDIB = GetClipboardDib();
     if (hDIB) {
         if (ChooseSaveFile(hWnd, szPath, "Kestra - Clipboard->File", "BMP", 1) == 0)
-            _SAVEDIB(hDIB, szPath);
+            SaveDibFile(hWnd, hDIB, szPath);
         if (!ClipboardOwnsDib)
             _DESTROYDIB(hDIB);
     } else if (IsClipboardFormatAvailable(CF_METAFILEPICT)) {
         if (ChooseSaveFile(hWnd, szPath, "Kestra - Clipboard->File", "WMF", 2) == 0)
-            SaveClipboardMetafile(szPath);
+            SaveClipboardMetafile(hWnd, szPath);
     } else if (IsClipboardFormatAvailable(CF_TEXT)) {
         if (ChooseSaveFile(hWnd, szPath, "Kestra - Clipboard->File", "TXT", 3) == 0)
-            SaveClipboardText(szPath);
+            SaveClipboardText(hWnd, szPath);
     } else {
         MessageBox(hWnd, "Unrecognizable Clipboard Format", "Kestra", MB_OK);
     }

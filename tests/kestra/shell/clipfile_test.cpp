@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "kernel/file_fault.h"
 #include "user/clipboard.h"
 
 namespace w16::testing {
@@ -343,6 +344,65 @@ TEST_F(ClipFileTest, ClipboardMetafileIsSavedAsAMetafileFile) {
     EXPECT_EQ(live_blocks(), blocks);
     EXPECT_TRUE(clipboard().available(CF_METAFILEPICT));
     expect_clipboard_closed_and_cursor_back();
+}
+
+// A save that cannot be completed, on a disk that is full or fills during the write, leaves no
+// file that would pass for the saved one, and the user is told.
+TEST_F(ClipFileTest, ASaveThatCannotBeCompletedLeavesNoFileAndIsReported) {
+    boot();
+    const uint8_t bits[] = {1, 0, 9, 0, 0, 3, 12, 0, 0, 0, 0, 0,
+                            3, 0, 0, 0, 0, 0, 3,  0, 0, 0, 0, 0};
+    struct Case {
+        const char* what;
+        WORD command;
+        UINT format; // what the clipboard holds, or 0 for a capture
+        bool drive_full;
+        uint64_t bytes_left;
+        const char* title;
+        const char* file;
+    } cases[] = {
+        {"the screen, the disk filling part way", IDM_SCREENFILE, 0, false, 192512,
+         "Kestra - Screen->File", "SHOT.BMP"},
+        {"the screen, the disk full", IDM_SCREENFILE, 0, true, 0, "Kestra - Screen->File",
+         "SHOT.BMP"},
+        {"the clipboard's picture", IDM_CLIPFILE, CF_BITMAP, false, 100, "Kestra - Clipboard->File",
+         "PIC.BMP"},
+        {"the clipboard's text", IDM_CLIPFILE, CF_TEXT, false, 100, "Kestra - Clipboard->File",
+         "NOTE.TXT"},
+        {"the clipboard's metafile", IDM_CLIPFILE, CF_METAFILEPICT, true, 0,
+         "Kestra - Clipboard->File", "PICT.WMF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.format == CF_TEXT)
+            put_on_clipboard({{CF_TEXT, block_with(std::string(5000, 't').c_str(), 5001)}});
+        if (c.format == CF_BITMAP)
+            put_on_clipboard({{CF_BITMAP, screen_bitmap(64, 64)}});
+        if (c.format == CF_METAFILEPICT) {
+            METAFILEPICT picture{MM_TEXT, 10, 10, SetMetaFileBits(block_with(bits, sizeof bits))};
+            put_on_clipboard({{CF_METAFILEPICT, block_with(&picture, sizeof picture)}});
+        }
+        Leftovers left = leftovers();
+        command(c.command);
+        auto shown = dialog();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->caption, c.title);
+        FileFaults& faults = session().component<FileFaults>();
+        if (c.drive_full)
+            faults.set_drive_full('C', true);
+        else
+            faults.fail_writes_after(c.bytes_left);
+        ASSERT_TRUE(ui::type_into_field(session(), kNameField, c.file).ok());
+        ASSERT_TRUE(ui::press_button(session(), "OK").ok());
+        settle();
+        faults.set_drive_full('C', false);
+        faults.clear();
+        expect_message("The file could not be written. Nothing was saved.");
+        EXPECT_FALSE(dialog());
+        EXPECT_FALSE(fs::exists(windows_file(c.file)));
+        EXPECT_EQ(leftovers(), left);
+        expect_clipboard_closed_and_cursor_back();
+    }
 }
 
 TEST_F(ClipFileTest, ClipboardToFileCancelledWritesNothing) {
