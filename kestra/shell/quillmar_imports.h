@@ -5,9 +5,10 @@
 
 #include "../../quillmar/quillmar.h"
 
-// The ordinals Kestra's code calls; each binds when the program is loaded.
+// The library ordinals Kestra binds; each binds when the program is loaded.
 #define KESTRA_IMPORTS(X)                                                                          \
     X(2, _BITMAPTODIB)                                                                             \
+    X(3, _CHANGEBITMAPFORMAT)                                                                      \
     X(5, _COPYSCREENTOBITMAP)                                                                      \
     X(6, _COPYSCREENTODIB)                                                                         \
     X(7, _COPYWINDOWTOBITMAP)                                                                      \

@@ -1,6 +1,10 @@
 #include "../kestra_fixture.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <set>
+
+#include "kernel/module_image.h"
 
 namespace w16::testing {
 namespace {
@@ -201,6 +205,22 @@ TEST_F(KestraTest, LandscapeOnALandscapePrinterStillRewritesAndBroadcasts) {
     command(IDM_LANDSCAPE);
     EXPECT_EQ(automation->profile_string("WIN.INI", "Office Laser,LPT1:", "Orientation"), "2");
     EXPECT_EQ(s_profile_broadcasts, 2);
+}
+
+// The program binds the library's functions by ordinal when it is loaded: these eighteen.
+TEST_F(KestraTest, TheProgramBindsItsEighteenLibraryOrdinals) {
+    const char* folder = std::getenv("W16_MODULE_DIR");
+    ASSERT_NE(folder, nullptr);
+    auto image = ModuleImage::map(session(), std::filesystem::path(folder) / "KESTRA.EXE");
+    ASSERT_TRUE(image.ok());
+    std::set<int> ordinals;
+    const W16ModuleDefinition& definition = image.value()->definition();
+    for (const W16Import* import = definition.imports_begin; import != definition.imports_end;
+         ++import)
+        if (std::string(import->module) == "QUILLMAR")
+            ordinals.insert(import->ordinal);
+    EXPECT_EQ(ordinals,
+              (std::set<int>{2, 3, 5, 6, 7, 8, 10, 12, 15, 17, 18, 20, 23, 24, 25, 26, 29, 30}));
 }
 
 } // namespace
