@@ -15,7 +15,9 @@ static LRESULT PrintBitmapFile(HWND hWnd, WORD wPrintOption) {
     SavedCursor = SetCursor(WaitCursor);
     hDIB = _LOADDIB(szPath);
     // A file the library cannot load prints nothing; the library says why, if anything.
+    BeginPrintJob();
     _PRINTDIB(hDIB, wPrintOption, 1, 1, (LPSTR)BITMAP_JOB_NAME);
+    EndPrintJob();
     _DESTROYDIB(hDIB);
     SetCursor(SavedCursor);
     return 0;

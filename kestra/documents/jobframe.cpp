@@ -85,6 +85,7 @@ HWND OpenAbortDialog(HWND hWnd, HDC hPrnDC, LPCSTR lpszTitle) {
     Escape(hPrnDC, SETABORTPROC, 0, (LPCSTR)AbortProcInstance, NULL);
     // While the job runs the user can reach only the abort dialog.
     EnableWindow(hWnd, FALSE);
+    BeginPrintJob();
     return AbortDialogWindow;
 }
 
@@ -93,6 +94,7 @@ void ClosePrintJob(HWND hWnd, HDC hPrnDC) {
         EnableWindow(hWnd, TRUE);
         DestroyWindow(AbortDialogWindow);
         AbortDialogWindow = NULL;
+        EndPrintJob();
     }
     if (AbortProcInstance)
         FreeProcInstance(AbortProcInstance);

@@ -37,7 +37,7 @@ void SetPictureMapping(HDC hPrnDC, METAFILEPICT* lpPicture) {
         SetViewportExt(hPrnDC, GetDeviceCaps(hPrnDC, HORZRES), GetDeviceCaps(hPrnDC, VERTRES));
 }
 
-BOOL PrintMetafilePicture(void) {
+static BOOL PrintMetafileJob(void) {
     char szText[PATH_SIZE + 40];
     HDC hPrnDC;
     short nStatus;
@@ -99,6 +99,15 @@ BOOL PrintMetafilePicture(void) {
     FreeMetaProcInstances();
     DeleteDC(hPrnDC);
     return 1;
+}
+
+BOOL PrintMetafilePicture(void) {
+    BOOL fPrinted;
+
+    BeginPrintJob();
+    fPrinted = PrintMetafileJob();
+    EndPrintJob();
+    return fPrinted;
 }
 
 // A plain file's metafile is opened for one command and closed after it.

@@ -35,7 +35,7 @@ static void LoadMessage(LPCSTR lpszText) {
 }
 
 // A metafile built in memory is the program's until the clipboard takes it.
-static void DropOwnedMetafile(void) {
+void DropOwnedMetafile(void) {
     if (MetafileInMemory && CurrentMetafile) {
         DeleteMetaFile(CurrentMetafile);
         CurrentMetafile = NULL;
@@ -66,6 +66,7 @@ BOOL ReadPlaceableMetafile(HFILE hFile) {
     HGLOBAL hBits;
     LPSTR lpBits;
     LONG lSize;
+    LONG lRead;
 
     DropOwnedMetafile();
     _llseek(hFile, 0, 0);
@@ -91,12 +92,19 @@ BOOL ReadPlaceableMetafile(HFILE hFile) {
         return 0;
     }
     _llseek(hFile, 22, 0);
-    // A file shorter than its header says is cut off: its records cannot be trusted.
-    if (_hread(hFile, lpBits, lSize) != lSize) {
+    lRead = _hread(hFile, lpBits, lSize);
+    // Some writers count the 22-byte placeable header in the metafile's size: the file then ends
+    // exactly that much early, with every record there, and the size is taken from what it holds.
+    // A file shorter than that is cut off: its records cannot be trusted.
+    if (lRead != lSize && (lRead != lSize - 22 || lRead < (LONG)sizeof(METAHEADER))) {
         LoadMessage("Unable to read metafile bits");
         GlobalUnlock(hBits);
         GlobalFree(hBits);
         return 0;
+    }
+    if (lRead != lSize) {
+        MetafileHeader.mtSize = (DWORD)lRead / 2;
+        ((METAHEADER FAR*)lpBits)->mtSize = MetafileHeader.mtSize;
     }
     GlobalUnlock(hBits);
     CurrentMetafile = SetMetaFileBits(hBits);

@@ -13,210 +13,288 @@ char FilePath[PATH_SIZE];
 static char LineBuffer[LINE_BUFFER_SIZE];
 static char LineNumberText[40];
 
-LRESULT PrintEditText(HWND hEdit) {
-    HDC hPrnDC;
-    DOCINFO di;
-    TEXTMETRIC tm;
-    short nLineHeight, nCharWidth, nCharsPerLine, nLinesPerPage, nStatus, nRow, nChars;
-    WORD wLineCount, wLine;
+// The edit control works on a buffer of the local heap, which holds less than 64 KB: a longer
+// text goes through it a piece at a time, each piece ending after a line's carriage return and
+// line feed, so that every piece's lines are the text's own lines.
+#define TEXT_PIECE_SIZE 0x4000
 
-    hPrnDC = CreateDefaultPrinterDC();
-    if (!hPrnDC) {
-        MessageBox(MainWindow, "Cannot print", NULL, MB_ICONSTOP);
-        return 0;
+typedef struct tagTEXTPAGE {
+    HDC hPrnDC;
+    short nLineHeight;
+    short nCharWidth;
+    short nCharsPerLine;
+    short nLinesPerPage;
+    short nRow;
+    short nStatus;
+    BOOL fPageOpen;
+    DWORD dwLine;
+} TEXTPAGE;
+
+static void MeasureTextPage(TEXTPAGE* lpPage) {
+    TEXTMETRIC tm;
+
+    GetTextMetrics(lpPage->hPrnDC, &tm);
+    lpPage->nLineHeight = tm.tmHeight + tm.tmExternalLeading;
+    lpPage->nCharWidth = tm.tmAveCharWidth;
+    // A font without height or width would leave no page to divide.
+    if (lpPage->nLineHeight < 1)
+        lpPage->nLineHeight = 1;
+    if (lpPage->nCharWidth < 1)
+        lpPage->nCharWidth = 1;
+    lpPage->nCharsPerLine = GetDeviceCaps(lpPage->hPrnDC, HORZRES) / lpPage->nCharWidth;
+    lpPage->nLinesPerPage = GetDeviceCaps(lpPage->hPrnDC, VERTRES) / lpPage->nLineHeight - 1;
+    // The line buffer bounds every request; a page too short for one line still prints one a page.
+    if (lpPage->nCharsPerLine > LINE_BUFFER_SIZE)
+        lpPage->nCharsPerLine = LINE_BUFFER_SIZE;
+    if (lpPage->nCharsPerLine < 2)
+        lpPage->nCharsPerLine = 2;
+    if (lpPage->nLinesPerPage < 1)
+        lpPage->nLinesPerPage = 1;
+    lpPage->nRow = 1;
+    lpPage->fPageOpen = FALSE;
+    lpPage->dwLine = 0;
+}
+
+// Prints the control's first wLines lines where the last piece left off; FALSE when the job must
+// stop, cancelled or at a page the printer refused.
+static BOOL PrintEditLines(TEXTPAGE* lpPage, HWND hEdit, WORD wLines) {
+    WORD wLine;
+    short nChars;
+
+    for (wLine = 0; wLine < wLines; wLine++) {
+        if (!lpPage->fPageOpen) {
+            StartPage(lpPage->hPrnDC);
+            lpPage->fPageOpen = TRUE;
+        }
+        lpPage->dwLine++;
+        wsprintf(LineNumberText, "Printing Line Number %ld", lpPage->dwLine);
+        SetDlgItemText(AbortDialogWindow, 403, LineNumberText);
+        *(WORD*)LineBuffer = (WORD)lpPage->nCharsPerLine;
+        nChars = (short)SendMessage(hEdit, EM_GETLINE, wLine, (LPARAM)(LPSTR)LineBuffer);
+        if (nChars < 0)
+            nChars = 0;
+        if (nChars > lpPage->nCharsPerLine)
+            nChars = lpPage->nCharsPerLine;
+        TextOut(lpPage->hPrnDC, lpPage->nCharWidth, lpPage->nRow * lpPage->nLineHeight, LineBuffer,
+                nChars);
+        if (PrintAborted)
+            return FALSE;
+        lpPage->nRow++;
+        if (lpPage->nRow > lpPage->nLinesPerPage) {
+            lpPage->nRow = 1;
+            lpPage->nStatus = EndPage(lpPage->hPrnDC);
+            lpPage->fPageOpen = FALSE;
+            if (lpPage->nStatus < 0 || PrintAborted)
+                return FALSE;
+        }
     }
-    if (!OpenAbortDialog(MainWindow, hPrnDC, "Kestra Text")) {
+    return TRUE;
+}
+
+// Where the piece that starts at dwStart ends: after the last line end that fits in a piece, or,
+// when a line is longer than a piece, after that line's end. *lpdwShown is how much of it the
+// control gets: a line is cut at the page's width anyway.
+static DWORD NextTextPiece(const char FAR* lpText, DWORD dwLength, DWORD dwStart,
+                           DWORD* lpdwShown) {
+    DWORD dwLimit = dwLength - dwStart > TEXT_PIECE_SIZE ? dwStart + TEXT_PIECE_SIZE : dwLength;
+    DWORD dwAt;
+
+    if (dwLimit == dwLength) {
+        *lpdwShown = dwLength - dwStart;
+        return dwLength;
+    }
+    for (dwAt = dwLimit; dwAt >= dwStart + 2; dwAt--)
+        if (lpText[dwAt - 2] == '\r' && lpText[dwAt - 1] == '\n') {
+            *lpdwShown = dwAt - dwStart;
+            return dwAt;
+        }
+    *lpdwShown = dwLimit - dwStart;
+    for (dwAt = dwLimit; dwAt + 1 < dwLength; dwAt++)
+        if (lpText[dwAt] == '\r' && lpText[dwAt + 1] == '\n')
+            return dwAt + 2;
+    return dwLength;
+}
+
+// The lines of one piece; a piece that ends a line but not the text leaves its empty last line
+// to the next piece, which begins it.
+static BOOL PrintTextPiece(TEXTPAGE* lpPage, HWND hEdit, HLOCAL hPiece, const char FAR* lpText,
+                           DWORD dwShown, BOOL fLast) {
+    LPSTR lpPiece = (LPSTR)LocalLock(hPiece);
+    WORD wLines;
+
+    hmemcpy(lpPiece, lpText, dwShown);
+    lpPiece[dwShown] = 0;
+    LocalUnlock(hPiece);
+    SendMessage(hEdit, EM_SETHANDLE, (WPARAM)hPiece, 0);
+    wLines = (WORD)SendMessage(hEdit, EM_GETLINECOUNT, 0, 0);
+    if (!fLast && dwShown >= 2 && lpText[dwShown - 2] == '\r' && lpText[dwShown - 1] == '\n')
+        wLines--;
+    return PrintEditLines(lpPage, hEdit, wLines);
+}
+
+// The text's lines as one job on the default printer, page after page.
+static void PrintTextLines(HWND hEdit, HLOCAL hPiece, const char FAR* lpText, DWORD dwLength) {
+    TEXTPAGE page;
+    DOCINFO di;
+    DWORD dwStart = 0;
+    DWORD dwNext;
+    DWORD dwShown;
+
+    page.hPrnDC = CreateDefaultPrinterDC();
+    if (!page.hPrnDC) {
+        MessageBox(MainWindow, "Cannot print", NULL, MB_ICONSTOP);
+        return;
+    }
+    if (!OpenAbortDialog(MainWindow, page.hPrnDC, "Kestra Text")) {
         MessageBox(MainWindow, "Cannot create abort window", "Kestra Text Print", MB_ICONSTOP);
-        DeleteDC(hPrnDC);
-        return 0;
+        DeleteDC(page.hPrnDC);
+        return;
     }
 
     di.cbSize = 10;
     di.lpszDocName = "Kestra Print";
     di.lpszOutput = NULL;
-    nStatus = StartDoc(hPrnDC, &di);
-    if (nStatus < 0) {
-        ReportPrintError(nStatus);
-        ClosePrintJob(MainWindow, hPrnDC);
-        return 0;
+    page.nStatus = StartDoc(page.hPrnDC, &di);
+    if (page.nStatus < 0) {
+        ReportPrintError(page.nStatus);
+        ClosePrintJob(MainWindow, page.hPrnDC);
+        return;
     }
 
-    GetTextMetrics(hPrnDC, &tm);
-    nLineHeight = tm.tmHeight + tm.tmExternalLeading;
-    nCharWidth = tm.tmAveCharWidth;
-    // A font without height or width would leave no page to divide.
-    if (nLineHeight < 1)
-        nLineHeight = 1;
-    if (nCharWidth < 1)
-        nCharWidth = 1;
-    nCharsPerLine = GetDeviceCaps(hPrnDC, HORZRES) / nCharWidth;
-    nLinesPerPage = GetDeviceCaps(hPrnDC, VERTRES) / nLineHeight - 1;
-    // The line buffer bounds every request; a page too short for one line still prints one a page.
-    if (nCharsPerLine > LINE_BUFFER_SIZE)
-        nCharsPerLine = LINE_BUFFER_SIZE;
-    if (nCharsPerLine < 2)
-        nCharsPerLine = 2;
-    if (nLinesPerPage < 1)
-        nLinesPerPage = 1;
-    wLineCount = (WORD)SendMessage(hEdit, EM_GETLINECOUNT, 0, 0);
-
-    nRow = 1;
+    MeasureTextPage(&page);
     PrintAborted = 0;
-    StartPage(hPrnDC);
-    for (wLine = 0; wLine < wLineCount; wLine++) {
-        wsprintf(LineNumberText, "Printing Line Number %d", wLine + 1);
-        SetDlgItemText(AbortDialogWindow, 403, LineNumberText);
-        *(WORD*)LineBuffer = (WORD)nCharsPerLine;
-        nChars = (short)SendMessage(hEdit, EM_GETLINE, wLine, (LPARAM)(LPSTR)LineBuffer);
-        if (nChars < 0)
-            nChars = 0;
-        if (nChars > nCharsPerLine)
-            nChars = nCharsPerLine;
-        TextOut(hPrnDC, nCharWidth, nRow * nLineHeight, LineBuffer, nChars);
-        if (PrintAborted)
+    do {
+        dwNext = NextTextPiece(lpText, dwLength, dwStart, &dwShown);
+        if (!PrintTextPiece(&page, hEdit, hPiece, lpText + dwStart, dwShown, dwNext == dwLength))
             break;
-        nRow++;
-        if (nRow > nLinesPerPage) {
-            nRow = 1;
-            nStatus = EndPage(hPrnDC);
-            if (nStatus < 0 || PrintAborted)
-                break;
-            StartPage(hPrnDC);
-        }
-    }
-    // A full last page has been ended in the loop already.
-    if (!((short)wLineCount >= nLinesPerPage && nRow == 1))
-        nStatus = EndPage(hPrnDC);
+        dwStart = dwNext;
+    } while (dwStart < dwLength);
+    if (page.fPageOpen)
+        page.nStatus = EndPage(page.hPrnDC);
 
-    if (nStatus >= 0 || PrintAborted)
-        EndDoc(hPrnDC);
+    if (page.nStatus >= 0 || PrintAborted)
+        EndDoc(page.hPrnDC);
     else
-        ReportPrintError(nStatus);
-    ClosePrintJob(MainWindow, hPrnDC);
-    return 0;
+        ReportPrintError(page.nStatus);
+    ClosePrintJob(MainWindow, page.hPrnDC);
 }
 
-LRESULT PrintTextBuffer(HLOCAL hText) {
+LRESULT PrintTextBlock(HGLOBAL hText, DWORD dwLength) {
     HWND hEdit;
     HLOCAL hOld;
+    HLOCAL hPiece;
+    const char FAR* lpText;
 
     hEdit = CreateWindow("Edit", "", TEXT_EDIT_STYLE, 0, 0, 0, 0, MainWindow, (HMENU)TEXT_EDIT_ID,
                          ProgramInstance, NULL);
-    if (!hEdit) {
+    hPiece = LocalAlloc(LMEM_MOVEABLE, TEXT_PIECE_SIZE + 1);
+    lpText = hText ? (const char FAR*)GlobalLock(hText) : NULL;
+    if (!hEdit || !hPiece || !lpText) {
+        if (lpText)
+            GlobalUnlock(hText);
+        if (hPiece)
+            LocalFree(hPiece);
+        if (hEdit)
+            DestroyWindow(hEdit);
         MessageBox(MainWindow, "Cannot print", NULL, MB_ICONSTOP);
         return 0;
     }
     hOld = (HLOCAL)SendMessage(hEdit, EM_GETHANDLE, 0, 0);
-    SendMessage(hEdit, EM_SETHANDLE, (WPARAM)hText, 0);
-    PrintEditText(hEdit);
+    PrintTextLines(hEdit, hPiece, lpText, dwLength);
+    GlobalUnlock(hText);
     // The control destroys the buffer it holds: give it back its own.
     SendMessage(hEdit, EM_SETHANDLE, (WPARAM)hOld, 0);
     DestroyWindow(hEdit);
+    LocalFree(hPiece);
     return 0;
 }
 
-// Opens FilePath and gives its length, low 16 bits, positioned at its start; HFILE_ERROR when it
-// cannot be opened.
-static HFILE OpenTextFile(LPSTR lpszPath, WORD* lpwSize) {
+// Reads the file at lpszPath whole into a new global block with a zero after its bytes, leaving
+// its length in *lpdwLength. HFILE_ERROR when it cannot be opened or read, 0 when the block
+// cannot be had, otherwise 1.
+static short ReadTextFile(LPSTR lpszPath, HGLOBAL* lphText, DWORD* lpdwLength) {
     OFSTRUCT of;
     HFILE hFile;
+    LONG lSize;
+    LPSTR lpText;
+    LONG lRead;
 
+    *lphText = NULL;
+    *lpdwLength = 0;
     lstrcpyn(FilePath, lpszPath, PATH_SIZE);
     hFile = OpenFile(FilePath, &of, OF_READ);
-    *lpwSize = 0;
     if (hFile == HFILE_ERROR)
         return HFILE_ERROR;
-    *lpwSize = (WORD)_llseek(hFile, 0, 2);
+    lSize = _llseek(hFile, 0, 2);
     _llseek(hFile, 0, 0);
-    return hFile;
+    if (lSize < 0 || lSize >= 0x7FFFFFFFL) {
+        _lclose(hFile);
+        return HFILE_ERROR;
+    }
+    *lphText = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (DWORD)lSize + 1);
+    if (!*lphText) {
+        _lclose(hFile);
+        return 0;
+    }
+    lpText = (LPSTR)GlobalLock(*lphText);
+    lRead = _hread(hFile, lpText, lSize);
+    _lclose(hFile);
+    GlobalUnlock(*lphText);
+    if (lRead == HFILE_ERROR) {
+        GlobalFree(*lphText);
+        *lphText = NULL;
+        return HFILE_ERROR;
+    }
+    *lpdwLength = (DWORD)lRead;
+    return 1;
 }
 
-static void ReportUnreadableText(HWND hWnd) {
-    MessageBox(hWnd, "Unable to open file", "Kestra", MB_ICONSTOP);
+// What cannot be read is told before anything is printed or put on the clipboard.
+static BOOL ReportUnreadText(HWND hWnd, short nRead) {
+    if (nRead == HFILE_ERROR)
+        MessageBox(hWnd, "Unable to open file", "Kestra", MB_ICONSTOP);
+    else if (nRead == 0)
+        MessageBox(hWnd, "Insufficient memory", "Kestra", MB_ICONSTOP);
+    return nRead != 1;
 }
 
 static LRESULT PrintTextFile(HWND hWnd) {
     char szPath[PATH_SIZE];
-    HFILE hFile;
-    HLOCAL hText;
-    LPSTR lpText;
-    WORD wSize;
-    UINT uRead;
+    HGLOBAL hText;
+    DWORD dwLength;
+    short nRead;
 
     if (!DefaultPrinterGate(hWnd))
         return 0;
     if (ChooseOpenFile(hWnd, szPath, "Kestra - Text File->Printer", "TXT", 3) != 0)
         return 0;
     SavedCursor = SetCursor(WaitCursor);
-    hFile = OpenTextFile(szPath, &wSize);
-    // A file the local heap cannot hold is not read at all.
-    hText = (wSize < 0xFFFF) ? LocalAlloc(LMEM_MOVEABLE, (UINT)wSize + 1) : NULL;
-    if (!hText) {
-        if (hFile != HFILE_ERROR)
-            _lclose(hFile);
-        SetCursor(SavedCursor);
-        if (hFile == HFILE_ERROR)
-            ReportUnreadableText(hWnd);
-        else
-            MessageBox(hWnd, "Insufficient memory", "Kestra", MB_ICONSTOP);
-        return 0;
+    nRead = ReadTextFile(szPath, &hText, &dwLength);
+    if (!ReportUnreadText(hWnd, nRead)) {
+        PrintTextBlock(hText, dwLength);
+        GlobalFree(hText);
     }
-    lpText = (LPSTR)LocalLock(hText);
-    uRead = (hFile == HFILE_ERROR) ? HFILE_ERROR : _lread(hFile, lpText, wSize);
-    if (hFile != HFILE_ERROR)
-        _lclose(hFile);
-    if (uRead == (UINT)HFILE_ERROR) {
-        LocalUnlock(hText);
-        LocalFree(hText);
-        SetCursor(SavedCursor);
-        ReportUnreadableText(hWnd);
-        return 0;
-    }
-    lpText[uRead] = 0;
-    LocalUnlock(hText);
-    hText = LocalReAlloc(hText, uRead + 1, LMEM_MOVEABLE);
-    LocalLock(hText);
-    PrintTextBuffer(hText);
-    LocalUnlock(hText);
-    LocalFree(hText);
     SetCursor(SavedCursor);
     return 0;
 }
 
 static LRESULT TextFileToClipboard(HWND hWnd) {
     char szPath[PATH_SIZE];
-    HFILE hFile;
     HGLOBAL hText;
-    LPSTR lpText;
-    WORD wSize;
-    UINT uRead;
+    DWORD dwLength;
+    short nRead;
 
     if (ChooseOpenFile(hWnd, szPath, "Kestra - Text File->Clipboard", "TXT", 3) != 0)
         return 0;
     SavedCursor = SetCursor(WaitCursor);
-    hFile = OpenTextFile(szPath, &wSize);
-    hText = (hFile != HFILE_ERROR) ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (DWORD)wSize + 1)
-                                   : NULL;
-    uRead = (UINT)HFILE_ERROR;
-    if (hText) {
-        lpText = (LPSTR)GlobalLock(hText);
-        uRead = _lread(hFile, lpText, wSize);
-        GlobalUnlock(hText);
+    nRead = ReadTextFile(szPath, &hText, &dwLength);
+    // The clipboard keeps what it held when the file cannot be read.
+    if (!ReportUnreadText(hWnd, nRead)) {
+        OpenClipboard(hWnd);
+        EmptyClipboard();
+        SetClipboardData(CF_TEXT, hText);
+        CloseClipboard();
     }
-    if (hFile != HFILE_ERROR)
-        _lclose(hFile);
-    if (uRead == (UINT)HFILE_ERROR) {
-        // The clipboard keeps what it held; the block nobody took is freed.
-        if (hText)
-            GlobalFree(hText);
-        SetCursor(SavedCursor);
-        ReportUnreadableText(hWnd);
-        return 0;
-    }
-    OpenClipboard(hWnd);
-    EmptyClipboard();
-    SetClipboardData(CF_TEXT, hText);
-    CloseClipboard();
     SetCursor(SavedCursor);
     return 0;
 }

@@ -89,6 +89,7 @@ LRESULT CaptureToPrinter(HWND hWnd, WORD wCommand) {
         SavedCursor = SetCursor(WaitCursor);
     HideForCapture(hWnd);
 
+    BeginPrintJob();
     switch (wCommand) {
     case IDM_ADJSCREEN:
     case IDM_SCREENPRINT:
@@ -107,6 +108,7 @@ LRESULT CaptureToPrinter(HWND hWnd, WORD wCommand) {
         PrintRectangle(lpCapture);
         break;
     }
+    EndPrintJob();
 
     SetTimer(hWnd, RESTORE_TIMER_ID, RESTORE_TIMER_MS, NULL);
     if (lpCapture->fWaitCursor)

@@ -18,6 +18,8 @@ static void PrintClipboardMetafile(void) {
 
     if (!lpPicture)
         return;
+    // The program's own picture, from a file read earlier, is given up for the clipboard's.
+    DropOwnedMetafile();
     PicturePrintFormat = *lpPicture;
     GlobalUnlock(hPicture);
     CurrentMetafile = PicturePrintFormat.hMF;
@@ -28,34 +30,23 @@ static void PrintClipboardMetafile(void) {
     CurrentMetafile = NULL;
 }
 
+// The text ends at its zero, or with the block when another program left none.
 static void PrintClipboardText(void) {
     HANDLE hData = GetClipboardData(CF_TEXT);
-    LPSTR lpData;
+    const char FAR* lpData;
     DWORD dwSize;
-    HLOCAL hText;
-    LPSTR lpText;
+    DWORD dwLength = 0;
 
     if (!hData)
         return;
     dwSize = GlobalSize(hData);
-    // The local heap holds less than 64 KB: a larger text is cut to what fits.
-    if (dwSize > 0xF000)
-        dwSize = 0xF000;
-    hText = LocalAlloc(LMEM_MOVEABLE, (UINT)dwSize + 1);
-    if (!hText)
-        return;
-    lpData = (LPSTR)GlobalLock(hData);
-    lpText = (LPSTR)LocalLock(hText);
-    if (lpData)
-        hmemcpy(lpText, lpData, dwSize);
-    else
-        dwSize = 0;
-    lpText[dwSize] = 0;
-    LocalUnlock(hText);
-    if (lpData)
+    lpData = (const char FAR*)GlobalLock(hData);
+    if (lpData) {
+        while (dwLength < dwSize && lpData[dwLength])
+            dwLength++;
         GlobalUnlock(hData);
-    PrintTextBuffer(hText);
-    LocalFree(hText);
+    }
+    PrintTextBlock(hData, dwLength);
 }
 
 static LRESULT ClipboardToPrinter(HWND hWnd, WORD wCommand) {
@@ -67,6 +58,7 @@ static LRESULT ClipboardToPrinter(HWND hWnd, WORD wCommand) {
     wPrintOption = wCommand == IDM_ADJCLIPPRINT ? PW_BESTFIT : PW_DISPLAYSIZE;
     SavedCursor = SetCursor(WaitCursor);
     OpenClipboard(hWnd);
+    BeginPrintJob();
     hDIB = GetClipboardDib();
     if (hDIB) {
         _PRINTDIB(hDIB, wPrintOption, 1, 1, (LPSTR) "Kestra Clipboard Bitmap");
@@ -78,6 +70,7 @@ static LRESULT ClipboardToPrinter(HWND hWnd, WORD wCommand) {
         PrintClipboardMetafile();
     else
         PrintClipboardText();
+    EndPrintJob();
     CloseClipboard();
     SetCursor(SavedCursor);
     if (wCommand == IDM_CLIPFAX)

@@ -25,6 +25,40 @@ static LPCSTR HotkeyListPieces[] = {
 };
 
 #define HOTKEY_LIST_SIZE 1024
+#define HELD_COMMANDS 16
+
+WORD PrintJobDepth;
+static WORD HeldCommands[HELD_COMMANDS];
+static WORD HeldCount;
+
+// A command that arrives while a job prints (the abort procedure dispatches the program's
+// messages, hotkeys among them) waits for the job's end: a job started inside another would take
+// over its abort dialog and procedure instances. The user's keystrokes are kept in their order.
+void BeginPrintJob(void) {
+    PrintJobDepth++;
+}
+
+void EndPrintJob(void) {
+    WORD i;
+
+    if (PrintJobDepth)
+        PrintJobDepth--;
+    if (PrintJobDepth)
+        return;
+    for (i = 0; i < HeldCount; i++)
+        PostMessage(MainWindow, WM_COMMAND, HeldCommands[i], 0);
+    HeldCount = 0;
+}
+
+static BOOL HoldCommand(WORD wCommand) {
+    if (!PrintJobDepth)
+        return FALSE;
+    if (HeldCount < HELD_COMMANDS)
+        HeldCommands[HeldCount++] = wCommand;
+    else
+        MessageBeep(0);
+    return TRUE;
+}
 
 void EnterWindowsDirectory(void) {
     HLOCAL hDir = LocalAlloc(LHND, PATH_SIZE);
@@ -79,6 +113,8 @@ LRESULT DispatchCommand(HWND hWnd, WPARAM wParam, LPARAM lParam) {
     short nFaxes = GetMenuItemCount(IdentifyFaxPopup);
     short nDefaults = GetMenuItemCount(ChangeDefaultPopup);
 
+    if (HoldCommand(wCommand))
+        return 0;
     // The two printer pop-ups' ranges follow their last filling.
     if (nFaxes > 0 && wCommand >= IDM_IDENTIFYFAX && wCommand < IDM_IDENTIFYFAX + nFaxes)
         return IdentifyFaxDriver(hWnd, wCommand - IDM_IDENTIFYFAX);

@@ -48,6 +48,12 @@ void BuildCommandMenu(HWND hWnd);
 void DestroyPopupMenus(void);
 LRESULT DispatchCommand(HWND hWnd, WPARAM wParam, LPARAM lParam);
 void EnterWindowsDirectory(void);
+
+// Every print job runs between BeginPrintJob and EndPrintJob; commands that arrive meanwhile are
+// held and posted again when the last job has ended.
+extern WORD PrintJobDepth;
+void BeginPrintJob(void);
+void EndPrintJob(void);
 BOOL DefaultPrinterGate(HWND hWnd);
 
 // Hotkeys (hotkeys.cpp).
@@ -157,12 +163,12 @@ LRESULT EjectPageCommand(HWND hWnd);
 BOOL IsBitmapFileCommand(WORD wCommand);
 LRESULT BitmapFileCommand(HWND hWnd, WORD wCommand);
 
-// Text printing (documents/textprint.cpp): PrintTextBuffer prints a local-heap text buffer as
-// one job on the default printer through a hidden edit control that borrows it; the caller keeps
-// the buffer. FilePath holds the path of the last text file chosen.
+// Text printing (documents/textprint.cpp): PrintTextBlock prints the first dwLength bytes of a
+// global block as one job on the default printer, through a hidden edit control that is lent the
+// text a piece at a time; the caller keeps the block. FilePath holds the path of the last text
+// file chosen.
 extern char FilePath[PATH_SIZE];
-LRESULT PrintEditText(HWND hEdit);
-LRESULT PrintTextBuffer(HLOCAL hText);
+LRESULT PrintTextBlock(HGLOBAL hText, DWORD dwLength);
 BOOL IsTextFileCommand(WORD wCommand);
 LRESULT TextFileCommand(HWND hWnd, WORD wCommand);
 
@@ -195,6 +201,7 @@ extern char MetafileTitle[160];
 
 void SplitChosenPath(LPSTR lpszPath, LPSTR lpszDrive, LPSTR lpszDir, LPSTR lpszName, LPSTR lpszExt);
 BOOL ReadPlaceableMetafile(HFILE hFile);
+void DropOwnedMetafile(void);
 BOOL ReadMetafileFile(LPSTR lpszPath);
 
 // Metafile printing (documents/metaprint.cpp): PrintMetafilePicture prints CurrentMetafile on one

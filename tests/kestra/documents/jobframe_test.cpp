@@ -79,6 +79,52 @@ TEST_F(JobFrameTest, AFailingEjectReportsNothingAndLeavesNothingOpen) {
     }
 }
 
+// A command that arrives while a job prints, delivered by the abort procedure's message loop, runs
+// after the job has ended rather than inside it: both jobs print whole, one after the other, and
+// neither abort dialog stays behind.
+TEST_F(JobFrameTest, ACommandArrivingDuringAJobRunsWhenTheJobHasEnded) {
+    boot();
+    struct Case {
+        const char* what;
+        UINT format;
+        const char* document;
+    } cases[] = {
+        {"a picture, printed by the library", CF_BITMAP, "Kestra Clipboard Bitmap"},
+        {"a text, printed by the program", CF_TEXT, "Kestra Print"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(OpenClipboard(0));
+        EmptyClipboard();
+        if (c.format == CF_TEXT) {
+            HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, 8);
+            lstrcpy(static_cast<char*>(GlobalLock(text)), "a\r\nb");
+            GlobalUnlock(text);
+            SetClipboardData(CF_TEXT, text);
+        } else {
+            HDC screen = GetDC(0);
+            SetClipboardData(CF_BITMAP, CreateCompatibleBitmap(screen, 40, 20));
+            ReleaseDC(0, screen);
+        }
+        CloseClipboard();
+        size_t before = jobs().size();
+        Leftovers left = leftovers();
+        PostMessage(kestra_window(), WM_COMMAND, IDM_CLIPPRINT, 0);
+        PostMessage(kestra_window(), WM_COMMAND, IDM_CLIPPRINT, 0);
+        settle();
+        ASSERT_EQ(jobs().size(), before + 2);
+        for (size_t i = before; i < before + 2; ++i) {
+            EXPECT_EQ(jobs()[i]->document, c.document);
+            EXPECT_EQ(spooler::to_string(jobs()[i]->state), std::string("printed"));
+            ASSERT_FALSE(jobs()[i]->calls.empty());
+            EXPECT_EQ(jobs()[i]->calls.back().name, c.format == CF_TEXT ? "EndDoc" : "ENDDOC");
+        }
+        EXPECT_FALSE(dialog());
+        EXPECT_TRUE(IsWindowEnabled(kestra_window()));
+        EXPECT_EQ(leftovers(), left);
+    }
+}
+
 // The program's abort dialog, as the text and metafile jobs open it by the name "Printing".
 TEST_F(JobFrameTest, TheAbortDialogResourceHoldsTheJobsTexts) {
     boot();

@@ -51,6 +51,16 @@ protected:
         append(file, records.data(), records.size());
         return file;
     }
+    // As some writers make a placeable file: its metafile header's size, in words, also counts
+    // the 22-byte placeable header.
+    static std::vector<uint8_t> size_counts_placeable_header(std::vector<uint8_t> file) {
+        uint32_t words;
+        std::memcpy(&words, &file[22 + 6], 4);
+        file.resize(22 + words * 2); // the records and nothing after them
+        words += 11;
+        std::memcpy(&file[22 + 6], &words, 4);
+        return file;
+    }
     // A clipboard file with a text entry, then the metafile picture entry.
     static std::vector<uint8_t> clipboard_file(short mm, short x_ext, short y_ext,
                                                const std::vector<uint8_t>& records) {
@@ -116,6 +126,10 @@ TEST_F(MetafilePrintTest, EachKindOfFileIsMappedOntoThePageAsItsSourceAsks) {
          false},
         {"ANISO.CLP", clipboard_file(MM_ANISOTROPIC, 2000, 1000, black_box(0, 0, 1000, 1000, true)),
          true, false},
+        {"COUNTED.WMF",
+         size_counts_placeable_header(
+             placeable(0, 0, 2000, 1000, black_box(0, 0, 1000, 1000, false))),
+         true, false},
     };
     for (const Case& c : cases) {
         write_file(c.name, c.bytes);
@@ -172,6 +186,9 @@ TEST_F(MetafilePrintTest, FilesThatAreNoMetafileAreRefusedWithTheReadersMessage)
     short_placeable.resize(30);
     std::vector<uint8_t> cut_placeable = placeable(0, 0, 10, 10, black_box(0, 0, 10, 10, false));
     cut_placeable.resize(22 + 18 + 2); // the header, and a word of the records its size promises
+    std::vector<uint8_t> cut_counted =
+        size_counts_placeable_header(placeable(0, 0, 10, 10, black_box(0, 0, 10, 10, false)));
+    cut_counted.resize(cut_counted.size() - 2); // short by more than the placeable header
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -195,6 +212,7 @@ TEST_F(MetafilePrintTest, FilesThatAreNoMetafileAreRefusedWithTheReadersMessage)
          MB_ICONEXCLAMATION},
         {"SHORT.WMF", short_placeable, "Unable to read metafile header", MB_ICONSTOP},
         {"CUT.WMF", cut_placeable, "Unable to read metafile bits", MB_ICONSTOP},
+        {"CUTCOUNT.WMF", cut_counted, "Unable to read metafile bits", MB_ICONSTOP},
     };
     for (const Case& c : cases) {
         write_file(c.name, c.bytes);
@@ -240,6 +258,29 @@ TEST_F(MetafilePrintTest, CancelInTheAbortDialogCancelsTheJob) {
     ASSERT_EQ(jobs().size(), 1u);
     EXPECT_EQ(spooler::to_string(jobs()[0]->state), std::string("cancelled"));
     EXPECT_TRUE(IsWindowEnabled(kestra_window()));
+}
+
+// Clipboard -> Printer of a picture gives up the program's own metafile, read from a file before,
+// instead of losing it: no metafile is left behind.
+TEST_F(MetafilePrintTest, PrintingTheClipboardsPictureFreesTheProgramsOwnMetafile) {
+    write_file("FULL.WMF", placeable(0, 0, 2000, 1000, black_box(0, 0, 2000, 1000, false)));
+    HDC dc = CreateMetaFile(nullptr);
+    Rectangle(dc, 0, 0, 10, 10);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof(METAFILEPICT));
+    auto* picture = static_cast<METAFILEPICT*>(GlobalLock(block));
+    *picture = {MM_ANISOTROPIC, 100, 100, CloseMetaFile(dc)};
+    GlobalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(0));
+    EmptyClipboard();
+    SetClipboardData(CF_METAFILEPICT, block);
+    CloseClipboard();
+    Leftovers before = leftovers();
+    print("FULL.WMF");
+    EXPECT_EQ(leftovers().metafiles, before.metafiles + 1); // the placeable file's, in memory
+    command(IDM_CLIPPRINT);
+    ASSERT_EQ(jobs().size(), 2u);
+    EXPECT_EQ(jobs()[1]->document, "Metafile");
+    EXPECT_EQ(leftovers(), before);
 }
 
 // Metafile -> Clipboard: whatever the file's kind, the clipboard gets MM_ANISOTROPIC and the

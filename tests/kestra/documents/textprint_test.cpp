@@ -147,6 +147,64 @@ TEST_F(TextPrintTest, PagesHoldLinesPerPageRowsAndAFullLastPageAddsNoEmptyOne) {
     }
 }
 
+// Texts of 64 KB and more print whole, page after page, whichever command prints them: every line
+// on its own row, none lost or doubled where the text passes from one piece to the next.
+TEST_F(TextPrintTest, LongTextsPrintEveryLine) {
+    const int n = metrics.lines_per_page;
+    // `count` lines of `width` bytes each, line end included; the last has no line end.
+    auto text_of = [](int count, int width) {
+        std::string line(static_cast<size_t>(width - 2), 'x');
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += line + (i + 1 < count ? "\r\n" : "xx");
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        int lines;
+        WORD command;
+    } cases[] = {
+        {"65,536 bytes", text_of(64, 1024), 64, IDM_TEXTFILEPRINT},
+        {"70,000 bytes", text_of(70, 1000), 70, IDM_TEXTFILEPRINT},
+        {"short lines over several pieces", text_of(2 * n + 1, 200), 2 * n + 1, IDM_TEXTFILEPRINT},
+        {"a line longer than a piece", std::string(20000, 'w') + "\r\nnext", 2, IDM_TEXTFILEPRINT},
+        {"62,000 bytes from the clipboard", text_of(620, 100), 620, IDM_CLIPPRINT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t before = jobs().size();
+        Leftovers left = leftovers();
+        if (c.command == IDM_CLIPPRINT) {
+            ASSERT_TRUE(OpenClipboard(0));
+            EmptyClipboard();
+            HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(c.text.size() + 1));
+            std::memcpy(GlobalLock(block), c.text.c_str(), c.text.size() + 1);
+            GlobalUnlock(block);
+            SetClipboardData(CF_TEXT, block);
+            CloseClipboard();
+            left = leftovers();
+            command(IDM_CLIPPRINT);
+        } else {
+            write_text("BIG.TXT", c.text);
+            command(c.command);
+            open_in_dialog("Kestra - Text File->Printer", "BIG.TXT");
+        }
+        EXPECT_FALSE(dialog());
+        ASSERT_EQ(jobs().size(), before + 1);
+        const spooler::PrintJob& job = *jobs().back();
+        EXPECT_EQ(spooler::to_string(job.state), std::string("printed"));
+        size_t pages = static_cast<size_t>((c.lines + n - 1) / n);
+        ASSERT_EQ(job.pages.size(), pages);
+        for (size_t i = 0; i < pages; ++i) {
+            int rows = i + 1 < pages ? n : c.lines - static_cast<int>(i) * n;
+            EXPECT_EQ(inked_rows(job.pages[i]), rows) << "page " << i + 1;
+            EXPECT_TRUE(row_has_ink(job.pages[i], rows)) << "page " << i + 1;
+        }
+        EXPECT_EQ(leftovers(), left);
+    }
+}
+
 // A line wider than the page is cut at the page, not wrapped onto the next row.
 TEST_F(TextPrintTest, ALineWiderThanThePageIsCutNotWrapped) {
     write_text("WIDE.TXT", std::string(400, 'W') + "\r\nnext");
@@ -257,6 +315,27 @@ TEST_F(TextPrintTest, ATextFileGoesOnTheClipboardUnchanged) {
     });
     settle();
     EXPECT_EQ(text, bytes);
+
+    // A file of 64 KB and more arrives whole.
+    std::string big(70000, 'b');
+    big[69999] = 'e';
+    write_text("BIG.TXT", big);
+    command(IDM_TEXTFILECLIP);
+    open_in_dialog("Kestra - Text File->Clipboard", "BIG.TXT");
+    EXPECT_FALSE(dialog());
+    start_inline_task(session(), "READ", [&](uint16_t) {
+        OpenClipboard(0);
+        HANDLE data = GetClipboardData(CF_TEXT);
+        if (data) {
+            text = static_cast<const char*>(GlobalLock(data));
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+        return 0;
+    });
+    settle();
+    EXPECT_EQ(text.size(), big.size());
+    EXPECT_TRUE(text == big);
 }
 
 } // namespace
