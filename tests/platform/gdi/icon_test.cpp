@@ -21,6 +21,7 @@ using testing::MemoryDc;
 // inverted), mask 0 blue.
 std::vector<uint8_t> four_by_four_icon(bool cursor = false) {
     std::vector<uint8_t> b;
+    b.reserve(256); // a known empty vector that grows trips the optimiser's array-bounds check
     if (cursor)
         b = {1, 0, 2, 0}; // hot spot (1, 2)
     BITMAPINFOHEADER h{40, 4, 8, 1, 4, BI_RGB, 0, 0, 0, 16, 0};
