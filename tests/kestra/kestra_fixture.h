@@ -155,6 +155,39 @@ protected:
         ASSERT_TRUE(user::automation::press_button(session(), "OK").ok());
         settle();
     }
+    // The file dialog now open: the folder it shows, its list of file types and the one chosen.
+    struct FileDialogView {
+        std::string caption;
+        std::string folder;
+        std::vector<std::string> types;
+        std::string chosen;
+    };
+    FileDialogView file_dialog() {
+        FileDialogView view;
+        auto shown = dialog();
+        if (!shown)
+            return view;
+        view.caption = shown->caption;
+        for (const user::automation::ControlView& control : shown->controls) {
+            if (control.id == 0x0440) // the folder's text
+                view.folder = control.text;
+            if (control.id != 0x0470) // the list of types
+                continue;
+            char item[128];
+            LRESULT count = SendMessage(control.window, CB_GETCOUNT, 0, 0);
+            for (LRESULT i = 0; i < count; ++i) {
+                item[0] = '\0';
+                SendMessage(control.window, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                            reinterpret_cast<LPARAM>(item));
+                view.types.push_back(item);
+            }
+            LRESULT chosen = SendMessage(control.window, CB_GETCURSEL, 0, 0);
+            if (chosen >= 0 && chosen < count)
+                view.chosen = view.types[static_cast<size_t>(chosen)];
+        }
+        return view;
+    }
+
     // The message box now shown: its one text, caption and icon; OK closes it.
     void expect_message(const std::string& text, const std::string& caption = "Kestra",
                         UINT icon = MB_ICONSTOP) {

@@ -169,6 +169,54 @@ TEST_F(CaptureTest, AdjustScreenFillsThePageUnderItsOwnJobName) {
     EXPECT_GE(ink.bottom, 1750);
 }
 
+// Every capture to the printer, by its hotkey or its command: the job's name, the picture's
+// placement on the 2400 x 3150 page (fitted, or at display size: 96 to 300 dpi), the cursor and
+// the icon back, nothing left behind.
+TEST_F(CaptureTest, EachCaptureCommandPrintsUnderItsNameAndPlacement) {
+    boot();
+    struct Case {
+        const char* what;
+        char hotkey; // 0: the command is sent, with a drag from (100, 100) to (200, 150)
+        WORD command;
+        const char* document;
+        short right, bottom; // the picture's extent: its ink lies inside and reaches near it
+    } cases[] = {
+        {"Adjust Screen", 'A', 0, "Kestra (Fit) Screen", 2400, 1800},
+        {"Screen", 'S', 0, "Kestra Screen", 2000, 1500},
+        {"Window", 'W', 0, "Kestra Window", 2400, 1581},
+        {"Rectangle", 0, IDM_RECTPRINT, "Kestra Rectangle", 312, 156},
+        {"Adjust Rectangle", 0, IDM_ADJRECTPRINT, "Kestra Rectangle", 2400, 1200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t before = jobs().size();
+        Leftovers left = leftovers();
+        if (c.hotkey) {
+            user.chord({VK_CONTROL, VK_SHIFT, static_cast<uint8_t>(c.hotkey)});
+        } else {
+            command(c.command);
+            user.mouse_down(user::MouseButton::Left, {100, 100});
+            user.mouse_move({200, 150});
+            user.mouse_up(user::MouseButton::Left, {200, 150});
+        }
+        settle();
+        ASSERT_EQ(jobs().size(), before + 1);
+        const spooler::PrintJob& job = *jobs().back();
+        EXPECT_EQ(job.document, c.document);
+        EXPECT_EQ(spooler::to_string(job.state), std::string("printed"));
+        RECT ink = ink_box(job);
+        EXPECT_LE(ink.right, c.right);
+        EXPECT_LE(ink.bottom, c.bottom);
+        EXPECT_GE(ink.right, c.right * 95 / 100);
+        EXPECT_GE(ink.bottom, c.bottom * 95 / 100);
+        EXPECT_EQ(user.cursor_name(), "arrow");
+        EXPECT_EQ(window(kKestraTitle)->state, user::WindowState::Hidden);
+        advance(2100);
+        EXPECT_EQ(window(kKestraTitle)->state, user::WindowState::Minimized);
+        EXPECT_EQ(leftovers(), left);
+    }
+}
+
 // Window -> Printer from Kestra's own menu prints the window that becomes active when the icon
 // hides: Notepad, with its frame.
 TEST_F(CaptureTest, WindowFromKestrasOwnMenuPrintsTheWindowActiveAfterTheIconHides) {

@@ -1,6 +1,7 @@
 #include "../kestra_fixture.h"
 
 #include <commdlg.h>
+#include <direct.h>
 
 #include <cstring>
 #include <fstream>
@@ -402,6 +403,72 @@ TEST_F(ClipFileTest, ASaveThatCannotBeCompletedLeavesNoFileAndIsReported) {
         EXPECT_FALSE(fs::exists(windows_file(c.file)));
         EXPECT_EQ(leftovers(), left);
         expect_clipboard_closed_and_cursor_back();
+    }
+}
+
+// Every file command's dialog: its title, the Windows directory it opens in, the types it offers
+// and the one it starts with; Cancel ends the command with nothing done.
+TEST_F(ClipFileTest, EachFileCommandsDialogOffersItsTypesInTheWindowsDirectory) {
+    boot();
+    const std::vector<std::string> open_types = {
+        "Bitmap File (*.BMP)", "Windows Metafile (*.WMF)", "Text File (*.TXT)",
+        "Run Length Encoded Bitmap File (*.RLE)", "All Files (*.*)"};
+    const std::vector<std::string> save_types(open_types.begin(), open_types.begin() + 3);
+    struct Case {
+        WORD command;
+        UINT format; // what the clipboard holds
+        const char* title;
+        bool save;
+        const char* chosen;
+    } cases[] = {
+        {IDM_SCREENFILE, 0, "Kestra - Screen->File", true, "Bitmap File (*.BMP)"},
+        {IDM_WINDOWFILE, 0, "Kestra - Window->File", true, "Bitmap File (*.BMP)"},
+        {IDM_CLIENTFILE, 0, "Kestra - Client->File", true, "Bitmap File (*.BMP)"},
+        {IDM_CLIPFILE, CF_BITMAP, "Kestra - Clipboard->File", true, "Bitmap File (*.BMP)"},
+        {IDM_CLIPFILE, CF_METAFILEPICT, "Kestra - Clipboard->File", true,
+         "Windows Metafile (*.WMF)"},
+        {IDM_CLIPFILE, CF_TEXT, "Kestra - Clipboard->File", true, "Text File (*.TXT)"},
+        {IDM_BITMAPFILEPRINT, 0, "Kestra - Bitmap File->Printer", false, "Bitmap File (*.BMP)"},
+        {IDM_ADJBITMAPFILEPRINT, 0, "Kestra - Bitmap File->Printer", false, "Bitmap File (*.BMP)"},
+        {IDM_BITMAPFILECLIP, 0, "Kestra - Bitmap File->Clipboard", false, "Bitmap File (*.BMP)"},
+        {IDM_METAFILEPRINT, 0, "Kestra - Metafile->Printer", false, "Windows Metafile (*.WMF)"},
+        {IDM_METAFILECLIP, 0, "Kestra - Metafile->Clipboard", false, "Windows Metafile (*.WMF)"},
+        {IDM_TEXTFILEPRINT, 0, "Kestra - Text File->Printer", false, "Text File (*.TXT)"},
+        {IDM_TEXTFILECLIP, 0, "Kestra - Text File->Clipboard", false, "Text File (*.TXT)"},
+    };
+    const uint8_t bits[] = {1, 0, 9, 0, 0, 3, 12, 0, 0, 0, 0, 0,
+                            3, 0, 0, 0, 0, 0, 3,  0, 0, 0, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        if (c.format == CF_TEXT)
+            put_on_clipboard({{CF_TEXT, block_with("text", 5)}});
+        if (c.format == CF_BITMAP)
+            put_on_clipboard({{CF_BITMAP, screen_bitmap(8, 8)}});
+        if (c.format == CF_METAFILEPICT) {
+            METAFILEPICT picture{MM_TEXT, 10, 10, SetMetaFileBits(block_with(bits, sizeof bits))};
+            put_on_clipboard({{CF_METAFILEPICT, block_with(&picture, sizeof picture)}});
+        }
+        // Another folder is current before the command: the command enters the Windows one.
+        ASSERT_TRUE(fs::create_directories(drive_c() / "ELSEWHERE") ||
+                    fs::exists(drive_c() / "ELSEWHERE"));
+        start_inline_task(session(), "CD", [](uint16_t) {
+            _chdir("C:\\ELSEWHERE");
+            return 0;
+        });
+        settle();
+        size_t before = jobs().size();
+        Leftovers left = leftovers();
+        command(c.command);
+        FileDialogView shown = file_dialog();
+        EXPECT_EQ(shown.caption, c.title);
+        EXPECT_EQ(shown.folder, "c:\\windows");
+        EXPECT_EQ(shown.types, c.save ? save_types : open_types);
+        EXPECT_EQ(shown.chosen, c.chosen);
+        cancel_dialog();
+        EXPECT_EQ(jobs().size(), before);
+        EXPECT_EQ(leftovers(), left);
+        expect_clipboard_closed_and_cursor_back();
+        advance(2100);
     }
 }
 

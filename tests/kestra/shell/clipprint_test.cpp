@@ -1,5 +1,6 @@
 #include "../kestra_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace w16::testing {
@@ -97,6 +98,30 @@ TEST_F(ClipboardPrintTest, TheClipboardsBestFormatIsPrinted) {
     CloseClipboard();
 }
 
+// The clipboard's picture at display size (96 to 300 dpi) or fitted to the 2400 x 3150 page.
+TEST_F(ClipboardPrintTest, ThePicturesPlacementFollowsTheCommand) {
+    boot();
+    struct Case {
+        WORD command;
+        int right, bottom;
+    } cases[] = {{IDM_CLIPPRINT, 125, 62}, {IDM_ADJCLIPPRINT, 2400, 1200}};
+    for (const Case& c : cases) {
+        fill_clipboard("b");
+        command(c.command);
+        ASSERT_FALSE(jobs().empty());
+        const gdi::Surface& page = jobs().back()->pages.at(0).surface;
+        int right = 0, bottom = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (page.get(x, y) == 0) {
+                    right = std::max(right, x + 1);
+                    bottom = std::max(bottom, y + 1);
+                }
+        EXPECT_EQ(right, c.right) << c.command;
+        EXPECT_EQ(bottom, c.bottom) << c.command;
+    }
+}
+
 TEST_F(ClipboardPrintTest, AnEmptyClipboardIsReported) {
     boot();
     fill_clipboard("");
@@ -175,7 +200,10 @@ TEST_F(ClipboardPrintTest, FaxCommandsPrintOnTheFaxDriverAndThenRestoreTheDefaul
     struct Case {
         WORD command;
         const char* document;
-    } cases[] = {{IDM_CLIPFAX, "Kestra Clipboard Bitmap"}, {IDM_SCREENFAX, "Kestra Screen"}};
+    } cases[] = {{IDM_CLIPFAX, "Kestra Clipboard Bitmap"},
+                 {IDM_SCREENFAX, "Kestra Screen"},
+                 {IDM_WINDOWFAX, "Kestra Window"},
+                 {IDM_CLIENTFAX, "Kestra Client"}};
     for (const Case& c : cases) {
         fill_clipboard("b");
         size_t before = jobs().size();
