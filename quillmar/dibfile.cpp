@@ -46,6 +46,10 @@ static BOOL HeaderIsSound(LPBITMAPINFOHEADER lpbi, WORD nNumColors) {
         return FALSE;
     if (lpbi->biBitCount <= 8 && nNumColors > (WORD)(1 << lpbi->biBitCount))
         return FALSE;
+    // The colour count is a 16-bit value wherever the table is measured: a larger one would put
+    // the table and the pixels in different places for the loader and for every other reader.
+    if (lpbi->biClrUsed > 0xFFFF)
+        return FALSE;
     qwRowBits = (unsigned long long)lpbi->biWidth * lpbi->biBitCount;
     if (qwRowBits > 0xFFFFFFFFull)
         return FALSE;

@@ -362,6 +362,44 @@ TEST_F(DibFiles, LoadUnderAllocationFaults) {
     });
 }
 
+// The loader fuzz target's seeds load, and every file of the malformed folder (each a fault a
+// reader could make) is refused; nothing is left behind either way.
+TEST_F(DibFiles, TheFuzzSeedsLoadAndTheMalformedFilesAreRefused) {
+    struct Folder {
+        fs::path path;
+        bool loads;
+    } folders[] = {{fs::path(W16_SOURCE_DIR) / "fuzz" / "seeds" / "dibfile", true},
+                   {fs::path(W16_SOURCE_DIR) / "tests" / "quillmar" / "malformed", false}};
+    for (const Folder& folder : folders) {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(folder.path))
+            files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        ASSERT_FALSE(files.empty()) << folder.path;
+        for (const fs::path& file : files) {
+            SCOPED_TRACE(file.filename().string());
+            std::ifstream in(file, std::ios::binary);
+            std::string bytes(std::istreambuf_iterator<char>(in), {});
+            ASSERT_TRUE(automation.write_file("C:\\IN.BMP", bytes).ok());
+            in_task([&](const Quillmar& q) {
+                size_t base = heap().live_count();
+                HANDLE dib = q._LOADDIB(const_cast<LPSTR>("C:\\IN.BMP"));
+                EXPECT_EQ(dib != 0, folder.loads);
+                if (dib) {
+                    auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+                    size_t rows = static_cast<size_t>(h->biHeight);
+                    size_t row = ((static_cast<size_t>(h->biWidth) * h->biBitCount + 31) / 32) * 4;
+                    EXPECT_GE(GlobalSize(dib), 40 + h->biClrUsed * 4 + row * rows);
+                    GlobalUnlock(dib);
+                    q._DESTROYDIB(dib);
+                }
+                EXPECT_EQ(heap().live_count(), base);
+                EXPECT_EQ(heap().locked_count(), 0u);
+            });
+        }
+    }
+}
+
 const fs::path kSuite = fs::path(W16_CORPORA_DIR) / "bmp" / "bmpsuite-2.8";
 
 std::string read_host(const fs::path& path) {

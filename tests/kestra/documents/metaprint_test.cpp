@@ -1,12 +1,15 @@
 #include "../kestra_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 namespace w16::testing {
 namespace {
 
 namespace ui = user::automation;
+namespace fs = std::filesystem;
 
 class MetafilePrintTest : public KestraTest {
 protected:
@@ -224,6 +227,52 @@ TEST_F(MetafilePrintTest, FilesThatAreNoMetafileAreRefusedWithTheReadersMessage)
         EXPECT_EQ(live_blocks(), blocks) << c.name;
     }
     EXPECT_TRUE(jobs().empty());
+}
+
+// The readers' fuzz seeds print, and every file of the malformed folder is refused with the
+// readers' messages before any job; nothing is left behind either way.
+TEST_F(MetafilePrintTest, TheFuzzSeedsPrintAndTheMalformedFilesAreRefused) {
+    struct Folder {
+        fs::path path;
+        bool prints;
+    } folders[] = {{fs::path(W16_SOURCE_DIR) / "fuzz" / "seeds" / "kestra_readers", true},
+                   {fs::path(W16_SOURCE_DIR) / "tests" / "kestra" / "malformed", false}};
+    Leftovers base = leftovers();
+    for (const Folder& folder : folders) {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(folder.path))
+            files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        ASSERT_FALSE(files.empty()) << folder.path;
+        for (const fs::path& file : files) {
+            std::string name = file.filename().string();
+            SCOPED_TRACE(name);
+            std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+            std::ifstream in(file, std::ios::binary);
+            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+            write_file(name.c_str(), bytes);
+            size_t before = jobs().size();
+            command(IDM_METAFILEPRINT);
+            open_in_dialog("Kestra - Metafile->Printer", name);
+            int messages = 0;
+            for (auto shown = dialog(); shown && shown->message_box && messages < 3;
+                 shown = dialog(), ++messages) {
+                EXPECT_EQ(shown->caption, "Error");
+                ASSERT_TRUE(ui::press_button(session(), "OK").ok());
+                settle();
+            }
+            EXPECT_FALSE(dialog());
+            EXPECT_EQ(messages > 0, !folder.prints);
+            EXPECT_EQ(jobs().size(), before + (folder.prints ? 1 : 0));
+            // At most the one metafile read into memory stays, with its block, until the next
+            // file replaces it: nothing piles up from file to file.
+            Leftovers now = leftovers();
+            EXPECT_LE(now.metafiles, base.metafiles + 1);
+            EXPECT_EQ(now.blocks - base.blocks, now.metafiles - base.metafiles);
+            EXPECT_EQ(now.locks, 0u);
+            EXPECT_TRUE(IsWindowEnabled(kestra_window()));
+        }
+    }
 }
 
 TEST_F(MetafilePrintTest, WithoutADefaultPrinterNoFileIsAskedFor) {

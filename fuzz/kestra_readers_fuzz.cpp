@@ -1,0 +1,93 @@
+// Kestra's metafile readers over arbitrary bytes: the input is written as a .WMF and as a .CLP
+// file on the session's drive and read by the program's own ReadMetafileFile, as Metafile ->
+// Printer and Metafile -> Clipboard read a chosen file. Whatever the bytes, the reader refuses
+// them with its message or leaves a metafile that plays; nothing is left behind once the program
+// lets its metafile go, and no file stays open.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "gdi/display.h"
+#include "kernel/file_table.h"
+#include "kernel/global_heap.h"
+#include "kernel/session.h"
+#include "kernel/verify.h"
+
+#include "../kestra/shell/kestra.h"
+
+// What the readers use of the rest of the program. Their messages are counted, not shown.
+HWND MainWindow;
+WORD ChosenFileNameOffset;
+WORD ChosenFileExtensionOffset;
+static unsigned s_messages;
+
+// The system code calls it where it would show a message box, by the platform API's linkage.
+extern "C" short FuzzMessageBox(HWND, LPCSTR text, LPCSTR, UINT) {
+    VERIFY(text && *text);
+    ++s_messages;
+    return IDOK;
+}
+
+namespace {
+
+struct Fixture {
+    Fixture() : folder(make_folder()), session(folder), scope(session) {
+        // Freed blocks are not kept back for inspection: the sanitizers watch every byte, and a
+        // heap that grows from input to input would make every run a leak check.
+        session.component<w16::GlobalHeap>().set_strict_mode(w16::StrictMode::Off);
+        VERIFY(session.component<w16::gdi::Display>()
+                   .configure(w16::gdi::DisplayKind::Svga, 640, 480)
+                   .ok());
+        blocks = session.component<w16::GlobalHeap>().live_count();
+        screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+        memory = CreateCompatibleDC(screen);
+        bitmap = CreateCompatibleBitmap(screen, 32, 32);
+        SelectObject(memory, bitmap);
+    }
+    static std::filesystem::path make_folder() {
+        char name[] = "/tmp/kestra-readers-fuzz-XXXXXX";
+        VERIFY(mkdtemp(name) != nullptr);
+        std::filesystem::create_directories(std::filesystem::path(name) / "C");
+        return name;
+    }
+    std::filesystem::path folder;
+    w16::Session session;
+    w16::SessionScope scope;
+    size_t blocks = 0;
+    HDC screen = 0, memory = 0;
+    HBITMAP bitmap = 0;
+};
+
+void read_as(Fixture& fixture, const char* name, const uint8_t* data, size_t size) {
+    {
+        std::ofstream out(fixture.folder / "C" / name, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    char path[PATH_SIZE];
+    lstrcpy(path, "C:\\");
+    lstrcat(path, name);
+    ChosenFileNameOffset = 3;
+    ChosenFileExtensionOffset = 3 + 3;
+    if (ReadMetafileFile(path) && MetafileInMemory) {
+        VERIFY(CurrentMetafile != 0);
+        // What the printing command does with it: play it.
+        SaveDC(fixture.memory);
+        PlayMetaFile(fixture.memory, CurrentMetafile);
+        RestoreDC(fixture.memory, -1);
+    }
+    DropOwnedMetafile();
+    VERIFY(fixture.session.component<w16::FileTable>().open_count() == 0);
+    VERIFY(fixture.session.component<w16::GlobalHeap>().live_count() == fixture.blocks);
+    VERIFY(fixture.session.handles().count(w16::HandleKind::MetaFile) == 0);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Fixture* fixture = new Fixture;
+    read_as(*fixture, "IN.WMF", data, size);
+    read_as(*fixture, "IN.CLP", data, size);
+    return 0;
+}
