@@ -205,6 +205,27 @@ TEST_F(TextPrintTest, LongTextsPrintEveryLine) {
     }
 }
 
+// A file that memory cannot hold is refused before anything prints, and so is the same file put
+// on the clipboard, which keeps what it held.
+TEST_F(TextPrintTest, AFileThatCannotBeHeldIsRefusedBeforeAnything) {
+    write_text("NOTES.TXT", lines(5));
+    for (WORD id : {WORD(IDM_TEXTFILEPRINT), WORD(IDM_TEXTFILECLIP)}) {
+        SCOPED_TRACE(id);
+        Leftovers left = leftovers();
+        command(id);
+        session().component<GlobalHeap>().fail_nth_allocation(1);
+        open_in_dialog(id == IDM_TEXTFILEPRINT ? "Kestra - Text File->Printer"
+                                               : "Kestra - Text File->Clipboard",
+                       "NOTES.TXT");
+        session().component<GlobalHeap>().fail_nth_allocation(0);
+        expect_message("Insufficient memory");
+        EXPECT_FALSE(dialog());
+        EXPECT_TRUE(jobs().empty());
+        EXPECT_EQ(leftovers(), left);
+        EXPECT_EQ(user.cursor_name(), "arrow");
+    }
+}
+
 // A line wider than the page is cut at the page, not wrapped onto the next row.
 TEST_F(TextPrintTest, ALineWiderThanThePageIsCutNotWrapped) {
     write_text("WIDE.TXT", std::string(400, 'W') + "\r\nnext");

@@ -178,10 +178,15 @@ TEST_F(KestraTest, TheCaptionFollowsTheDefaultPrinter) {
 }
 
 int s_profile_broadcasts = 0;
+std::vector<std::string> s_broadcast_names; // "DEVMODE name" or "WININI name", as they came
 
 LRESULT CALLBACK listener_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_DEVMODECHANGE || message == WM_WININICHANGE)
+    if (message == WM_DEVMODECHANGE || message == WM_WININICHANGE) {
         ++s_profile_broadcasts;
+        s_broadcast_names.push_back(
+            std::string(message == WM_DEVMODECHANGE ? "DEVMODE " : "WININI ") +
+            (lparam ? reinterpret_cast<const char*>(lparam) : "<none>"));
+    }
     return DefWindowProc(hwnd, message, wparam, lparam);
 }
 
@@ -202,9 +207,25 @@ TEST_F(KestraTest, LandscapeOnALandscapePrinterStillRewritesAndBroadcasts) {
         return 0;
     });
     settle();
+    s_broadcast_names.clear();
     command(IDM_LANDSCAPE);
     EXPECT_EQ(automation->profile_string("WIN.INI", "Office Laser,LPT1:", "Orientation"), "2");
     EXPECT_EQ(s_profile_broadcasts, 2);
+    EXPECT_EQ(s_broadcast_names,
+              (std::vector<std::string>{"DEVMODE Office Laser", "WININI Office Laser"}));
+
+    // A new default printer, as a fax command makes it and its restore undoes it, is told by
+    // the printer's name and the profile's section.
+    ASSERT_TRUE(automation
+                    ->write_profile_string("C:\\WINDOWS\\KESTRA\\QUILLMAR.INI", "Kestra", "fax",
+                                           "Office Laser on LPT2:")
+                    .ok());
+    s_broadcast_names.clear();
+    command(IDM_SCREENFAX);
+    advance(2100);
+    EXPECT_EQ(s_broadcast_names,
+              (std::vector<std::string>{"DEVMODE Office Laser", "WININI windows",
+                                        "DEVMODE Office Laser", "WININI windows"}));
 }
 
 // The program binds the library's functions by ordinal when it is loaded: these eighteen.
@@ -221,6 +242,62 @@ TEST_F(KestraTest, TheProgramBindsItsEighteenLibraryOrdinals) {
             ordinals.insert(import->ordinal);
     EXPECT_EQ(ordinals,
               (std::set<int>{2, 3, 5, 6, 7, 8, 10, 12, 15, 17, 18, 20, 23, 24, 25, 26, 29, 30}));
+}
+
+// The menu's items as "text id", pop-ups with their items in brackets, separators as "-".
+std::string menu_tree(HMENU menu) {
+    std::string out;
+    int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        char text[128] = {};
+        GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        UINT id = GetMenuItemID(menu, i);
+        HMENU popup = GetSubMenu(menu, i);
+        if (i)
+            out += "; ";
+        if (popup)
+            out += std::string(text) + " [" + menu_tree(popup) + "]";
+        else if (!text[0] && id == 0)
+            out += "-";
+        else
+            out += std::string(text) + " " + std::to_string(id);
+    }
+    return out;
+}
+
+// The command menu in the system menu, every item, identifier and pop-up in its place.
+TEST_F(KestraTest, TheCommandMenuHoldsEveryCommandInItsPlace) {
+    boot();
+    HMENU system = GetSystemMenu(kestra_window(), FALSE);
+    ASSERT_NE(system, 0);
+    std::string tree = menu_tree(system);
+    const std::string commands =
+        "-; "
+        "? -> File\tCtrl-shift-F [Clipboard -> File 1050; Client -> File 1051; Screen -> File "
+        "1054; Window -> File 1053; Rectangle -> File 1052]; "
+        "? -> Clipboard\tCtrl-shift-K [?File -> Clipboard [Bitmap File -> Clipboard 1061; "
+        "Metafile -> Clipboard 1062; Text File -> Clipboard 1060]; Window -> Clipboard\tAlt-Prtsc "
+        "1046; Client -> Clipboard 1047; Rectangle -> Clipboard 1048; Screen -> "
+        "Clipboard\tPrtsc 1049]; "
+        "? -> Fax\tCtrl-shift-X [Clipboard -> Fax 1055; Client -> Fax 1056; Screen -> Fax 1059; "
+        "Window -> Fax 1058; Rectangle -> Fax 1057]; "
+        "?File -> Printer [Bitmap File -> Printer 1065; Adjust Bitmap File -> Printer 1064; "
+        "Metafile -> Printer 1063; Text File -> Printer 1066]; "
+        "-; "
+        "Clipboard -> Printer\tCtrl-shift-B 1026; Adjust Clipboard -> Printer 1044; "
+        "Client area -> Printer\tCtrl-shift-C 1027; Screen area -> Printer\tCtrl-shift-S 1036; "
+        "Adjust Screen -> Printer\tCtrl-shift-A 1025; Rectangle -> Printer\tCtrl-shift-R 1035; "
+        "Adjust Rectangle -> Printer 1045; Window -> Printer\tCtrl-shift-W 1038; "
+        "-; "
+        "Help ...\tCtrl-shift-F1 1040; Hotkeys ...\tCtrl-shift-H 1030; About ... 1042; "
+        "-; -; "
+        "Printer Control Stuff [Clear Clipboard 1067; View Clipboard\tCtrl-shift-V 1037; -; "
+        "Eject Page 1028; Printer Setup ... 1041; Printer Information ... 1068; "
+        "Identify Fax Driver... []; Control Panel - Printers... 1070; -; "
+        "Portrait Orientation\tCtrl-shift-P 1034; Landscape Orientation\tCtrl-shift-L 1033; -; "
+        "-; Reroute Printer Output to xxxx: 1069; -; Change Default Printer... []]";
+    ASSERT_GE(tree.size(), commands.size());
+    EXPECT_EQ(tree.substr(tree.size() - commands.size()), commands) << tree;
 }
 
 } // namespace
