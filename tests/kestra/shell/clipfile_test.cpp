@@ -3,6 +3,7 @@
 #include <commdlg.h>
 #include <direct.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -209,6 +210,21 @@ TEST_F(ClipFileTest, ScreenToFileSavesTheTypedNameAsABmpInTheWindowsDirectory) {
 
     std::vector<uint8_t> file = read_file(windows_file("SHOT.BMP"));
     EXPECT_EQ(bmp_size(file), (std::pair<int32_t, int32_t>{640, 480}));
+    // The rest of the header as a reader expects it: one plane, no compression, no resolution
+    // and no colours marked important; the file's own size and the pixels' place agree.
+    ASSERT_GE(file.size(), 54u);
+    auto le16 = [&](size_t at) { return file[at] | file[at + 1] << 8; };
+    EXPECT_EQ(static_cast<size_t>(le32(&file[2])), file.size());
+    EXPECT_EQ(le32(&file[14]), 40);
+    EXPECT_EQ(le16(26), 1);
+    EXPECT_EQ(le32(&file[30]), 0);
+    EXPECT_EQ(le32(&file[38]), 0);
+    EXPECT_EQ(le32(&file[42]), 0);
+    EXPECT_EQ(le32(&file[50]), 0);
+    int bits = le16(28);
+    size_t colours = bits <= 8 ? (le32(&file[46]) ? le32(&file[46]) : 1 << bits) : 0;
+    EXPECT_EQ(static_cast<size_t>(le32(&file[10])), 54 + 4 * colours);
+    EXPECT_EQ(static_cast<size_t>(le32(&file[34])), file.size() - 54 - 4 * colours);
     EXPECT_EQ(live_blocks(), blocks);
     EXPECT_EQ(gdi_objects(), objects);
     expect_clipboard_closed_and_cursor_back();
@@ -320,6 +336,17 @@ TEST_F(ClipFileTest, ClipboardTextIsSavedAsItsWholeBlock) {
     EXPECT_EQ(std::memcmp(file.data(), "abc", 4), 0);
     EXPECT_TRUE(clipboard().available(CF_TEXT));
     expect_clipboard_closed_and_cursor_back();
+
+    // A text larger than one write goes out piece after piece, each in its place.
+    std::string big;
+    for (int i = 0; big.size() < 70000; ++i)
+        big += "line " + std::to_string(i) + "\r\n";
+    put_on_clipboard({{CF_TEXT, block_with(big.c_str(), big.size() + 1)}});
+    command(IDM_CLIPFILE);
+    save_as("big");
+    file = read_file(windows_file("BIG.TXT"));
+    ASSERT_GE(file.size(), big.size() + 1);
+    EXPECT_TRUE(std::equal(big.begin(), big.end(), file.begin()));
 }
 
 // A metafile picture is saved as a plain metafile file, header and records as they were.
