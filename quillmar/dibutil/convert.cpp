@@ -139,9 +139,17 @@ HANDLE AllocDibForBitmap(BITMAPINFOHEADER bi, HBITMAP hBitmap) {
     lpbi = (LPBITMAPINFOHEADER)GlobalLock(hDIB);
     *lpbi = bi;
 
-    hDC = GetDC(NULL);
-    GetDIBits(hDC, hBitmap, 0, (WORD)bi.biHeight, NULL, (LPBITMAPINFO)lpbi, DIB_RGB_COLORS);
-    ReleaseDC(NULL, hDC);
+    if (bi.biCompression == BI_RLE8 || bi.biCompression == BI_RLE4) {
+        // A compressed picture's size is known once it is encoded, with the palette the caller
+        // selects for it: the block is made for the longest encoding (every pixel a run of its
+        // own, every row ended), GetDIBits writes the size it took, and FitCompressedDib cuts
+        // the block to it. Sizing it by a first encoding would encode the picture twice.
+        lpbi->biSizeImage = (DWORD)bi.biHeight * (2 * (DWORD)bi.biWidth + 2) + 2;
+    } else {
+        hDC = GetDC(NULL);
+        GetDIBits(hDC, hBitmap, 0, (WORD)bi.biHeight, NULL, (LPBITMAPINFO)lpbi, DIB_RGB_COLORS);
+        ReleaseDC(NULL, hDC);
+    }
 
     if (lpbi->biSizeImage == 0)
         lpbi->biSizeImage =
@@ -155,6 +163,24 @@ HANDLE AllocDibForBitmap(BITMAPINFOHEADER bi, HBITMAP hBitmap) {
         return NULL;
     }
     return h;
+}
+
+// A compressed DIB's block, made for its longest encoding, cut to the encoding it holds.
+static HANDLE FitCompressedDib(HANDLE hDIB) {
+    LPBITMAPINFOHEADER lpbi = (LPBITMAPINFOHEADER)GlobalLock(hDIB);
+    DWORD dwSize;
+    HANDLE h;
+
+    if (!lpbi)
+        return hDIB;
+    dwSize = (lpbi->biCompression == BI_RLE8 || lpbi->biCompression == BI_RLE4)
+                 ? PackedDibSize(lpbi)
+                 : 0;
+    GlobalUnlock(hDIB);
+    if (!dwSize || dwSize >= GlobalSize(hDIB))
+        return hDIB;
+    h = GlobalReAlloc(hDIB, dwSize, 0);
+    return h ? h : hDIB;
 }
 
 // The target formats a format change accepts; the result's bit count goes to *lpwResultBits, or
@@ -245,8 +271,10 @@ HANDLE _CHANGEDIBFORMAT(HANDLE hDIB, WORD wBitCount, DWORD dwCompression) {
     SelectPalette(hDC, hOldPal, TRUE);
     RealizePalette(hDC);
     ReleaseDC(NULL, hDC);
-    if (hNewDIB)
+    if (hNewDIB) {
         GlobalUnlock(hNewDIB);
+        hNewDIB = FitCompressedDib(hNewDIB);
+    }
     DeleteObject(hBitmap);
     DeleteObject(hPal);
     return hNewDIB;
@@ -289,7 +317,9 @@ HANDLE _CHANGEBITMAPFORMAT(HBITMAP hBitmap, WORD wBitCount, DWORD dwCompression,
         RealizePalette(hDC);
     }
     ReleaseDC(NULL, hDC);
-    if (hNewDIB)
+    if (hNewDIB) {
         GlobalUnlock(hNewDIB);
+        hNewDIB = FitCompressedDib(hNewDIB);
+    }
     return hNewDIB;
 }

@@ -179,7 +179,8 @@ TEST_F(Conversions, RunLengthResultsDecodeToTheSource) {
             auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(rle));
             EXPECT_GT(h->biSizeImage, 0u);
             EXPECT_LT(h->biSizeImage, 37u * 11 * bits / 8); // the runs made it smaller
-            EXPECT_GE(requested_size(rle),
+            // The block holds the encoding and nothing more.
+            EXPECT_EQ(requested_size(rle),
                       40 + q._PALETTESIZE(reinterpret_cast<LPSTR>(h)) + h->biSizeImage);
             GlobalUnlock(rle);
             EXPECT_EQ(colours(q, rle), colours(q, source));
