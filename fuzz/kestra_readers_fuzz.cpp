@@ -1,8 +1,9 @@
 // Kestra's metafile readers over arbitrary bytes: the input is written as a .WMF and as a .CLP
 // file on the session's drive and read by the program's own ReadMetafileFile, as Metafile ->
 // Printer and Metafile -> Clipboard read a chosen file. Whatever the bytes, the reader refuses
-// them with its message or leaves a metafile that plays; nothing is left behind once the program
-// lets its metafile go, and no file stays open.
+// them with its message or leaves a metafile whose bits are all there; nothing is left behind
+// once the program lets its metafile go, and no file stays open. Playing what it reads is the
+// metafile player's own target.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,10 +42,6 @@ struct Fixture {
                    .configure(w16::gdi::DisplayKind::Svga, 640, 480)
                    .ok());
         blocks = session.component<w16::GlobalHeap>().live_count();
-        screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
-        memory = CreateCompatibleDC(screen);
-        bitmap = CreateCompatibleBitmap(screen, 32, 32);
-        SelectObject(memory, bitmap);
     }
     static std::filesystem::path make_folder() {
         char name[] = "/tmp/kestra-readers-fuzz-XXXXXX";
@@ -56,8 +53,6 @@ struct Fixture {
     w16::Session session;
     w16::SessionScope scope;
     size_t blocks = 0;
-    HDC screen = 0, memory = 0;
-    HBITMAP bitmap = 0;
 };
 
 void read_as(Fixture& fixture, const char* name, const uint8_t* data, size_t size) {
@@ -72,10 +67,10 @@ void read_as(Fixture& fixture, const char* name, const uint8_t* data, size_t siz
     ChosenFileExtensionOffset = 3 + 3;
     if (ReadMetafileFile(path) && MetafileInMemory) {
         VERIFY(CurrentMetafile != 0);
-        // What the printing command does with it: play it.
-        SaveDC(fixture.memory);
-        PlayMetaFile(fixture.memory, CurrentMetafile);
-        RestoreDC(fixture.memory, -1);
+        HGLOBAL bits = GetMetaFileBits(CurrentMetafile);
+        VERIFY(bits != 0);
+        CurrentMetafile = SetMetaFileBits(bits);
+        VERIFY(CurrentMetafile != 0);
     }
     DropOwnedMetafile();
     VERIFY(fixture.session.component<w16::FileTable>().open_count() == 0);
