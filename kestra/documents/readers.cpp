@@ -120,8 +120,11 @@ static BOOL ReadClipboardFileMetafile(CLPENTRY* lpEntry, HFILE hFile) {
     LPSTR lpBits;
     LONG lSize;
 
-    // A block too short for a picture and a metafile header holds no metafile.
+    // A block too short for a picture and a metafile header holds no metafile, and one placed
+    // beyond where a file position reaches lies in no file.
     if (lpEntry->dwLength < PICTURE_SIZE + sizeof(METAHEADER) || lpEntry->dwLength > 0x7FFFFFFFL)
+        return 0;
+    if (lpEntry->dwOffset > 0x7FFFFFFFL - PICTURE_SIZE)
         return 0;
     lSize = (LONG)lpEntry->dwLength - PICTURE_SIZE;
     hBits = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, lSize);
