@@ -1,0 +1,22 @@
+// The desktop's loop over a booted session, for any host display: it delivers the host's input,
+// moves the session's clock to the host's, runs the session until idle, and shows the screen and
+// the cursor, presenting a frame only when the screen's pixels or colours changed or the host
+// window was exposed. A program that computes long is only busy: the loop waits for it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "host/host_display.h"
+
+namespace w16 {
+class Automation;
+}
+
+namespace w16::host {
+
+// Returns when the host quits.
+void run_session_window(Automation& automation, HostDisplay& host,
+                        const std::function<uint32_t()>& clock);
+
+} // namespace w16::host

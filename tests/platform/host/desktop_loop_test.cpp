@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "gdi/display.h"
+#include "host/desktop_loop.h"
+#include "session/automation.h"
+#include "session/default_session.h"
+
+namespace w16::host {
+namespace {
+
+// A host display driven by the test: each poll takes the next turn, which may hand the loop an
+// input event or nothing, and may look at the session in between (the loop polls on the thread
+// that owns the session). When the turns run out the host quits.
+class ScriptedDisplay final : public HostDisplay {
+public:
+    using Turn = std::function<std::optional<HostEvent>()>;
+
+    void present(const std::vector<uint8_t>& rgb, int width, int height) override {
+        ++presented;
+        last_frame = rgb;
+        last_width = width;
+        last_height = height;
+    }
+    void set_cursor(const HostCursor& cursor) override { this->cursor = cursor; }
+    std::optional<HostEvent> poll(int timeout_ms) override {
+        // The loop polls again at once while events keep coming; a turn is one rest between.
+        if (timeout_ms == 0 && !pending)
+            return std::nullopt;
+        pending = false;
+        if (turns.empty())
+            return HostEvent{.kind = HostEvent::Kind::Quit};
+        Turn turn = std::move(turns.front());
+        turns.pop_front();
+        std::optional<HostEvent> event = turn();
+        pending = event.has_value();
+        return event;
+    }
+
+    void nothing(int times) {
+        for (int i = 0; i < times; ++i)
+            turns.push_back([] { return std::nullopt; });
+    }
+    void then(std::function<void()> check) {
+        turns.push_back([check] {
+            check();
+            return std::nullopt;
+        });
+    }
+    void event(HostEvent event) {
+        turns.push_back([event] { return event; });
+    }
+    void key(uint8_t vk) {
+        event({.kind = HostEvent::Kind::Key, .vk = vk, .down = true});
+        event({.kind = HostEvent::Kind::Key, .vk = vk, .down = false});
+    }
+
+    std::deque<Turn> turns;
+    bool pending = false;
+    int presented = 0;
+    std::vector<uint8_t> last_frame;
+    int last_width = 0;
+    int last_height = 0;
+    HostCursor cursor;
+};
+
+// The clock stands still, so nothing but the test's input changes the screen.
+uint32_t frozen_clock() {
+    return 1000;
+}
+
+// A frame goes to the host only when the screen changed or the host window needs it again, and
+// it shows the screen's pixels as they are.
+TEST(DesktopLoop, PresentsAFrameOnlyWhenTheScreenChanged) {
+    std::unique_ptr<Automation> automation = session::open_default_session();
+    ASSERT_EQ(session::boot_session(*automation), "");
+    gdi::Display& display = automation->session().component<gdi::Display>();
+    ScriptedDisplay host;
+    std::vector<int> seen;
+    auto count = [&] { seen.push_back(host.presented); };
+    std::vector<uint8_t> first;
+    host.nothing(5);
+    host.then(count);
+    host.then([&] { first = host.last_frame; });
+    host.nothing(5);
+    host.then(count);
+    host.key('A'); // Notepad has the focus: the letter appears
+    host.nothing(2);
+    host.then(count);
+    host.nothing(5);
+    host.then(count);
+    host.event({.kind = HostEvent::Kind::Exposed});
+    host.nothing(1);
+    host.then(count);
+    run_session_window(*automation, host, frozen_clock);
+
+    EXPECT_EQ(seen, (std::vector<int>{1, 1, 2, 2, 3}));
+    ASSERT_EQ(host.last_width, 640);
+    ASSERT_EQ(host.last_height, 480);
+    EXPECT_NE(host.last_frame, first);
+    std::vector<uint8_t> expected(host.last_frame.size());
+    for (int y = 0; y < 480; ++y)
+        gdi::surface_row_to_rgb(display.surface(), y, display.colors(),
+                                expected.data() + static_cast<size_t>(y) * 640 * 3);
+    EXPECT_EQ(host.last_frame, expected);
+    EXPECT_GT(host.cursor.width, 1) << "the arrow cursor reached the host";
+}
+
+} // namespace
+} // namespace w16::host
