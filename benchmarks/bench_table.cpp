@@ -307,7 +307,8 @@ void put(const fs::path& session, const fs::path& file, const std::string& dos_n
 }
 
 std::string w16_run(const Paths& paths, const fs::path& session, const fs::path& script) {
-    return quoted(paths.w16()) + " run --session " + quoted(session) + " " + quoted(script);
+    return quoted(paths.w16()) + " run --session " + quoted(session) + " --out " +
+           quoted(paths.work / "out") + " " + quoted(script);
 }
 
 // The steps that print one file through one of Kestra's file commands.

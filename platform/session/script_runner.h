@@ -16,7 +16,8 @@ namespace w16::session {
 struct ScriptRunOptions {
     // The session folder to use; a fresh default session in a temporary folder when not given.
     std::optional<std::filesystem::path> session_dir;
-    // Where screenshots, printed pages, kept files and copies of the spooled jobs go.
+    // Where screenshots, printed pages, kept files and, for a temporary session, copies of the
+    // spooled jobs go.
     std::filesystem::path out_dir = ".";
     // The folder of the script: `put` and `clip bmp` take their host files from there and
     // nowhere else.

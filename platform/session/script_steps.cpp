@@ -194,7 +194,9 @@ std::optional<fs::path> StepContext::host_file(const std::string& name) const {
 
 std::vector<fs::path> StepContext::copy_spooled_jobs() {
     std::vector<fs::path> copies;
-    if (!m_automation)
+    // A session of the user's own keeps its spooled jobs in its spool folder; only a temporary
+    // one, which goes when the run ends, hands them to the outputs.
+    if (!m_automation || m_options.session_dir)
         return copies;
     auto& spooler = m_automation->session().component<spooler::Spooler>();
     fs::path spool = spooler.spool_directory();
