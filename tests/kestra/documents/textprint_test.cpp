@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "kernel/file_fault.h"
 #include "user/clipboard.h"
 
 namespace w16::testing {
@@ -224,6 +225,33 @@ TEST_F(TextPrintTest, AFileThatCannotBeHeldIsRefusedBeforeAnything) {
         EXPECT_EQ(leftovers(), left);
         EXPECT_EQ(user.cursor_name(), "arrow");
     }
+}
+
+// A chosen file that cannot be opened when it is read is told, and nothing is printed.
+TEST_F(TextPrintTest, AFileThatCannotBeOpenedIsToldAndNotPrinted) {
+    write_text("NOTES.TXT", lines(5));
+    bool told = false;
+    for (unsigned skip = 0; skip < 4 && !told; ++skip) {
+        command(IDM_TEXTFILEPRINT);
+        // The dialog looks at the file itself first; the fault meets the program's own open.
+        session().component<FileFaults>().fail_next_operations(skip + 1);
+        open_in_dialog("Kestra - Text File->Printer", "NOTES.TXT");
+        session().component<FileFaults>().clear();
+        auto shown = dialog();
+        if (shown && shown->message_box && shown->static_texts.size() == 1 &&
+            shown->static_texts[0] == "Unable to open file") {
+            expect_message("Unable to open file");
+            told = true;
+        }
+        while (auto left = dialog())
+            if (!ui::press_button(session(), left->message_box ? "OK" : "Cancel").ok())
+                break;
+            else
+                settle();
+    }
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(jobs().empty());
+    EXPECT_EQ(user.cursor_name(), "arrow");
 }
 
 // A line wider than the page is cut at the page, not wrapped onto the next row.
