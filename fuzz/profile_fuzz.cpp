@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kernel/dos_path.h"
+#include "kernel/ansi_text.h"
 #include "kernel/profile.h"
 
 namespace {
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w16::ProfileFile again = w16::ProfileFile::parse(changed.serialize());
         check(again.value(target, "W16FUZZ") == "probe");
         for (const Known& k : known)
-            if (!w16::equal_ignoring_case(k.key, "W16FUZZ"))
+            if (!w16::ansi::equal_ignoring_case(k.key, "W16FUZZ"))
                 check(again.value(k.section, k.key) == k.value);
         check(again.remove_key(target, "w16fuzz"));
     }
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w16::ProfileFile removed = file;
         check(removed.remove_section(target));
         for (const Known& k : known)
-            if (!w16::equal_ignoring_case(k.section, target))
+            if (!w16::ansi::equal_ignoring_case(k.section, target))
                 check(removed.value(k.section, k.key) == k.value);
     }
     return 0;

@@ -8,6 +8,7 @@
 
 #include "commdlg/directory_item.h"
 #include "commdlg/file_dialog_state.h"
+#include "kernel/ansi_text.h"
 #include "kernel/drive_map.h"
 #include "kernel/file_system.h"
 #include "kernel/session.h"
@@ -18,17 +19,6 @@ namespace {
 
 // How many filter pairs a list may give; a list without its closing empty string ends here.
 constexpr size_t kMaxFilters = 64;
-
-// The lists show names in lower case, as the dialog always did; what it returns is in the upper
-// case DOS stores.
-std::string lower(std::string text) {
-    for (char& c : text) {
-        auto u = static_cast<unsigned char>(c);
-        if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7))
-            c = static_cast<char>(u + 32);
-    }
-    return text;
-}
 
 std::string trim(std::string_view text) {
     size_t first = text.find_first_not_of(" \t");
@@ -195,7 +185,7 @@ void FileDialog::initialize() {
     fill_drives();
     std::string initial = trim(bounded(m_ofn.lpstrFile, m_ofn.nMaxFile));
     if (!take_pattern(initial))
-        SetDlgItemText(m_window, edt1, lower(initial).c_str());
+        SetDlgItemText(m_window, edt1, ansi::lower(initial).c_str());
     m_moved = false;
     if ((m_ofn.Flags & OFN_HIDEREADONLY) == 0)
         CheckDlgButton(m_window, chx1, (m_ofn.Flags & OFN_READONLY) ? 1 : 0);
@@ -301,7 +291,7 @@ void FileDialog::fill_files() {
             constexpr uint8_t kNotAFile = dos_attribute::Directory | dos_attribute::VolumeId |
                                           dos_attribute::Hidden | dos_attribute::System;
             if ((entry.attributes & kNotAFile) == 0)
-                names.insert(lower(entry.name));
+                names.insert(ansi::lower(entry.name));
         }
     }
     for (const std::string& name : names)
@@ -311,18 +301,18 @@ void FileDialog::fill_files() {
 void FileDialog::fill_directories() {
     SendDlgItemMessage(m_window, lst2, LB_RESETCONTENT, 0, 0);
     const DosPath here = directory();
-    add_string(m_window, lst2, LB_ADDSTRING, lower(std::string{here.drive, ':', '\\'}));
+    add_string(m_window, lst2, LB_ADDSTRING, ansi::lower(std::string{here.drive, ':', '\\'}));
     for (const std::string& part : here.parts)
-        add_string(m_window, lst2, LB_ADDSTRING, lower(part));
+        add_string(m_window, lst2, LB_ADDSTRING, ansi::lower(part));
     if (auto entries = m_files.list(here.child("*.*"), dos_attribute::Directory)) {
         for (const DirectoryEntry& entry : *entries) {
             if ((entry.attributes & dos_attribute::Directory) && entry.name != "." &&
                 entry.name != "..")
-                add_string(m_window, lst2, LB_ADDSTRING, lower(entry.name));
+                add_string(m_window, lst2, LB_ADDSTRING, ansi::lower(entry.name));
         }
     }
     SendDlgItemMessage(m_window, lst2, LB_SETCURSEL, static_cast<WPARAM>(here.parts.size()), 0);
-    SetDlgItemText(m_window, stc1, lower(here.text()).c_str());
+    SetDlgItemText(m_window, stc1, ansi::lower(here.text()).c_str());
 }
 
 void FileDialog::draw_directory(const DRAWITEMSTRUCT& item) {
@@ -339,7 +329,7 @@ void FileDialog::fill_drives() {
     SendDlgItemMessage(m_window, cmb2, CB_RESETCONTENT, 0, 0);
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         if (m_files.drives().is_mapped(letter))
-            add_string(m_window, cmb2, CB_ADDSTRING, lower(std::string{letter, ':'}));
+            add_string(m_window, cmb2, CB_ADDSTRING, ansi::lower(std::string{letter, ':'}));
     }
     select_drive();
 }
@@ -430,7 +420,7 @@ void FileDialog::enter_listed_directory(int index) {
         target = here.child(*name);
     }
     if (!is_directory(target)) {
-        refuse(lower(target.text()) +
+        refuse(ansi::lower(target.text()) +
                "\nPath not found.\nPlease verify that the correct path was given.");
         refresh();
         return;
@@ -445,7 +435,7 @@ void FileDialog::change_drive() {
                                              static_cast<int>(index));
     if (text.empty())
         return;
-    char letter = ansi_upper(text[0]);
+    char letter = ansi::upper(text[0]);
     DosPath target = m_directories.directory_of(letter);
     if (!is_directory(target))
         target = DosPath{letter, {}};
@@ -466,7 +456,7 @@ void FileDialog::change_type() {
     set_patterns(patterns);
     fill_files();
     if (has_wildcard(text_of(m_window, edt1)))
-        SetDlgItemText(m_window, edt1, lower(patterns).c_str());
+        SetDlgItemText(m_window, edt1, ansi::lower(patterns).c_str());
 }
 
 bool FileDialog::take_pattern(const std::string& text) {
@@ -477,7 +467,7 @@ bool FileDialog::take_pattern(const std::string& text) {
     if (!directory_text.empty()) {
         auto target = resolve(directory_text);
         if (!target || !is_directory(*target)) {
-            refuse(lower(text) +
+            refuse(ansi::lower(text) +
                    "\nPath not found.\nPlease verify that the correct path was given.");
             return true;
         }
@@ -486,7 +476,7 @@ bool FileDialog::take_pattern(const std::string& text) {
     }
     set_patterns(pattern);
     refresh();
-    SetDlgItemText(m_window, edt1, lower(pattern).c_str());
+    SetDlgItemText(m_window, edt1, ansi::lower(pattern).c_str());
     return true;
 }
 
@@ -520,11 +510,11 @@ void FileDialog::accept_several(const std::string& text) {
                         ? normalize_dos_name(typed)
                         : DosResult<std::string>(DosError::FileNotFound);
         if (!name) {
-            refuse(lower(typed) + "\nThis file name is not valid.");
+            refuse(ansi::lower(typed) + "\nThis file name is not valid.");
             return;
         }
         if ((m_ofn.Flags & OFN_FILEMUSTEXIST) && !m_files.stat(here.child(*name))) {
-            refuse(lower(here.child(*name).text()) +
+            refuse(ansi::lower(here.child(*name).text()) +
                    "\nFile not found.\nPlease verify that the correct file name was given.");
             return;
         }
@@ -561,12 +551,12 @@ bool FileDialog::accept(const std::string& text) {
             if (!where->is_root())
                 full += '\\';
             size_t offset = full.size();
-            finish(full + ansi_upper(name), offset);
+            finish(full + ansi::upper(name), offset);
             return true;
         }
     }
     if (!path) {
-        std::string shown = lower(text);
+        std::string shown = ansi::lower(text);
         switch (path.error()) {
         case DosError::InvalidDrive:
             refuse(shown +
@@ -582,7 +572,7 @@ bool FileDialog::accept(const std::string& text) {
         return false;
     }
 
-    const std::string shown = lower(path->text());
+    const std::string shown = ansi::lower(path->text());
     auto entry = m_files.stat(*path);
     if (!entry) {
         bool path_missing = !is_directory(path->parent());
@@ -662,7 +652,7 @@ void FileDialog::finish(const std::string& full, size_t offset) {
     if (m_ofn.lpstrDefExt && *m_ofn.lpstrDefExt) {
         std::string wanted(m_ofn.lpstrDefExt, strnlen(m_ofn.lpstrDefExt, 3));
         std::string given = dot == std::string::npos ? "" : name.substr(dot + 1);
-        if (equal_ignoring_case(wanted, given))
+        if (ansi::equal_ignoring_case(wanted, given))
             m_ofn.Flags &= ~static_cast<DWORD>(OFN_EXTENSIONDIFFERENT);
         else
             m_ofn.Flags |= OFN_EXTENSIONDIFFERENT;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "kernel/ansi_text.h"
 #include "kernel/instance.h"
 #include "kernel/loader.h"
 #include "kernel/module.h"
@@ -26,12 +27,6 @@ using spooler::PrintFault;
 
 constexpr int kAbortInterval = 100; // ms between two calls of the abort procedure
 
-std::string upper(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // A port can be printed to when WIN.INI lists it under [ports], as the Control Panel keeps it.
 bool port_configured(const std::string& port) {
     char value[8];
@@ -52,7 +47,7 @@ std::optional<DriverAnswer> ask_driver(Session& session, const std::string& driv
                                        const std::string& device, const std::string& port,
                                        const void* init_data) {
     Loader& loader = Loader::of(session);
-    std::string file = upper(driver);
+    std::string file = ansi::upper(driver);
     if (file.find('.') == std::string::npos)
         file += ".DRV";
     std::string path = loader.search_file(file, "", false);
@@ -81,7 +76,7 @@ std::optional<DriverAnswer> ask_driver(Session& session, const std::string& driv
         if (result == IDOK && page_geometry(&a.settings, &a.geometry) && a.geometry.cxPage > 0 &&
             a.geometry.cyPage > 0) {
             Module* module = loader.module_of(handle);
-            a.module = module ? module->name() : upper(driver);
+            a.module = module ? module->name() : ansi::upper(driver);
             answer = a;
         }
     }

@@ -78,6 +78,24 @@ bool is_digit(uint8_t c) {
     return tables().kind[c] & kDigit;
 }
 
+char upper(char c) {
+    return static_cast<char>(to_upper(static_cast<uint8_t>(c)));
+}
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = upper(c);
+    return out;
+}
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(to_lower(static_cast<uint8_t>(c)));
+    return out;
+}
+
 namespace {
 template <class Map> int compare_mapped(std::string_view a, std::string_view b, Map map) {
     size_t n = std::min(a.size(), b.size());

@@ -1,4 +1,5 @@
 #include "kernel/dos_path.h"
+#include "kernel/ansi_text.h"
 
 #include <cstring>
 
@@ -87,33 +88,6 @@ void CurrentDirectories::set(const DosPath& directory) {
     directories[index] = directory.parts;
 }
 
-char ansi_upper(char c) {
-    auto u = static_cast<unsigned char>(c);
-    if (u >= 'a' && u <= 'z')
-        return static_cast<char>(u - 0x20);
-    // Code page 1252's accented small letters sit 0x20 above their capitals (0xF7 is the
-    // division sign, 0xFF has no capital in the range).
-    if (u >= 0xE0 && u <= 0xFE && u != 0xF7)
-        return static_cast<char>(u - 0x20);
-    return c;
-}
-
-std::string ansi_upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = ansi_upper(c);
-    return out;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (ansi_upper(a[i]) != ansi_upper(b[i]))
-            return false;
-    return true;
-}
-
 DosResult<std::string> normalize_dos_name(std::string_view name, NameKind kind) {
     size_t dot = name.find('.');
     std::string_view base = name.substr(0, dot);
@@ -131,10 +105,10 @@ DosResult<std::string> normalize_dos_name(std::string_view name, NameKind kind) 
     };
     if (!check(base) || !check(ext))
         return DosError::FileNotFound;
-    std::string out = ansi_upper(base.substr(0, 8));
+    std::string out = ansi::upper(base.substr(0, 8));
     if (!ext.empty()) {
         out += '.';
-        out += ansi_upper(ext.substr(0, 3));
+        out += ansi::upper(ext.substr(0, 3));
     }
     return out;
 }
@@ -151,7 +125,7 @@ DosResult<DosPath> resolve_dos_path(std::string_view text, const CurrentDirector
     DosPath out;
     out.drive = current.drive;
     if (text.size() >= 2 && text[1] == ':') {
-        char letter = ansi_upper(text[0]);
+        char letter = ansi::upper(text[0]);
         if (letter < 'A' || letter > 'Z')
             return DosError::InvalidDrive;
         out.drive = letter;
@@ -196,7 +170,7 @@ bool dos_name_matches(std::string_view pattern, std::string_view name) {
     std::array<char, 11> p = entry_form(pattern, true);
     std::array<char, 11> n = entry_form(name, false);
     for (size_t i = 0; i < p.size(); ++i)
-        if (p[i] != '?' && ansi_upper(p[i]) != ansi_upper(n[i]))
+        if (p[i] != '?' && ansi::upper(p[i]) != ansi::upper(n[i]))
             return false;
     return true;
 }

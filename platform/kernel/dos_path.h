@@ -45,10 +45,6 @@ struct CurrentDirectories {
 // Whether the last name of a path may hold the wildcards * and ?.
 enum class NameKind { Plain, Pattern };
 
-char ansi_upper(char c);
-std::string ansi_upper(std::string_view text);
-bool equal_ignoring_case(std::string_view a, std::string_view b);
-
 // One name in its stored form (upper case, cut to 8.3), or FileNotFound for a name DOS refuses
 // (empty, bad characters, more than one dot, a dot first).
 DosResult<std::string> normalize_dos_name(std::string_view name, NameKind kind = NameKind::Plain);

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "kernel/ansi_text.h"
 #include "kernel/dir_search.h"
 #include "kernel/file_table.h"
 #include "kernel/session.h"
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 size_t drive_index(char letter) {
-    return static_cast<size_t>(static_cast<unsigned char>(ansi_upper(letter)) - 'A');
+    return static_cast<size_t>(static_cast<unsigned char>(ansi::upper(letter)) - 'A');
 }
 
 // The host entry of `name` in `folder`: the name itself, or a host name that differs only in
@@ -28,7 +29,7 @@ std::optional<std::pair<fs::path, fs::file_status>> find_entry(const fs::path& f
         return std::pair{exact, status};
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::string host_name = it->path().filename().string();
-        if (host_name.size() == name.size() && ansi_upper(host_name) == name) {
+        if (host_name.size() == name.size() && ansi::upper(host_name) == name) {
             status = fs::symlink_status(it->path(), error);
             if (error)
                 return std::nullopt;

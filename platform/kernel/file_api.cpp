@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kernel/ansi_text.h"
 #include "kernel/drive_map.h"
 #include "kernel/file_call_record.h"
 #include "kernel/file_system.h"
@@ -253,12 +254,12 @@ W16_API short GetTempFileName(BYTE bDriveLetter, LPCSTR lpPrefixString, UINT uUn
     char drive = static_cast<char>(bDriveLetter & ~TF_FORCEDRIVE);
     if (drive == 0)
         drive = files->drives().caller().directories.drive;
-    drive = ansi_upper(drive);
+    drive = ansi::upper(drive);
     if (!files->drives().is_mapped(drive))
         drive = 'C';
     std::string prefix = "~";
     for (const char* p = lpPrefixString; p && *p && prefix.size() < 4; ++p)
-        prefix += ansi_upper(*p);
+        prefix += ansi::upper(*p);
 
     auto name_for = [&](unsigned number) {
         char digits[5];

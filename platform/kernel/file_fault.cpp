@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "kernel/ansi_text.h"
 #include "kernel/dos_path.h"
 
 namespace w16 {
 
 namespace {
 size_t drive_index(char drive) {
-    return static_cast<size_t>(static_cast<unsigned char>(ansi_upper(drive)) - 'A');
+    return static_cast<size_t>(static_cast<unsigned char>(ansi::upper(drive)) - 'A');
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "kernel/ansi_text.h"
 #include "kernel/drive_map.h"
 #include "kernel/file_fault.h"
 #include "kernel/session.h"
@@ -90,7 +91,7 @@ DosResult<std::unique_ptr<DosFile>> FileSystem::open(const DosPath& path, FileAc
     }
     DosPath stored = path;
     if (where->exists)
-        stored.parts.back() = ansi_upper(where->path.filename().string());
+        stored.parts.back() = ansi::upper(where->path.filename().string());
     return std::make_unique<DosFile>(fd, access, std::move(stored), m_faults, m_generation);
 }
 
@@ -247,7 +248,7 @@ DosResult<std::vector<DirectoryEntry>> FileSystem::list(const DosPath& pattern,
     std::error_code error;
     for (fs::directory_iterator it(where->path, error), end; !error && it != end;
          it.increment(error)) {
-        std::string name = ansi_upper(it->path().filename().string());
+        std::string name = ansi::upper(it->path().filename().string());
         if (!is_stored_dos_name(name) || !dos_name_matches(wanted, name))
             continue;
         auto st = host_stat(it->path());

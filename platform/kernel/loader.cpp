@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kernel/ansi_text.h"
 #include "kernel/instance.h"
 #include "kernel/local_heaps.h"
 #include "kernel/module.h"
 #include "kernel/module_image.h"
-#include "kernel/module_names.h"
 #include "kernel/module_paths.h"
 #include "kernel/program_start.h"
 #include "kernel/resource.h"
@@ -153,7 +153,7 @@ Module* Loader::find_module(std::string_view name_or_path) const {
     HandleTable& handles = m_session.handles();
     for (uint16_t handle : m_modules) {
         Module* module = handles.find_as<Module>(handle);
-        if (module && names_match(module->name(), name_or_path))
+        if (module && ansi::equal_ignoring_case(module->name(), name_or_path))
             return module;
     }
     if (!has_directory(name_or_path) && name_or_path.find('.') == std::string_view::npos)
@@ -163,8 +163,9 @@ Module* Loader::find_module(std::string_view name_or_path) const {
         Module* module = handles.find_as<Module>(handle);
         if (!module || module->dos_path().empty())
             continue;
-        if (!full.empty() ? module->dos_path() == full
-                          : names_match(dos_file_name_of(module->dos_path()), name_or_path))
+        if (!full.empty()
+                ? module->dos_path() == full
+                : ansi::equal_ignoring_case(dos_file_name_of(module->dos_path()), name_or_path))
             return module;
     }
     return nullptr;
@@ -191,7 +192,7 @@ ModuleResult<uint16_t> Loader::load_library(std::string_view text) {
         full = search_file(dos_path, program_directory, false);
         if (full.empty()) {
             if (!(m_error_mode & SEM_NOOPENFILEERRORBOX))
-                tell_user("Cannot find " + upper_case(dos_path) + ".");
+                tell_user("Cannot find " + ansi::upper(dos_path) + ".");
             return ModuleError::FileNotFound;
         }
     }
@@ -239,7 +240,7 @@ ModuleResult<uint16_t> Loader::load_library_at(const std::string& full_dos_path,
 
     uint16_t heap_size = definition.heap_size;
     W16LIBENTRYPTR entry = definition.library_entry;
-    std::string name = upper_case(definition.name);
+    std::string name = ansi::upper(definition.name);
     auto module_kind = static_cast<ModuleKind>(definition.kind);
     uint16_t module_handle = add_handle(std::make_unique<Module>(name, full_dos_path, module_kind));
     if (!module_handle)
@@ -287,7 +288,7 @@ ModuleResult<uint16_t> Loader::load_import(std::string_view module_name,
         loaded->add_usage();
         return loaded->instances().front();
     }
-    std::string file = upper_case(module_name) + ".DLL";
+    std::string file = ansi::upper(module_name) + ".DLL";
     std::string full = search_file(file, program_directory, true);
     if (full.empty()) {
         tell_user("Cannot find " + file + ", which " + importer + " needs.");
@@ -297,7 +298,7 @@ ModuleResult<uint16_t> Loader::load_import(std::string_view module_name,
     if (!loaded)
         return loaded.error();
     Module* module = module_of(loaded.value());
-    if (!module || !names_match(module->name(), module_name)) {
+    if (!module || !ansi::equal_ignoring_case(module->name(), module_name)) {
         // The file is some other module: give its usage back.
         if (module)
             drop_library(*module);
@@ -322,7 +323,7 @@ bool Loader::bind_imports(Instance& instance, const std::string& importer,
         uint16_t exporter_handle = 0;
         for (uint16_t held : instance.imported_modules()) {
             Module* held_module = handles.find_as<Module>(held);
-            if (held_module && names_match(held_module->name(), import->module))
+            if (held_module && ansi::equal_ignoring_case(held_module->name(), import->module))
                 exporter_handle = held;
         }
         if (!exporter_handle) {
@@ -346,7 +347,7 @@ bool Loader::bind_imports(Instance& instance, const std::string& importer,
                                      : nullptr;
         if (!entry) {
             tell_user(importer + " needs entry " + std::to_string(import->ordinal) + " of " +
-                      upper_case(import->module) + ", which " +
+                      ansi::upper(import->module) + ", which " +
                       std::string(dos_file_name_of(module_of(exporter_handle)->dos_path())) +
                       " does not have.");
             error = ModuleError::LibraryFailed;
@@ -443,7 +444,7 @@ ModuleResult<uint16_t> Loader::load_program(const std::string& full_dos_path, ui
     if (definition.kind != W16_MODULE_TASK)
         return ModuleError::InvalidFormat;
     uint16_t heap_size = definition.heap_size;
-    std::string name = upper_case(definition.name);
+    std::string name = ansi::upper(definition.name);
 
     Module* module = find_module(name);
     if (module && !module->is_program())
@@ -484,7 +485,7 @@ ModuleResult<uint16_t> Loader::load_program(const std::string& full_dos_path, ui
 uint16_t Loader::make_inline_instance(const std::string& name, uint16_t heap_size) {
     HandleTable& handles = m_session.handles();
     uint16_t module_handle =
-        add_handle(std::make_unique<Module>(upper_case(name), "", ModuleKind::Task));
+        add_handle(std::make_unique<Module>(ansi::upper(name), "", ModuleKind::Task));
     if (!module_handle)
         return 0;
     Module& module = *handles.find_as<Module>(module_handle);

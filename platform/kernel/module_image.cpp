@@ -11,7 +11,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "kernel/module_names.h"
+#include "kernel/ansi_text.h"
 #include "kernel/session.h"
 
 namespace w16 {
@@ -168,7 +168,7 @@ const W16Export* ModuleImage::find_export(uint16_t ordinal) const {
 
 const W16Export* ModuleImage::find_export(std::string_view name) const {
     for (WORD i = 0; i < m_definition->export_count; ++i)
-        if (names_match(m_definition->exports[i].name, name))
+        if (ansi::equal_ignoring_case(m_definition->exports[i].name, name))
             return &m_definition->exports[i];
     return nullptr;
 }

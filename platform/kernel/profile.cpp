@@ -1,5 +1,6 @@
 #include "kernel/profile.h"
 
+#include "kernel/ansi_text.h"
 #include "kernel/dos_path.h"
 
 namespace w16 {
@@ -90,7 +91,8 @@ std::string ProfileFile::serialize() const {
 size_t ProfileFile::find_section(std::string_view section) const {
     std::string_view wanted = trim(section);
     for (size_t i = 0; i < m_lines.size(); ++i)
-        if (m_lines[i].kind == LineKind::Section && equal_ignoring_case(m_lines[i].name, wanted))
+        if (m_lines[i].kind == LineKind::Section &&
+            ansi::equal_ignoring_case(m_lines[i].name, wanted))
             return i;
     return npos;
 }
@@ -106,7 +108,8 @@ size_t ProfileFile::find_key(size_t header, std::string_view key) const {
     std::string_view wanted = trim(key);
     size_t end = section_end(header);
     for (size_t i = header + 1; i < end; ++i)
-        if (m_lines[i].kind == LineKind::Entry && equal_ignoring_case(m_lines[i].name, wanted))
+        if (m_lines[i].kind == LineKind::Entry &&
+            ansi::equal_ignoring_case(m_lines[i].name, wanted))
             return i;
     return npos;
 }
@@ -141,7 +144,7 @@ std::vector<std::string> ProfileFile::sections() const {
             continue;
         bool seen = false;
         for (const std::string& name : out)
-            seen = seen || equal_ignoring_case(name, line.name);
+            seen = seen || ansi::equal_ignoring_case(name, line.name);
         if (!seen)
             out.push_back(line.name);
     }

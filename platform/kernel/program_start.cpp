@@ -1,10 +1,10 @@
 #include "kernel/program_start.h"
 
+#include "kernel/ansi_text.h"
 #include "kernel/instance.h"
 #include "kernel/loader.h"
 #include "kernel/local_heaps.h"
 #include "kernel/module.h"
-#include "kernel/module_names.h"
 #include "kernel/module_paths.h"
 #include "kernel/scheduler.h"
 #include "kernel/session.h"
@@ -124,7 +124,7 @@ Task& start_inline_task(Session& session, std::string name, std::function<int(ui
     uint16_t instance = Loader::of(session).make_inline_instance(name, heap_size);
     VERIFY(instance != 0);
     Task& task = session.scheduler().create_task(
-        upper_case(name), [instance, body = std::move(body)]() -> int { return body(instance); });
+        ansi::upper(name), [instance, body = std::move(body)]() -> int { return body(instance); });
     task.data<ProgramTaskState>().instance = instance;
     inherit_current_directories(session, task);
     set_task_data_segment(task, instance);

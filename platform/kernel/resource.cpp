@@ -3,11 +3,11 @@
 #include <charconv>
 #include <unordered_map>
 
+#include "kernel/ansi_text.h"
 #include "kernel/global_heap.h"
 #include "kernel/instance.h"
 #include "kernel/loader.h"
 #include "kernel/module_image.h"
-#include "kernel/module_names.h"
 #include "kernel/session.h"
 #include "w16/module.h"
 #include "w16/resource_formats.h"
@@ -31,7 +31,7 @@ ResourceKey ResourceKey::from_api(const char* key) {
 bool ResourceKey::matches(const char* text_form, uint16_t id_form) const {
     if (id)
         return !text_form && id_form == *id;
-    return text_form && names_match(text_form, text);
+    return text_form && ansi::equal_ignoring_case(text_form, text);
 }
 
 const W16Resource* find_resource_entry(Session& session, uint16_t instance_or_module,

@@ -1,8 +1,7 @@
 #include "kernel/resource_version.h"
+#include "kernel/ansi_text.h"
 
 #include <cstring>
-
-#include "kernel/module_names.h"
 
 namespace w16 {
 
@@ -72,7 +71,7 @@ std::string text_of(std::span<const uint8_t> value) {
 std::optional<std::string> VersionInfo::value(std::string_view key) const {
     for (const VersionStrings& table : string_tables)
         for (const auto& [name, text] : table.values)
-            if (names_match(name, key))
+            if (ansi::equal_ignoring_case(name, key))
                 return text;
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "kernel/ansi_text.h"
 #include "kernel/session.h"
 
 namespace w16 {
@@ -14,13 +15,6 @@ namespace w16 {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
@@ -55,24 +49,25 @@ SessionSettings::parse(std::string_view text) {
             continue;
         if (line[0] == '[') {
             size_t close = line.find(']');
-            section = lower(trim(
+            section = ansi::lower(trim(
                 line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1)));
             continue;
         }
         size_t eq = line.find('=');
         if (eq == std::string_view::npos || section.empty())
             continue;
-        values[section][lower(trim(line.substr(0, eq)))] = std::string(trim(line.substr(eq + 1)));
+        values[section][ansi::lower(trim(line.substr(0, eq)))] =
+            std::string(trim(line.substr(eq + 1)));
     }
     return values;
 }
 
 std::optional<std::string> SessionSettings::get(std::string_view section,
                                                 std::string_view key) const {
-    auto s = m_values.find(lower(section));
+    auto s = m_values.find(ansi::lower(section));
     if (s == m_values.end())
         return std::nullopt;
-    auto k = s->second.find(lower(key));
+    auto k = s->second.find(ansi::lower(key));
     if (k == s->second.end())
         return std::nullopt;
     return k->second;
@@ -92,9 +87,9 @@ std::optional<int> SessionSettings::get_int(std::string_view section, std::strin
 Result<void> SessionSettings::set(std::string_view section, std::string_view key,
                                   std::optional<std::string> value) {
     if (value)
-        m_values[lower(section)][lower(key)] = *value;
-    else if (auto s = m_values.find(lower(section)); s != m_values.end())
-        s->second.erase(lower(key));
+        m_values[ansi::lower(section)][ansi::lower(key)] = *value;
+    else if (auto s = m_values.find(ansi::lower(section)); s != m_values.end())
+        s->second.erase(ansi::lower(key));
     return save();
 }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "gdi/png_image.h"
+#include "kernel/ansi_text.h"
 #include "kernel/file_system.h"
 #include "kernel/profile.h"
 #include "kernel/session.h"
@@ -29,12 +30,6 @@ short reported(short code) {
 bool is_device_port(const std::string& port) {
     auto starts = [&](const char* prefix) { return port.rfind(prefix, 0) == 0; };
     return (starts("LPT") || starts("COM")) && port.size() >= 5 && port.back() == ':';
-}
-
-std::string upper(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 fs::path session_settings(const Session& session) {
@@ -62,7 +57,7 @@ Spooler::Spooler(Session& session) : m_session(session) {
 }
 
 std::string Spooler::port_name(const std::string& text) {
-    std::string name = upper(text);
+    std::string name = ansi::upper(text);
     while (!name.empty() && name.back() == ' ')
         name.pop_back();
     bool device = (name.rfind("LPT", 0) == 0 || name.rfind("COM", 0) == 0) && name.size() == 4 &&

@@ -5,6 +5,7 @@
 
 #include "gdi/display.h"
 #include "gdi/gdi_object.h"
+#include "kernel/ansi_text.h"
 #include "kernel/scheduler.h"
 #include "kernel/session.h"
 #include "kernel/task.h"
@@ -19,21 +20,6 @@
 namespace w16::user {
 
 namespace {
-
-bool same_name(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 LRESULT desktop_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
@@ -118,7 +104,7 @@ Result<ATOM> WindowManager::register_class(const WNDCLASS& wc, Task* task, bool 
     if (name.empty() || name.size() > 255)
         return Error{ErrorCode::InvalidArgument};
     for (const auto& existing : m_classes)
-        if (same_name(existing->name, name) &&
+        if (ansi::equal_ignoring_case(existing->name, name) &&
             (existing->instance == wc.hInstance || existing->system ||
              (existing->style & CS_GLOBALCLASS)))
             return Error{ErrorCode::AlreadyExists};
@@ -154,7 +140,7 @@ Result<ATOM> WindowManager::register_class(const WNDCLASS& wc, Task* task, bool 
 bool WindowManager::unregister_class(const std::string& name, HINSTANCE instance) {
     for (auto it = m_classes.begin(); it != m_classes.end(); ++it) {
         WindowClass& wc = **it;
-        if (wc.system || !same_name(wc.name, name) || wc.instance != instance)
+        if (wc.system || !ansi::equal_ignoring_case(wc.name, name) || wc.instance != instance)
             continue;
         if (wc.windows > 0)
             return false;
@@ -168,7 +154,7 @@ WindowClass* WindowManager::find_class(const std::string& name, HINSTANCE instan
     WindowClass* global = nullptr;
     WindowClass* system = nullptr;
     for (const auto& wc : m_classes) {
-        if (!same_name(wc->name, name) || wc->windows < 0)
+        if (!ansi::equal_ignoring_case(wc->name, name) || wc->windows < 0)
             continue;
         if (wc->system)
             system = wc.get();

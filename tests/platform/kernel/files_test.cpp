@@ -171,6 +171,13 @@ TEST_F(Files, NamesAreCreatedInUpperCaseAndMatchedWithoutRegardToCase) {
     EXPECT_EQ(_lread(file, text, sizeof text), 13u);
     EXPECT_STREQ(text, "from the host");
     _lclose(file);
+
+    // The code page's own case pairs fold as lstrcmpi folds them: s caron, y diaeresis.
+    create("c:\\\x9A\xFF.txt", "pairs");
+    EXPECT_TRUE(fs::exists(host("\x8A\x9F.TXT")));
+    file = _lopen("C:\\\x8A\x9F.TXT", READ);
+    EXPECT_NE(file, HFILE_ERROR);
+    _lclose(file);
 }
 
 TEST_F(Files, OpenFileStylesAndTheirErrorCodes) {
