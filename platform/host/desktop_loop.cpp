@@ -109,30 +109,42 @@ void run_session_window(Automation& automation, HostDisplay& host,
     user::InputQueue& input = user::InputQueue::of(session);
     std::vector<uint8_t> frame;
     ShownFrame shown_frame;
+    // A program that runs long is busy, as on Windows 3.1: it holds the session, so input waits
+    // here for it and the screen shows what it showed; closing the window waits for it too, so
+    // that nothing it writes is lost, and the program carries on where it was.
     std::string busy;
+    std::vector<HostEvent> pending;
+    bool quit = false;
     for (;;) {
-        bool quit = false, exposed = false;
+        bool exposed = false;
         // Input wakes the loop at once; otherwise it looks at the clock every 25 ms, finer than
         // the 55 ms tick that timers had on Windows 3.1, and rests in between.
         for (int timeout = kIdleWaitMs; auto event = host.poll(timeout); timeout = 0) {
-            if (event->kind == HostEvent::Kind::Quit) {
+            if (event->kind == HostEvent::Kind::Quit)
                 quit = true;
-                break;
-            }
-            if (event->kind == HostEvent::Kind::Exposed)
+            else if (event->kind == HostEvent::Kind::Exposed)
                 exposed = true;
             else
-                deliver(*event, input);
+                pending.push_back(*event);
         }
-        if (quit)
+        if (quit && busy.empty())
             return;
-        automation.scheduler().set_time(clock());
-        // A program that runs long is busy, as on Windows 3.1: the desktop goes on showing the
-        // screen and runs it again, and the program carries on where it was.
+        if (busy.empty()) {
+            for (const HostEvent& event : pending)
+                deliver(event, input);
+            pending.clear();
+            automation.scheduler().set_time(clock());
+        }
         RunOutcome outcome = automation.run_until_idle();
-        if (!outcome.idle && outcome.hung_task != busy)
-            std::cerr << "w16: " << outcome.hung_task << " is busy\n";
-        busy = outcome.idle ? std::string() : outcome.hung_task;
+        if (!outcome.idle) {
+            if (outcome.hung_task != busy)
+                std::cerr << "w16: " << outcome.hung_task << " is busy\n";
+            busy = outcome.hung_task;
+            if (exposed && !frame.empty())
+                host.present(frame, screen.width(), screen.height());
+            continue;
+        }
+        busy.clear();
         if (exposed || shown_frame.differs(screen, display.colors())) {
             frame_of(screen, display.colors(), frame);
             host.present(frame, screen.width(), screen.height());

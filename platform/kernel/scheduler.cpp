@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <pthread.h>
+
 #include "kernel/session.h"
 #include "kernel/task.h"
 #include "kernel/verify.h"
@@ -37,8 +39,13 @@ Task& Scheduler::create_task(std::string name, std::function<int()> body) {
     task.m_sequence = m_next_sequence++;
     uint16_t handle = m_session.handles().add(std::move(made));
     VERIFY(handle != 0);
-    m_tasks.push_back(&task);
+    {
+        std::unique_lock lock(m_mutex);
+        m_tasks.push_back(&task);
+    }
     task.m_thread = std::thread([this, &task] { task_main(task); });
+    task.m_has_cpu_clock =
+        pthread_getcpuclockid(task.m_thread.native_handle(), &task.m_cpu_clock) == 0;
     return task;
 }
 
@@ -90,14 +97,44 @@ Task* Scheduler::choose_next(const Task* after, Task* prefer) const {
 
 void Scheduler::hand_baton(std::unique_lock<std::mutex>&, Task* to) {
     m_holder = to;
-    if (to)
+    ++m_handoffs;
+    if (to) {
         to->m_state = TaskState::Running;
-    m_last_handoff = std::chrono::steady_clock::now();
-    m_cv.notify_all();
+        to->m_turn.notify_one();
+    } else {
+        m_automation_turn.notify_one();
+    }
 }
 
 void Scheduler::wait_for_baton(std::unique_lock<std::mutex>& lock, Task& self) {
-    m_cv.wait(lock, [&] { return m_holder == &self; });
+    self.m_turn.wait(lock, [&] { return m_holder == &self; });
+}
+
+// The watchdog measures from the first look after a handoff, so it misses at most one interval
+// of the holder's time, and needs nothing of the handoff itself.
+bool Scheduler::past_watchdog(Task& holder) {
+    timespec used{};
+    if (!holder.m_has_cpu_clock || clock_gettime(holder.m_cpu_clock, &used) != 0)
+        return false;
+    auto time = std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+    if (m_measured_handoff != m_handoffs) {
+        m_measured_handoff = m_handoffs;
+        m_measured_since = time;
+        return false;
+    }
+    return time - m_measured_since > m_watchdog;
+}
+
+bool Scheduler::wait_for_automation(std::unique_lock<std::mutex>& lock, std::string& hung) {
+    while (m_holder != nullptr) {
+        if (m_automation_turn.wait_for(lock, std::chrono::milliseconds(50)) ==
+                std::cv_status::timeout &&
+            m_holder != nullptr && past_watchdog(*m_holder)) {
+            hung = m_holder->name();
+            return false;
+        }
+    }
+    return true;
 }
 
 void Scheduler::task_main(Task& task) {
@@ -193,29 +230,33 @@ void Scheduler::exit_current_task(int exit_code) {
 
 RunOutcome Scheduler::run_until_idle() {
     VERIFY(Task::current() == nullptr);
-    if (m_hung)
-        return {false, "(hung)"};
-    reap_finished();
     std::unique_lock lock(m_mutex);
-    Task* next = choose_next(nullptr, nullptr);
-    if (!next)
-        return {};
-    m_automation_waiting = true;
-    hand_baton(lock, next);
-    while (m_holder != nullptr) {
-        if (m_cv.wait_for(lock, std::chrono::milliseconds(50)) == std::cv_status::timeout &&
-            m_holder != nullptr && std::chrono::steady_clock::now() - m_last_handoff > m_watchdog) {
-            m_hung = true;
-            std::string name = m_holder->name();
-            std::fprintf(stderr, "w16: the task %s ran for %lld ms without waiting\n", name.c_str(),
-                         static_cast<long long>(m_watchdog.count()));
-            return {false, name};
-        }
+    if (!m_hung) {
+        lock.unlock();
+        reap_finished();
+        lock.lock();
+        Task* next = choose_next(nullptr, nullptr);
+        if (!next)
+            return {};
+        hand_baton(lock, next);
     }
-    m_automation_waiting = false;
+    std::string hung;
+    if (!wait_for_automation(lock, hung)) {
+        if (!m_hung)
+            std::fprintf(stderr, "w16: the task %s ran for %lld ms without waiting\n", hung.c_str(),
+                         static_cast<long long>(m_watchdog.count()));
+        m_hung = true;
+        return {false, hung};
+    }
+    m_hung = false;
     lock.unlock();
     reap_finished();
     return {};
+}
+
+std::string Scheduler::busy_task() const {
+    std::unique_lock lock(m_mutex);
+    return m_hung && m_holder ? m_holder->name() : std::string();
 }
 
 std::optional<uint32_t> Scheduler::next_due_time(uint32_t after) const {
@@ -268,13 +309,6 @@ std::vector<Task*> Scheduler::tasks() const {
     return m_tasks;
 }
 
-Task* Scheduler::find_task(const std::string& name) const {
-    for (Task* task : m_tasks)
-        if (task->name() == name)
-            return task;
-    return nullptr;
-}
-
 void Scheduler::reap_finished() {
     std::vector<std::unique_ptr<Task>> zombies;
     {
@@ -291,22 +325,13 @@ void Scheduler::shutdown() {
         return;
     m_shutting_down = true;
     if (m_hung) {
-        // A task that never waits cannot be unwound: give it a moment to finish on its own, and
-        // otherwise leave its thread behind rather than hang.
+        // The task the watchdog named uses the session's memory: it is told to end at its next
+        // wait point and waited for, however long that takes.
         std::unique_lock lock(m_mutex);
-        if (m_cv.wait_for(lock, std::chrono::seconds(2), [&] { return m_holder == nullptr; })) {
-            m_hung = false;
-            lock.unlock();
-            m_shutting_down = false;
-            shutdown();
-            return;
-        }
         for (Task* task : m_tasks)
-            task->m_thread.detach();
-        for (auto& task : m_zombies)
-            if (task->m_thread.joinable())
-                task->m_thread.join();
-        return;
+            task->m_kill = true;
+        m_automation_turn.wait(lock, [&] { return m_holder == nullptr; });
+        m_hung = false;
     }
     reap_finished();
     while (!m_tasks.empty()) {
@@ -316,7 +341,7 @@ void Scheduler::shutdown() {
         Task* first = choose_next(nullptr, nullptr);
         VERIFY(first);
         hand_baton(lock, first);
-        m_cv.wait(lock, [&] { return m_holder == nullptr; });
+        m_automation_turn.wait(lock, [&] { return m_holder == nullptr; });
         lock.unlock();
         reap_finished();
     }

@@ -26,8 +26,12 @@ namespace w16 {
 class Session;
 class Task;
 
+// What a run of the tasks came to. When a task has held the baton past the watchdog's limit of
+// its own processor time, the run returns with its name while the task still runs: the caller
+// decides whether it is busy (run again later, which waits for it once more) or hung (leave the
+// process, or end the session, which waits for the task to reach a wait point).
 struct RunOutcome {
-    bool idle = true;      // false: a task ran too long without waiting (the watchdog)
+    bool idle = true;      // false: the watchdog named a task that has not waited since
     std::string hung_task; // the name of that task
 };
 
@@ -57,8 +61,10 @@ public:
 
     // --- Called by the automation (VERIFY otherwise) ---
 
-    // Runs tasks until none can run. Stops early, with the task's name, if one task holds the
-    // baton for more than the watchdog's limit of host time without waiting.
+    // Runs tasks until none can run. Stops early, with the task's name, if one task uses more
+    // than the watchdog's limit of processor time without waiting: its thread's own time, which
+    // a loaded machine does not inflate. Called again while that task still runs, it waits for
+    // it again, and the run goes on once the task waits.
     RunOutcome run_until_idle();
     // Moves the clock forward by `ms`, stopping at every due time in between (timers, deadlines,
     // other due sources) to run until idle there.
@@ -77,11 +83,16 @@ public:
 
     // Every task that has not finished, in order of creation.
     std::vector<Task*> tasks() const;
-    Task* find_task(const std::string& name) const;
 
     void set_watchdog_limit(std::chrono::milliseconds limit) { m_watchdog = limit; }
 
-    // Ends every task (they unwind from their waits); the session calls it before it goes.
+    // The task the watchdog named, while it still holds the baton: the session cannot be ended
+    // without waiting for it to reach a wait point. Empty otherwise.
+    std::string busy_task() const;
+
+    // Ends every task (they unwind from their waits); the session calls it before it goes. A task
+    // the watchdog named is waited for, however long it runs, since its thread uses the session:
+    // a caller that cannot wait leaves the process without ending the session.
     void shutdown();
 
 private:
@@ -89,6 +100,8 @@ private:
     Task* choose_next(const Task* after, Task* prefer) const;
     void hand_baton(std::unique_lock<std::mutex>& lock, Task* to);
     void wait_for_baton(std::unique_lock<std::mutex>& lock, Task& self);
+    bool wait_for_automation(std::unique_lock<std::mutex>& lock, std::string& hung);
+    bool past_watchdog(Task& holder);
     void task_main(Task& task);
     void reap_finished();
     std::optional<uint32_t> next_due_time(uint32_t after) const;
@@ -96,10 +109,14 @@ private:
 
     Session& m_session;
     mutable std::mutex m_mutex;
-    std::condition_variable m_cv;
+    // Only the thread that gets the baton is woken: each task waits on its own condition, the
+    // automation on this one.
+    std::condition_variable m_automation_turn;
     Task* m_holder = nullptr; // null: the automation holds the baton
-    bool m_automation_waiting = false;
-    std::chrono::steady_clock::time_point m_last_handoff;
+    uint64_t m_handoffs = 0;  // counts every change of holder
+    // The holder and handoff the watchdog last measured, with the holder's processor time then.
+    uint64_t m_measured_handoff = ~uint64_t{0};
+    std::chrono::nanoseconds m_measured_since{0};
     std::chrono::milliseconds m_watchdog{10000};
     uint32_t m_now = 0;
     uint32_t m_next_sequence = 1;
@@ -108,7 +125,7 @@ private:
     std::vector<std::function<std::optional<uint32_t>(uint32_t)>> m_due_sources;
     std::vector<std::function<void(Task&)>> m_exit_hooks;
     bool m_shutting_down = false;
-    bool m_hung = false;
+    bool m_hung = false; // the watchdog named the holder, which has not waited since
 };
 
 } // namespace w16

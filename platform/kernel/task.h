@@ -3,7 +3,9 @@
 // a task gives way only at the scheduler's wait points (see Scheduler).
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <thread>
@@ -58,6 +60,9 @@ private:
     bool m_kill = false;
     int m_exit_code = 0;
     std::thread m_thread;
+    std::condition_variable m_turn; // signalled when the task is given the baton
+    clockid_t m_cpu_clock{};        // the processor time of the task's thread
+    bool m_has_cpu_clock = false;
     ComponentSet<Task> m_data;
 };
 

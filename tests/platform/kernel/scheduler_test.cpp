@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kernel/scheduler.h"
@@ -141,6 +145,18 @@ TEST(Scheduler, EndingTheSessionUnwindsBlockedTasks) {
     EXPECT_TRUE(unwound);
 }
 
+// Spends about `ms` of the calling thread's own processor time.
+void spin_for_cpu(std::chrono::milliseconds ms) {
+    auto used = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    auto until = used() + ms;
+    while (used() < until) {
+    }
+}
+
 TEST(Scheduler, WatchdogNamesATaskThatNeverWaits) {
     Session session("/nonexistent");
     session.scheduler().set_watchdog_limit(std::chrono::milliseconds(200));
@@ -153,7 +169,83 @@ TEST(Scheduler, WatchdogNamesATaskThatNeverWaits) {
     RunOutcome outcome = session.scheduler().run_until_idle();
     EXPECT_FALSE(outcome.idle);
     EXPECT_EQ(outcome.hung_task, "spinner");
+    EXPECT_EQ(session.scheduler().busy_task(), "spinner");
     stop = true;
+}
+
+// Time the task's thread spends off the processor, as on a machine busy with other work, is not
+// time the task ran.
+TEST(Scheduler, WatchdogCountsOnlyTheTasksOwnProcessorTime) {
+    Session session("/nonexistent");
+    session.scheduler().set_watchdog_limit(std::chrono::milliseconds(150));
+    session.scheduler().create_task("sleeper", [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return 0;
+    });
+    EXPECT_TRUE(session.scheduler().run_until_idle().idle);
+    EXPECT_TRUE(session.scheduler().tasks().empty());
+}
+
+// A task that runs long is busy: the run can be taken up again, and once the task waits the
+// session goes on as if nothing had happened.
+TEST(Scheduler, ABusyTaskIsWaitedForAgainAndTheSessionGoesOn) {
+    Session session("/nonexistent");
+    Scheduler& scheduler = session.scheduler();
+    scheduler.set_watchdog_limit(std::chrono::milliseconds(100));
+    bool go_on = false;
+    std::vector<std::string> trace;
+    scheduler.create_task("worker", [&] {
+        spin_for_cpu(std::chrono::milliseconds(400));
+        trace.push_back("worked");
+        scheduler.block([&] { return go_on; });
+        trace.push_back("woken");
+        return 0;
+    });
+    RunOutcome first = scheduler.run_until_idle();
+    ASSERT_FALSE(first.idle);
+    EXPECT_EQ(first.hung_task, "worker");
+    int runs = 1;
+    while (!scheduler.run_until_idle().idle)
+        ++runs;
+    EXPECT_GT(runs, 1) << "each run waits one watchdog interval at most once the task is named";
+    EXPECT_EQ(scheduler.busy_task(), "");
+    EXPECT_EQ(trace, std::vector<std::string>{"worked"});
+    go_on = true;
+    scheduler.create_task("other", [&] {
+        trace.push_back("other");
+        return 0;
+    });
+    EXPECT_TRUE(scheduler.run_until_idle().idle);
+    EXPECT_EQ(trace, (std::vector<std::string>{"worked", "woken", "other"}));
+}
+
+// Ending the session while the named task still runs waits for it: it is unwound at its next
+// wait point, and nothing it uses is freed under it.
+TEST(Scheduler, EndingTheSessionWaitsForABusyTaskAndUnwindsItAtItsWait) {
+    bool unwound = false;
+    bool went_on = false;
+    {
+        Session session("/nonexistent");
+        Scheduler& scheduler = session.scheduler();
+        scheduler.set_watchdog_limit(std::chrono::milliseconds(100));
+        scheduler.create_task("printer", [&] {
+            struct Guard {
+                bool& flag;
+                ~Guard() { flag = true; }
+            } guard{unwound};
+            spin_for_cpu(std::chrono::milliseconds(500));
+            // Still inside the session: its state is there to use.
+            EXPECT_EQ(Session::current(), &session);
+            EXPECT_EQ(scheduler.tasks().size(), 1u);
+            scheduler.block([] { return true; });
+            scheduler.block([] { return false; });
+            went_on = true;
+            return 0;
+        });
+        EXPECT_FALSE(scheduler.run_until_idle().idle);
+    }
+    EXPECT_TRUE(unwound);
+    EXPECT_FALSE(went_on);
 }
 
 struct Thing : HandleObject {
