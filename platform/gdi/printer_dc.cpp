@@ -269,13 +269,9 @@ void PrinterDc::cancel() {
 
 short PrinterDc::finish_page() {
     join_text_layer();
-    spooler::PrintedPage page;
-    page.surface = std::move(m_page);
-    page.dpi_x = m_geometry.xDpi;
-    page.dpi_y = m_geometry.yDpi;
-    m_job->pages.push_back(std::move(page));
+    short added = spooler().add_page(*m_job, m_page, m_geometry.xDpi, m_geometry.yDpi);
     new_page();
-    return 1;
+    return added;
 }
 
 short PrinterDc::set_abort_proc(ABORTPROCPTR proc) {

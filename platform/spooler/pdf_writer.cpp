@@ -5,13 +5,28 @@
 #include <memory>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "gdi/surface.h"
+#include "kernel/host_file.h"
 
 namespace w16::spooler {
 
 namespace {
+
+constexpr uint8_t kRunEnd = 128; // the run-length stream's end of data
+
+size_t mono_row_bytes(int width) {
+    return (static_cast<size_t>(width) + 7) / 8;
+}
+
+size_t image_bytes(const PdfImage& image) {
+    size_t rows = static_cast<size_t>(image.height);
+    return image.mono ? mono_row_bytes(image.width) * rows
+                      : static_cast<size_t>(image.width) * 3 * rows;
+}
 
 // One page's pixels as PDF image rows: 1 bit per pixel packed to bytes (the surface pads rows to
 // words), or RGB bytes (the surface keeps blue first).
@@ -20,7 +35,7 @@ std::vector<uint8_t> image_rows(const gdi::Surface& surface) {
     int w = surface.width();
     int h = surface.height();
     if (surface.format() == gdi::PixelFormat::Mono1) {
-        size_t row_bytes = (static_cast<size_t>(w) + 7) / 8;
+        size_t row_bytes = mono_row_bytes(w);
         out.resize(row_bytes * static_cast<size_t>(h));
         for (int y = 0; y < h; ++y)
             std::memcpy(out.data() + row_bytes * static_cast<size_t>(y), surface.row(y), row_bytes);
@@ -39,6 +54,64 @@ std::vector<uint8_t> image_rows(const gdi::Surface& surface) {
     return out;
 }
 
+// The run-length coding the PDF RunLengthDecode filter reads: a length byte 0-127 copies that
+// many plus one bytes, 129-255 repeats the next byte 257 minus it times, 128 ends the data.
+std::vector<uint8_t> run_length(const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> out;
+    out.reserve(data.size() / 8 + 16);
+    const uint8_t* p = data.data();
+    size_t n = data.size();
+    size_t i = 0;
+    while (i < n) {
+        size_t run = 1;
+        while (i + run < n && run < 128 && p[i + run] == p[i])
+            ++run;
+        if (run >= 2) {
+            out.push_back(static_cast<uint8_t>(257 - run));
+            out.push_back(p[i]);
+            i += run;
+            continue;
+        }
+        // A literal goes on until a run of three starts, where a run costs less.
+        size_t start = i;
+        size_t length = 0;
+        while (i < n && length < 128) {
+            if (i + 2 < n && p[i] == p[i + 1] && p[i] == p[i + 2])
+                break;
+            ++i;
+            ++length;
+        }
+        out.push_back(static_cast<uint8_t>(length - 1));
+        out.insert(out.end(), p + start, p + start + length);
+    }
+    out.push_back(kRunEnd);
+    return out;
+}
+
+bool expand_run_length(std::span<const uint8_t> in, uint8_t* out, size_t size) {
+    size_t i = 0, o = 0;
+    while (i < in.size()) {
+        uint8_t length = in[i++];
+        if (length == kRunEnd)
+            break;
+        if (length < 128) {
+            size_t count = static_cast<size_t>(length) + 1;
+            if (i + count > in.size() || o + count > size)
+                return false;
+            std::memcpy(out + o, in.data() + i, count);
+            i += count;
+            o += count;
+        } else {
+            size_t count = 257 - static_cast<size_t>(length);
+            if (i >= in.size() || o + count > size)
+                return false;
+            std::memset(out + o, in[i++], count);
+            o += count;
+        }
+    }
+    return o == size;
+}
+
 Result<std::vector<uint8_t>> deflate(const std::vector<uint8_t>& data, int level) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     std::vector<uint8_t> out(size);
@@ -48,15 +121,39 @@ Result<std::vector<uint8_t>> deflate(const std::vector<uint8_t>& data, int level
     return out;
 }
 
-class PdfFile {
+// Inflates exactly `size` bytes; false when the stream gives more, fewer or is broken.
+bool inflate_exactly(std::span<const uint8_t> in, std::vector<uint8_t>& out, size_t size) {
+    out.resize(size);
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(size);
+    int status = inflate(&z, Z_FINISH);
+    bool whole = status == Z_STREAM_END && z.total_out == size;
+    inflateEnd(&z);
+    return whole;
+}
+
+const char* filter_of(const PdfImage& image) {
+    return image.mono ? "[/FlateDecode /RunLengthDecode]" : "/FlateDecode";
+}
+
+// The file's bytes go to a host file or to memory; offsets are counted the same either way.
+class PdfSink {
 public:
-    PdfFile(FILE* file, const PdfOptions& options) : m_file(file), m_options(options) {}
+    PdfSink(FILE* file, std::string* memory, const PdfOptions& options)
+        : m_file(file), m_memory(memory), m_options(options) {}
 
     bool write(const void* data, size_t size) {
         if (!m_ok)
             return false;
         if (m_options.may_write && !m_options.may_write(m_options.may_write_context, size))
             m_ok = false;
+        else if (m_memory)
+            m_memory->append(static_cast<const char*>(data), size);
         else if (std::fwrite(data, 1, size, m_file) != size)
             m_ok = false;
         m_offset += size;
@@ -85,10 +182,12 @@ public:
               std::to_string(xref) + "\n%%EOF\n");
     }
 
+    size_t offset() const { return m_offset; }
     bool ok() const { return m_ok; }
 
 private:
     FILE* m_file;
+    std::string* m_memory;
     const PdfOptions& m_options;
     size_t m_offset = 0;
     std::vector<size_t> m_offsets;
@@ -103,7 +202,135 @@ std::string points(int pixels, int dpi) {
     return text;
 }
 
+Result<PdfStreamOffsets> write_document(PdfSink& pdf, const std::vector<const PdfImage*>& pages,
+                                        const PdfOptions& options) {
+    for (const PdfImage* page : pages)
+        if (!page || page->width <= 0 || page->height <= 0 || page->stream.empty())
+            return Error{ErrorCode::InvalidArgument, "a page has no image"};
+
+    pdf.write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    // Objects: 1 catalog, 2 page tree, 3 info, then per page: page, content, image.
+    size_t page_count = pages.size();
+    std::string kids;
+    for (size_t i = 0; i < page_count; ++i)
+        kids += std::to_string(4 + 3 * i) + " 0 R ";
+
+    pdf.begin_object(1);
+    pdf.write("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+    pdf.begin_object(2);
+    pdf.write("<< /Type /Pages /Count " + std::to_string(page_count) + " /Kids [ " + kids +
+              "] >>\nendobj\n");
+    pdf.begin_object(3);
+    pdf.write("<< /Title " + pdf_literal(options.title) + " /Producer (w16 spooler) >>\nendobj\n");
+
+    PdfStreamOffsets offsets;
+    for (size_t i = 0; i < page_count && pdf.ok(); ++i) {
+        const PdfImage& page = *pages[i];
+        size_t page_object = 4 + 3 * i;
+        std::string width = points(page.width, page.dpi_x);
+        std::string height = points(page.height, page.dpi_y);
+
+        pdf.begin_object(page_object);
+        pdf.write("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + width + " " + height +
+                  "] /Resources << /XObject << /Im0 " + std::to_string(page_object + 2) +
+                  " 0 R >> >> /Contents " + std::to_string(page_object + 1) + " 0 R >>\nendobj\n");
+
+        std::string content = "q " + width + " 0 0 " + height + " 0 0 cm /Im0 Do Q\n";
+        pdf.begin_object(page_object + 1);
+        pdf.write("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                  "endstream\nendobj\n");
+
+        pdf.begin_object(page_object + 2);
+        pdf.write("<< /Type /XObject /Subtype /Image /Width " + std::to_string(page.width) +
+                  " /Height " + std::to_string(page.height) +
+                  (page.mono ? " /ColorSpace /DeviceGray /BitsPerComponent 1"
+                             : " /ColorSpace /DeviceRGB /BitsPerComponent 8") +
+                  " /Filter " + filter_of(page) + " /Length " + std::to_string(page.stream.size()) +
+                  " >>\nstream\n");
+        offsets.push_back(pdf.offset());
+        pdf.write(page.stream.data(), page.stream.size());
+        pdf.write("\nendstream\nendobj\n");
+    }
+    pdf.finish(1, 3);
+    if (!pdf.ok())
+        return Error{ErrorCode::DiskFull, "the spool file could not be written"};
+    return offsets;
+}
+
 } // namespace
+
+Result<PdfImage> compress_page(const gdi::Surface& page, int dpi_x, int dpi_y, int level) {
+    bool mono = page.format() == gdi::PixelFormat::Mono1;
+    if (!mono && page.format() != gdi::PixelFormat::Rgb24)
+        return Error{ErrorCode::Unsupported, "pages are monochrome or 24-bit"};
+    if (page.empty())
+        return Error{ErrorCode::InvalidArgument, "a page has no pixels"};
+    PdfImage image;
+    image.width = page.width();
+    image.height = page.height();
+    image.mono = mono;
+    image.dpi_x = dpi_x;
+    image.dpi_y = dpi_y;
+    std::vector<uint8_t> rows = image_rows(page);
+    Result<std::vector<uint8_t>> packed = deflate(mono ? run_length(rows) : rows, level);
+    if (!packed)
+        return packed.error();
+    image.stream = std::move(packed.value());
+    return image;
+}
+
+Result<gdi::Surface> expand_page(const PdfImage& image, std::span<const uint8_t> stream) {
+    if (image.width <= 0 || image.height <= 0)
+        return Error{ErrorCode::BadFormat, "the page has no size"};
+    size_t size = image_bytes(image);
+    std::vector<uint8_t> rows;
+    if (image.mono) {
+        // Runs of white take two bytes each, so the coded rows are rarely bigger than the rows;
+        // the bound only keeps a broken stream from growing without limit.
+        std::vector<uint8_t> coded;
+        z_stream z{};
+        if (inflateInit(&z) != Z_OK)
+            return Error{ErrorCode::OutOfMemory, "the page could not be expanded"};
+        z.next_in = const_cast<Bytef*>(stream.data());
+        z.avail_in = static_cast<uInt>(stream.size());
+        size_t limit = size + size / 64 + 64;
+        int status = Z_OK;
+        while (status == Z_OK && coded.size() < limit) {
+            size_t at = coded.size();
+            coded.resize(std::min(limit, at + 65536));
+            z.next_out = coded.data() + at;
+            z.avail_out = static_cast<uInt>(coded.size() - at);
+            status = inflate(&z, Z_NO_FLUSH);
+            coded.resize(coded.size() - z.avail_out);
+        }
+        inflateEnd(&z);
+        rows.resize(size);
+        if (status != Z_STREAM_END || !expand_run_length(coded, rows.data(), size))
+            return Error{ErrorCode::BadFormat, "the page's stream is broken"};
+    } else if (!inflate_exactly(stream, rows, size)) {
+        return Error{ErrorCode::BadFormat, "the page's stream is broken"};
+    }
+
+    gdi::Surface surface(image.width, image.height,
+                         image.mono ? gdi::PixelFormat::Mono1 : gdi::PixelFormat::Rgb24);
+    if (image.mono) {
+        size_t row_bytes = mono_row_bytes(image.width);
+        for (int y = 0; y < image.height; ++y)
+            std::memcpy(surface.row(y), rows.data() + row_bytes * static_cast<size_t>(y),
+                        row_bytes);
+        return surface;
+    }
+    const uint8_t* src = rows.data();
+    for (int y = 0; y < image.height; ++y) {
+        uint8_t* dst = surface.row(y);
+        for (int x = 0; x < image.width; ++x, src += 3, dst += 3) {
+            dst[0] = src[2];
+            dst[1] = src[1];
+            dst[2] = src[0];
+        }
+    }
+    return surface;
+}
 
 std::string pdf_literal(const std::string& cp1252) {
     std::string out = "(";
@@ -123,94 +350,52 @@ std::string pdf_literal(const std::string& cp1252) {
     return out;
 }
 
-Result<void> write_pdf(const std::filesystem::path& path, const std::vector<PdfPage>& pages,
-                       const PdfOptions& options) {
+Result<PdfStreamOffsets> pdf_bytes(const std::vector<const PdfImage*>& pages,
+                                   const PdfOptions& options, std::string& out) {
+    out.clear();
+    PdfSink sink(nullptr, &out, options);
+    Result<PdfStreamOffsets> written = write_document(sink, pages, options);
+    if (!written)
+        out.clear();
+    return written;
+}
+
+Result<PdfStreamOffsets> write_pdf(const std::filesystem::path& path,
+                                   const std::vector<const PdfImage*>& pages,
+                                   const PdfOptions& options) {
     std::filesystem::path aside = path;
     aside += ".part";
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(aside.c_str(), "wb"), &std::fclose);
-    if (!file)
-        return Error{ErrorCode::IoError, "the spool file could not be created"};
+    int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return Error{errno == ENOSPC || errno == EDQUOT ? ErrorCode::DiskFull : ErrorCode::IoError,
+                     "the spool file could not be created"};
+    std::unique_ptr<FILE, int (*)(FILE*)> file(::fdopen(fd, "wb"), &std::fclose);
+    if (!file) {
+        ::close(fd);
+        ::unlink(aside.c_str());
+        return Error{ErrorCode::OutOfMemory, "the spool file could not be created"};
+    }
 
     // Every way out before the rename takes the partial file away again.
-    std::error_code ignored_error;
-    PdfFile pdf(file.get(), options);
-    pdf.write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
-
-    // Objects: 1 catalog, 2 page tree, 3 info, then per page: page, content, image.
-    size_t page_count = pages.size();
-    std::string kids;
-    for (size_t i = 0; i < page_count; ++i)
-        kids += std::to_string(4 + 3 * i) + " 0 R ";
-
-    pdf.begin_object(1);
-    pdf.write("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
-    pdf.begin_object(2);
-    pdf.write("<< /Type /Pages /Count " + std::to_string(page_count) + " /Kids [ " + kids +
-              "] >>\nendobj\n");
-    pdf.begin_object(3);
-    pdf.write("<< /Title " + pdf_literal(options.title) + " /Producer (w16 spooler) >>\nendobj\n");
-
-    for (size_t i = 0; i < page_count && pdf.ok(); ++i) {
-        const PdfPage& page = pages[i];
-        if (!page.surface) {
-            file.reset();
-            std::filesystem::remove(aside, ignored_error);
-            return Error{ErrorCode::InvalidArgument, "a page has no surface"};
-        }
-        const gdi::Surface& surface = *page.surface;
-        bool mono = surface.format() == gdi::PixelFormat::Mono1;
-        if (!mono && surface.format() != gdi::PixelFormat::Rgb24) {
-            file.reset();
-            std::filesystem::remove(aside, ignored_error);
-            return Error{ErrorCode::Unsupported, "pages are monochrome or 24-bit"};
-        }
-        size_t page_object = 4 + 3 * i;
-        std::string width = points(surface.width(), page.dpi_x);
-        std::string height = points(surface.height(), page.dpi_y);
-
-        pdf.begin_object(page_object);
-        pdf.write("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + width + " " + height +
-                  "] /Resources << /XObject << /Im0 " + std::to_string(page_object + 2) +
-                  " 0 R >> >> /Contents " + std::to_string(page_object + 1) + " 0 R >>\nendobj\n");
-
-        std::string content = "q " + width + " 0 0 " + height + " 0 0 cm /Im0 Do Q\n";
-        pdf.begin_object(page_object + 1);
-        pdf.write("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                  "endstream\nendobj\n");
-
-        Result<std::vector<uint8_t>> packed =
-            deflate(image_rows(surface), options.compression_level);
-        if (!packed) {
-            file.reset();
-            std::filesystem::remove(aside, ignored_error);
-            return packed.error();
-        }
-        pdf.begin_object(page_object + 2);
-        pdf.write("<< /Type /XObject /Subtype /Image /Width " + std::to_string(surface.width()) +
-                  " /Height " + std::to_string(surface.height()) +
-                  (mono ? " /ColorSpace /DeviceGray /BitsPerComponent 1"
-                        : " /ColorSpace /DeviceRGB /BitsPerComponent 8") +
-                  " /Filter /FlateDecode /Length " + std::to_string(packed->size()) +
-                  " >>\nstream\n");
-        pdf.write(packed->data(), packed->size());
-        pdf.write("\nendstream\nendobj\n");
-    }
-    pdf.finish(1, 3);
-
-    bool flushed = std::fflush(file.get()) == 0;
-    file.reset();
-    std::error_code ignored;
-    if (!pdf.ok() || !flushed) {
-        std::filesystem::remove(aside, ignored);
+    PdfSink sink(file.get(), nullptr, options);
+    Result<PdfStreamOffsets> written = write_document(sink, pages, options);
+    bool flushed = written && std::fflush(file.get()) == 0 && host_file::sync(fd);
+    bool closed = std::fclose(file.release()) == 0;
+    if (!written || !flushed || !closed) {
+        ::unlink(aside.c_str());
+        if (!written)
+            return written.error();
         return Error{ErrorCode::DiskFull, "the spool file could not be written"};
     }
-    std::error_code renamed;
-    std::filesystem::rename(aside, path, renamed);
-    if (renamed) {
-        std::filesystem::remove(aside, ignored);
+    host_file::Replace replace =
+        options.keep_existing ? host_file::Replace::Never : host_file::Replace::Existing;
+    if (int error = host_file::put_in_place(aside, path, replace); error != 0) {
+        ::unlink(aside.c_str());
+        if (error == EEXIST)
+            return Error{ErrorCode::AlreadyExists, "a spool file of that name is there"};
         return Error{ErrorCode::IoError, "the spool file could not be put in place"};
     }
-    return {};
+    return written;
 }
 
 } // namespace w16::spooler

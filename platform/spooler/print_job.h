@@ -1,13 +1,16 @@
 // One print job as the spooler keeps it for the automation: who printed what where, with which
-// settings, every page at the device's full resolution, every escape and document call in order
-// with its result, and how the job ended.
+// settings, every page, every escape and document call in order with its result, and how the
+// job ended.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "gdi/surface.h"
+#include "kernel/result.h"
+#include "spooler/pdf_writer.h"
 #include "w16/api_print.h"
 
 namespace w16::spooler {
@@ -34,10 +37,22 @@ struct PrintCall {
     short result = 0;
 };
 
+// A page of a job: compressed when it ended, as the PDF holds it. Once the job's file is written
+// the stream is let go and the page is read back from the file when someone asks for it, so a
+// session holds a few bytes for each page it printed, however many it prints.
 struct PrintedPage {
-    gdi::Surface surface; // Mono1 or Rgb24, HORZRES x VERTRES
-    int dpi_x = 0;
-    int dpi_y = 0;
+    PdfImage image;
+    std::filesystem::path file; // the host file holding the stream, once written
+    uint64_t offset = 0;        // where the stream starts in it
+    size_t stream_size = 0;
+
+    int dpi_x() const { return image.dpi_x; }
+    int dpi_y() const { return image.dpi_y; }
+    // The page's pixels (Mono1 or Rgb24, HORZRES x VERTRES), from the kept stream or the file;
+    // an error when the file is gone or was changed.
+    Result<gdi::Surface> read() const;
+    // The same, empty when it cannot be read: for the checks of tests and benchmarks.
+    gdi::Surface surface() const;
 };
 
 class PrintJob {

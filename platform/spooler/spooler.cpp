@@ -1,11 +1,14 @@
 #include "spooler/spooler.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "gdi/png_image.h"
 #include "kernel/ansi_text.h"
+#include "kernel/drive_map.h"
 #include "kernel/file_system.h"
 #include "kernel/profile.h"
 #include "kernel/session.h"
@@ -20,6 +23,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr short kNotReported = 0x4000;
+// Fast compression: a page is compressed while the program waits for EndPage.
+constexpr int kCompressionLevel = 1;
 constexpr const char* kPortsSection = "ports";
 
 // A code the platform has shown to the user comes back with SP_NOTREPORTED cleared.
@@ -186,16 +191,87 @@ short Spooler::spool_page(PrintJob& job) {
     return 1;
 }
 
-Result<void> Spooler::write_pdf_for(const PrintJob& job, const fs::path& host_path) const {
-    std::vector<PdfPage> pages;
+short Spooler::add_page(PrintJob& job, const gdi::Surface& page, int dpi_x, int dpi_y) {
+    Result<PdfImage> image = compress_page(page, dpi_x, dpi_y, kCompressionLevel);
+    if (!image) {
+        job.state = JobState::Failed;
+        job.status = SP_OUTOFMEMORY;
+        return job.status;
+    }
+    PrintedPage printed;
+    printed.image = std::move(image.value());
+    printed.stream_size = printed.image.stream.size();
+    job.pages.push_back(std::move(printed));
+    return 1;
+}
+
+size_t Spooler::held_page_bytes() const {
+    size_t bytes = 0;
+    for (const auto& job : m_jobs)
+        for (const PrintedPage& page : job->pages)
+            bytes += page.image.stream.capacity();
+    return bytes;
+}
+
+std::vector<const PdfImage*> Spooler::pdf_pages(const PrintJob& job) const {
+    std::vector<const PdfImage*> pages;
     int copies = job.settings.dmCopies > 1 ? job.settings.dmCopies : 1;
     for (int copy = 0; copy < copies; ++copy)
         for (const PrintedPage& page : job.pages)
-            pages.push_back(PdfPage{&page.surface, page.dpi_x, page.dpi_y});
-    PdfOptions options;
-    options.title = job.document;
-    options.compression_level = m_compression;
-    return write_pdf(host_path, pages, options);
+            pages.push_back(&page.image);
+    return pages;
+}
+
+std::string Spooler::spool_file_name(int number, const PrintJob& job) {
+    constexpr size_t kMaxDocumentName = 40;
+    std::string document;
+    for (char c : job.document) {
+        auto u = static_cast<unsigned char>(c);
+        bool kept = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
+                    c == '-' || c == '_';
+        char put = kept ? c : '_';
+        // Runs of spaces and signs become one '_', and none leads or ends the name.
+        if (put == '_' && (document.empty() || document.back() == '_'))
+            continue;
+        if (document.size() == kMaxDocumentName)
+            break;
+        document += put;
+    }
+    while (!document.empty() && document.back() == '_')
+        document.pop_back();
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%04d-", number);
+    std::string port = job.port.substr(0, job.port.size() - 1);
+    return prefix + port + (document.empty() ? "" : "-" + document) + ".pdf";
+}
+
+// The number after the highest that begins a name in the spool folder, and after the last this
+// spooler gave, in case the folder is read before a rename shows.
+int Spooler::next_file_number() const {
+    int highest = m_last_file_number;
+    std::error_code error;
+    for (fs::directory_iterator it(spool_directory(), error), end; !error && it != end;
+         it.increment(error)) {
+        std::string name = it->path().filename().string();
+        size_t digits = 0;
+        while (digits < name.size() && digits < 9 &&
+               std::isdigit(static_cast<unsigned char>(name[digits])))
+            ++digits;
+        if (digits == 0 || digits >= name.size() || name[digits] != '-')
+            continue;
+        highest = std::max(highest, std::atoi(name.substr(0, digits).c_str()));
+    }
+    return highest + 1;
+}
+
+void Spooler::keep_pages_in(PrintJob& job, const fs::path& file, const PdfStreamOffsets& offsets) {
+    for (size_t i = 0; i < job.pages.size() && i < offsets.size(); ++i) {
+        PrintedPage& page = job.pages[i];
+        page.file = file;
+        page.offset = offsets[i];
+        page.stream_size = page.image.stream.size();
+        std::vector<uint8_t>().swap(page.image.stream);
+    }
 }
 
 short Spooler::deliver(PrintJob& job) {
@@ -205,26 +281,43 @@ short Spooler::deliver(PrintJob& job) {
         return report_disk_full(job);
     std::error_code error;
     fs::create_directories(spool_directory(), error);
-    char number[8];
-    std::snprintf(number, sizeof number, "%04d", job.number % 10000);
+    return is_device_port(job.port) ? deliver_to_port(job) : deliver_to_file(job);
+}
 
-    if (is_device_port(job.port)) {
-        std::string port = job.port.substr(0, job.port.size() - 1);
-        fs::path target = spool_directory() / (std::string(number) + "-" + port + ".pdf");
-        Result<void> written = write_pdf_for(job, target);
+short Spooler::deliver_to_port(PrintJob& job) {
+    PdfOptions options;
+    options.title = job.document;
+    options.keep_existing = true;
+    std::vector<const PdfImage*> pages = pdf_pages(job);
+    // Another process printing into the same folder may take a number first: the next is tried.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int number = next_file_number();
+        fs::path target = spool_directory() / spool_file_name(number, job);
+        Result<PdfStreamOffsets> written = write_pdf(target, pages, options);
+        if (!written && written.error().code == ErrorCode::AlreadyExists) {
+            m_last_file_number = number;
+            continue;
+        }
         if (!written) {
             job.state = JobState::Failed;
             job.status = written.error().code == ErrorCode::DiskFull ? report_disk_full(job)
                                                                      : short(SP_ERROR);
             return job.status;
         }
+        m_last_file_number = number;
+        keep_pages_in(job, target, written.value());
         job.output_file = target.string();
         job.state = JobState::Printed;
         return 1;
     }
+    job.state = JobState::Failed;
+    job.status = SP_ERROR;
+    return job.status;
+}
 
-    // A DOS file: the pages are made in the spool folder, then put into place on the drive in
-    // one replace, so the file appears whole or not at all.
+// A DOS file: the document is made in memory, then put into place on the drive in one replace,
+// so the file appears whole or not at all.
+short Spooler::deliver_to_file(PrintJob& job) {
     FileSystem& files = m_session.component<FileSystem>();
     DosResult<DosPath> path = files.resolve(job.output_file);
     if (!path) {
@@ -232,21 +325,17 @@ short Spooler::deliver(PrintJob& job) {
         job.status = SP_ERROR;
         return job.status;
     }
-    fs::path scratch = spool_directory() / (std::string(number) + "-FILE.tmp");
-    Result<void> written = write_pdf_for(job, scratch);
+    PdfOptions options;
+    options.title = job.document;
     std::string bytes;
-    if (written) {
-        std::ifstream in(scratch, std::ios::binary);
-        std::stringstream buffer;
-        buffer << in.rdbuf();
-        bytes = buffer.str();
-    }
-    fs::remove(scratch, error);
-    if (!written || !files.replace_file(*path, bytes)) {
+    Result<PdfStreamOffsets> made = pdf_bytes(pdf_pages(job), options, bytes);
+    if (!made || !files.replace_file(*path, bytes)) {
         job.state = JobState::Failed;
         job.status = SP_ERROR;
         return job.status;
     }
+    if (DosResult<HostLocation> where = files.drives().locate(*path))
+        keep_pages_in(job, where->path, made.value());
     job.output_file = path->text();
     job.state = JobState::Printed;
     return 1;
@@ -255,12 +344,33 @@ short Spooler::deliver(PrintJob& job) {
 Result<void> Spooler::save_page_png(const PrintJob& job, size_t page, const fs::path& path) const {
     if (page >= job.pages.size())
         return Error{ErrorCode::NotFound, "the job has no such page"};
+    Result<gdi::Surface> pixels = job.pages[page].read();
+    if (!pixels)
+        return pixels.error();
     static const gdi::Rgb kMono[2] = {{0, 0, 0}, {255, 255, 255}};
-    const gdi::Surface& surface = job.pages[page].surface;
     std::span<const gdi::Rgb> colors;
-    if (surface.format() == gdi::PixelFormat::Mono1)
+    if (pixels->format() == gdi::PixelFormat::Mono1)
         colors = kMono;
-    return gdi::write_png(surface, colors, path);
+    return gdi::write_png(pixels.value(), colors, path);
+}
+
+Result<gdi::Surface> PrintedPage::read() const {
+    if (!image.stream.empty())
+        return expand_page(image, image.stream);
+    if (file.empty())
+        return Error{ErrorCode::NotFound, "the page was not kept"};
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> stream(stream_size);
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(reinterpret_cast<char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
+    if (!in)
+        return Error{ErrorCode::NotFound, "the job's file is gone"};
+    return expand_page(image, stream);
+}
+
+gdi::Surface PrintedPage::surface() const {
+    Result<gdi::Surface> pixels = read();
+    return pixels ? std::move(pixels.value()) : gdi::Surface();
 }
 
 } // namespace w16::spooler

@@ -1,9 +1,13 @@
 // The session's spooler: every print job in the order it started, the ports' transfer times,
 // the faults the automation injects, and the output of a printed job. LPTn: and COMn: become a
-// PDF file in the session's spool folder named by job number and port ("0001-LPT1.pdf"); FILE:
-// goes into the DOS file that the Print To File dialog asks for; a DOS path named as the output
-// goes there. Output is written aside and renamed into place, so a job that is cancelled or
-// fails leaves no file.
+// PDF file in the session's spool folder named by a file number, the port and the document
+// ("0007-LPT1-Kestra_Screen.pdf"); the number goes on after the highest one in the folder, so no
+// job, of this run or an earlier one, ever replaces another's file. FILE: goes into the DOS file
+// that the Print To File dialog asks for; a DOS path named as the output goes there. Output is
+// written aside and renamed into place, so a job that is cancelled or fails leaves no file.
+//
+// Pages are compressed as they end; once a job's file is written its pages are read back from
+// the file when asked for, so memory stays flat however many jobs a session prints.
 //
 // Transfer times (milliseconds per page or band) live in the session's settings, session.ini,
 // section [ports]; they are 0 unless set.
@@ -34,6 +38,9 @@ public:
     // A new running job with the next number.
     PrintJob& start_job(std::string document, std::string printer, std::string driver,
                         std::string port, const DEVMODE& settings);
+    // Adds a finished page to a running job, compressed. 1, or SP_OUTOFMEMORY (the job is then
+    // failed) when it cannot be compressed.
+    short add_page(PrintJob& job, const gdi::Surface& page, int dpi_x, int dpi_y);
     const std::vector<std::unique_ptr<PrintJob>>& jobs() const { return m_jobs; }
     // By number from 1; null for a job that never started.
     PrintJob* job(int number) const;
@@ -63,9 +70,14 @@ public:
     // "LPT1" and "lpt1:" both name "LPT1:"; a DOS path stays as it is.
     static std::string port_name(const std::string& text);
 
-    // Fast compression by default, as the tests want it; the desktop may ask for more.
-    void set_compression_level(int level) { m_compression = level; }
     std::filesystem::path spool_directory() const;
+    // The file name a job's PDF gets with file number `number`: the port, and the document's
+    // name kept to letters, digits, '-' and '_'.
+    static std::string spool_file_name(int number, const PrintJob& job);
+
+    // The bytes of compressed pages the spooler holds in memory: those of jobs whose file is not
+    // written (running, failed).
+    size_t held_page_bytes() const;
 
     // A page as a PNG file, for the automation.
     Result<void> save_page_png(const PrintJob& job, size_t page,
@@ -73,7 +85,13 @@ public:
 
 private:
     void load_port_times();
-    Result<void> write_pdf_for(const PrintJob& job, const std::filesystem::path& host_path) const;
+    std::vector<const PdfImage*> pdf_pages(const PrintJob& job) const;
+    int next_file_number() const;
+    short deliver_to_port(PrintJob& job);
+    short deliver_to_file(PrintJob& job);
+    // The job's file holds its pages now: they are read back from there.
+    void keep_pages_in(PrintJob& job, const std::filesystem::path& file,
+                       const PdfStreamOffsets& offsets);
     short report_disk_full(PrintJob& job);
 
     Session& m_session;
@@ -82,7 +100,7 @@ private:
     uint32_t m_default_port_time = 0;
     std::map<std::string, bool> m_disk_full;
     std::optional<short> m_faults[static_cast<size_t>(PrintFault::Count)];
-    int m_compression = 1;
+    mutable int m_last_file_number = 0;
 };
 
 } // namespace w16::spooler

@@ -114,7 +114,7 @@ TEST_F(DibPrinting, PlacementsOnThePage) {
         ASSERT_NE(job, nullptr);
         EXPECT_EQ(job->state, JobState::Printed);
         ASSERT_EQ(job->pages.size(), 1u);
-        EXPECT_EQ(black_box(job->pages[0].surface), c.want);
+        EXPECT_EQ(black_box(job->pages[0].surface()), c.want);
     }
     EXPECT_EQ(heap().live_count(), 0u);
 }
@@ -126,7 +126,7 @@ TEST_F(DibPrinting, ThePagesPixelsAreThePictures) {
         EXPECT_EQ(q._PRINTDIB(dib, 3, 2, 3, const_cast<LPSTR>("Half")), 0);
         q._DESTROYDIB(dib);
     });
-    const gdi::Surface& page = spooler().job(1)->pages[0].surface;
+    const gdi::Surface& page = spooler().job(1)->pages[0].surface();
     EXPECT_EQ(black_box(page), (Box{0, 0, 100, 240}));
     EXPECT_EQ(page.get(99, 239), 0u);
     EXPECT_NE(page.get(100, 0), 0u);
@@ -154,7 +154,7 @@ TEST_F(DibPrinting, OneNewFrameOrBands) {
     EXPECT_EQ(calls_named(dots, "BANDINFO"), 12u);
     EXPECT_EQ(names(dots).back(), "ENDDOC");
     EXPECT_EQ(dots.state, JobState::Printed);
-    EXPECT_EQ(black_box(dots.pages[0].surface), (Box{0, 0, 960, 792}));
+    EXPECT_EQ(black_box(dots.pages[0].surface()), (Box{0, 0, 960, 792}));
 }
 
 // The first drawing call on the dot-matrix page fails. The text-only band draws nothing, so the
@@ -170,7 +170,7 @@ TEST_F(DibPrinting, AFailedBandDoesNotStopTheJob) {
         q._DESTROYDIB(dib);
     });
     EXPECT_EQ(status, 0);
-    const gdi::Surface& page = spooler().job(1)->pages[0].surface;
+    const gdi::Surface& page = spooler().job(1)->pages[0].surface();
     EXPECT_EQ(black_box(page), (Box{0, 72, 960, 792}));
 }
 
@@ -300,7 +300,7 @@ TEST_F(DibPrinting, ScreenAndWindowPrints) {
     const spooler::PrintJob& screen = *spooler().job(1);
     EXPECT_EQ(screen.document, "Kestra Screen");
     // 640 x 480 at 96 dpi is 2000 x 1500 at 300 dpi: the black left half is 1000 wide.
-    EXPECT_EQ(black_box(screen.pages[0].surface), (Box{0, 0, 1000, 1500}));
+    EXPECT_EQ(black_box(screen.pages[0].surface()), (Box{0, 0, 1000, 1500}));
     EXPECT_EQ(spooler().job(2)->document, "Kestra Window");
     EXPECT_EQ(spooler().job(2)->state, JobState::Printed);
     EXPECT_EQ(heap().live_count(), 0u);

@@ -72,7 +72,7 @@ protected:
 
     // The page's black pixels' right and bottom edges.
     static std::pair<int, int> ink_extent(const spooler::PrintJob& job) {
-        const gdi::Surface& page = job.pages.at(0).surface;
+        const gdi::Surface& page = job.pages.at(0).surface();
         int right = 0, bottom = 0;
         for (int y = 0; y < page.height(); ++y)
             for (int x = 0; x < page.width(); ++x)

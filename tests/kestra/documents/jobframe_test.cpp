@@ -6,11 +6,12 @@ namespace {
 class JobFrameTest : public KestraTest {
 protected:
     static bool page_is_blank(const spooler::PrintedPage& page) {
-        for (int y = 0; y < page.surface.height(); ++y)
-            for (int x = 0; x < page.surface.width(); ++x)
-                if (page.surface.get(x, y) == 0)
+        const gdi::Surface surface = page.surface();
+        for (int y = 0; y < surface.height(); ++y)
+            for (int x = 0; x < surface.width(); ++x)
+                if (surface.get(x, y) == 0)
                     return false;
-        return true;
+        return !surface.empty();
     }
 };
 

@@ -95,10 +95,11 @@ protected:
     // The share of black among pixels sampled in the page's fraction (x0..x1, y0..y1).
     static double ink(const spooler::PrintedPage& page, double x0, double x1, double y0,
                       double y1) {
-        int w = page.surface.width(), h = page.surface.height(), black = 0, total = 0;
+        const gdi::Surface surface = page.surface();
+        int w = surface.width(), h = surface.height(), black = 0, total = 0;
         for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); y += 7)
             for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); x += 7, ++total)
-                black += page.surface.get(x, y) == 0 ? 1 : 0;
+                black += surface.get(x, y) == 0 ? 1 : 0;
         return total ? static_cast<double>(black) / total : 0;
     }
     const spooler::PrintJob& print(const char* name) {
@@ -154,7 +155,7 @@ TEST_F(MetafilePrintTest, AFixedMappingModePlaysUnscaledFromTheTopLeft) {
     write_file("TEXT.CLP", clipboard_file(MM_TEXT, 0, 0, black_box(0, 0, 100, 100, false)));
     const spooler::PrintJob& job = print("TEXT.CLP");
     ASSERT_EQ(job.pages.size(), 1u);
-    const gdi::Surface& page = job.pages[0].surface;
+    const gdi::Surface& page = job.pages[0].surface();
     EXPECT_EQ(page.get(50, 50), 0u);
     EXPECT_NE(page.get(150, 150), 0u);
 }
@@ -174,7 +175,7 @@ TEST_F(MetafilePrintTest, AnIsotropicPictureWithoutExtentsKeepsItsRecordsWindow)
     write_file("SQUARE.CLP", clipboard_file(MM_ISOTROPIC, 0, 0, records));
     const spooler::PrintJob& job = print("SQUARE.CLP");
     ASSERT_EQ(job.pages.size(), 1u);
-    const gdi::Surface& page = job.pages[0].surface;
+    const gdi::Surface& page = job.pages[0].surface();
     ASSERT_LT(page.width(), page.height());
     double square = static_cast<double>(page.width()) / page.height();
     EXPECT_GT(ink(job.pages[0], 0.05, 0.95, 0.02, square - 0.05), 0.95);

@@ -64,22 +64,26 @@ protected:
     // The Open dialog of the command, with its caption; `name` is typed and opened.
 
     // Whether the printed row (0 is the top margin) holds any ink, and the leftmost ink column.
-    bool row_has_ink(const spooler::PrintedPage& page, int row, int* left = nullptr) const {
+    bool row_has_ink(const gdi::Surface& page, int row, int* left = nullptr) const {
         bool ink = false;
         int y0 = row * metrics.line_height;
-        for (int y = y0; y < y0 + metrics.line_height && y < page.surface.height(); ++y)
-            for (int x = 0; x < page.surface.width(); ++x)
-                if (page.surface.get(x, y) == 0) {
+        for (int y = y0; y < y0 + metrics.line_height && y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (page.get(x, y) == 0) {
                     if (left && (!ink || x < *left))
                         *left = x;
                     ink = true;
                 }
         return ink;
     }
+    bool row_has_ink(const spooler::PrintedPage& page, int row, int* left = nullptr) const {
+        return row_has_ink(page.surface(), row, left);
+    }
     int inked_rows(const spooler::PrintedPage& page) const {
+        const gdi::Surface surface = page.surface();
         int count = 0;
         for (int row = 0; row <= metrics.lines_per_page + 1; ++row)
-            count += row_has_ink(page, row) ? 1 : 0;
+            count += row_has_ink(surface, row) ? 1 : 0;
         return count;
     }
     size_t edit_windows() {

@@ -14,7 +14,7 @@ protected:
     // The bounding box of the page's black pixels; the picture of a screen capture has some in
     // every part that is not white.
     static RECT ink_box(const spooler::PrintJob& job) {
-        const gdi::Surface& page = job.pages.at(0).surface;
+        const gdi::Surface& page = job.pages.at(0).surface();
         RECT box{32767, 32767, -1, -1};
         for (int y = 0; y < page.height(); ++y)
             for (int x = 0; x < page.width(); ++x)
@@ -113,7 +113,7 @@ TEST_F(CaptureTest, ThePrintedScreenDoesNotShowTheIcon) {
     command(IDM_SCREENPRINT);
     advance(100);
     ASSERT_EQ(jobs().size(), 1u);
-    const gdi::Surface& page = jobs()[0]->pages.at(0).surface;
+    const gdi::Surface& page = jobs()[0]->pages.at(0).surface();
     // The bird's body (icon pixels 8..23 across, 14..23 down) is seven eighths white; at display
     // size each screen pixel is 300/96 printer pixels.
     int white = 0, all = 0;

@@ -82,7 +82,7 @@ TEST_F(ClipboardPrintTest, TheClipboardsBestFormatIsPrinted) {
         EXPECT_EQ(spooler::to_string(job.state), std::string("printed")) << c.formats;
         ASSERT_EQ(job.pages.size(), 1u) << c.formats;
         bool inked = false;
-        const gdi::Surface& page = job.pages[0].surface;
+        const gdi::Surface& page = job.pages[0].surface();
         for (int y = 0; y < page.height() && !inked; y += 3)
             for (int x = 0; x < page.width() && !inked; x += 3)
                 inked = page.get(x, y) == 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -72,8 +73,10 @@ TEST(PdfWriter, PagesOpenInAStandardReaderWithTheirSizesAndPixels) {
     fs::path file = dir.path / "0001-LPT1.pdf";
     PdfOptions options;
     options.title = "Kestra (Fit) Screen \xBE";
-    options.compression_level = 1;
-    ASSERT_TRUE(write_pdf(file, {{&mono, 72, 72}, {&colour, 144, 144}}, options).ok());
+    Result<PdfImage> first = compress_page(mono, 72, 72);
+    Result<PdfImage> other = compress_page(colour, 144, 144);
+    ASSERT_TRUE(first.ok() && other.ok());
+    ASSERT_TRUE(write_pdf(file, {&first.value(), &other.value()}, options).ok());
     EXPECT_FALSE(fs::exists(dir.path / "0001-LPT1.pdf.part"));
 
     std::string info = run("pdfinfo -enc Latin1 '" + file.string() + "'");
@@ -107,32 +110,105 @@ bool refuse_after_first_kilobyte(void* context, size_t bytes) {
 
 TEST(PdfWriter, APageItCannotWriteLeavesNoPartialFile) {
     TempDir dir;
-    gdi::Surface good = checkered(40, 40);
-    gdi::Surface indexed(40, 40, gdi::PixelFormat::Index8);
+    Result<PdfImage> good = compress_page(checkered(40, 40), 300, 300);
+    ASSERT_TRUE(good.ok());
+    Result<PdfImage> indexed =
+        compress_page(gdi::Surface(40, 40, gdi::PixelFormat::Index8), 300, 300);
+    ASSERT_FALSE(indexed.ok());
+    EXPECT_EQ(indexed.error().code, ErrorCode::Unsupported);
     fs::path file = dir.path / "0003-LPT1.pdf";
-    // The second page fails after the first has been written into the partial file.
-    Result<void> result = write_pdf(file, {{&good, 300, 300}, {&indexed, 300, 300}}, {});
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().code, ErrorCode::Unsupported);
-    EXPECT_TRUE(fs::is_empty(dir.path));
-    result = write_pdf(file, {{&good, 300, 300}, {nullptr, 300, 300}}, {});
+    Result<PdfStreamOffsets> result = write_pdf(file, {&good.value(), nullptr}, {});
     ASSERT_FALSE(result.ok());
     EXPECT_TRUE(fs::is_empty(dir.path));
 }
 
 TEST(PdfWriter, AFullDiskLeavesNoFileBehind) {
     TempDir dir;
-    gdi::Surface page = checkered(400, 400);
+    gdi::Surface page(400, 400, gdi::PixelFormat::Rgb24);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x)
+            page.set(x, y, static_cast<uint32_t>(x * 2654435761u ^ y * 40503u));
+    Result<PdfImage> image = compress_page(page, 300, 300);
+    ASSERT_TRUE(image.ok());
     size_t written = 0;
     PdfOptions options;
     options.may_write = refuse_after_first_kilobyte;
     options.may_write_context = &written;
-    options.compression_level = 0;
     fs::path file = dir.path / "0002-LPT1.pdf";
-    Result<void> result = write_pdf(file, {{&page, 300, 300}}, options);
+    Result<PdfStreamOffsets> result = write_pdf(file, {&image.value()}, options);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().code, ErrorCode::DiskFull);
     EXPECT_TRUE(fs::is_empty(dir.path));
+}
+
+// A page comes back from its stream, kept or read back from the file at its offset, with every
+// pixel it had: runs, literals and runs across rows alike.
+TEST(PdfWriter, PagesExpandFromTheirStreamsAndTheFileToTheSamePixels) {
+    TempDir dir;
+    std::vector<gdi::Surface> pages;
+    pages.push_back(checkered(101, 50));
+    gdi::Surface noise(333, 7, gdi::PixelFormat::Mono1);
+    uint32_t seed = 12345;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            noise.set(x, y, (seed >> 16) & 1);
+        }
+    pages.push_back(noise);
+    gdi::Surface colour(37, 11, gdi::PixelFormat::Rgb24);
+    colour.fill(0xFFFFFF);
+    for (int x = 0; x < 37; ++x)
+        colour.set(x, x % 11, 0x123456u * static_cast<uint32_t>(x + 1) & 0xFFFFFF);
+    pages.push_back(colour);
+
+    std::vector<PdfImage> images;
+    for (const gdi::Surface& page : pages) {
+        Result<PdfImage> image = compress_page(page, 300, 300);
+        ASSERT_TRUE(image.ok());
+        images.push_back(std::move(image.value()));
+    }
+    std::vector<const PdfImage*> order{&images[0], &images[1], &images[2]};
+    fs::path file = dir.path / "pages.pdf";
+    Result<PdfStreamOffsets> offsets = write_pdf(file, order, {});
+    ASSERT_TRUE(offsets.ok());
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    for (size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i);
+        Result<gdi::Surface> kept = expand_page(images[i], images[i].stream);
+        ASSERT_TRUE(kept.ok());
+        ASSERT_EQ(kept->width(), pages[i].width());
+        ASSERT_EQ(kept->height(), pages[i].height());
+        int wrong = 0;
+        for (int y = 0; y < kept->height(); ++y)
+            for (int x = 0; x < kept->width(); ++x)
+                wrong += kept->get(x, y) != pages[i].get(x, y);
+        EXPECT_EQ(wrong, 0);
+        auto at = reinterpret_cast<const uint8_t*>(bytes.data()) + offsets.value()[i];
+        Result<gdi::Surface> read = expand_page(images[i], {at, images[i].stream.size()});
+        ASSERT_TRUE(read.ok());
+        EXPECT_EQ(read->get(5, 3), pages[i].get(5, 3));
+    }
+    std::vector<uint8_t> broken = images[0].stream;
+    broken.resize(broken.size() / 2);
+    EXPECT_FALSE(expand_page(images[0], broken).ok());
+    EXPECT_FALSE(expand_page(images[1], images[0].stream).ok()) << "another page's stream";
+}
+
+TEST(PdfWriter, AFileThatMustNotBeReplacedIsLeftAsItWas) {
+    TempDir dir;
+    fs::path file = dir.path / "0001-LPT1.pdf";
+    std::ofstream(file) << "an earlier job";
+    Result<PdfImage> image = compress_page(checkered(40, 40), 300, 300);
+    ASSERT_TRUE(image.ok());
+    PdfOptions options;
+    options.keep_existing = true;
+    Result<PdfStreamOffsets> result = write_pdf(file, {&image.value()}, options);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().code, ErrorCode::AlreadyExists);
+    std::ifstream in(file);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "an earlier job");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }
 
 TEST(PdfWriter, LiteralStringsEscapeWhatPdfReserves) {

@@ -14,15 +14,6 @@ namespace fs = std::filesystem;
 using spooler::JobState;
 using spooler::PrintFault;
 
-size_t spool_files(Automation& automation) {
-    fs::path spool = automation.directory() / "spool";
-    size_t count = 0;
-    if (fs::exists(spool))
-        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(spool))
-            ++count;
-    return count;
-}
-
 const spooler::PrintCall* find_call(const spooler::PrintJob& job, const std::string& name) {
     for (const spooler::PrintCall& call : job.calls)
         if (call.name == name)
@@ -78,7 +69,7 @@ TEST_F(PrintTest, EachInjectedFaultFailsItsCallAndTheJobKeepsTheCode) {
             EXPECT_EQ(failed.state, JobState::Failed);
             EXPECT_EQ(failed.status, c.code);
             EXPECT_EQ(enddoc, c.fault == PrintFault::EndDoc ? c.code : short(SP_ERROR));
-            EXPECT_EQ(spool_files(automation()), 0u);
+            EXPECT_EQ(spool_files().size(), 0u);
         } else {
             // Only that call failed: the job went on and printed.
             EXPECT_EQ(failed.state, JobState::Printed);
@@ -109,7 +100,7 @@ TEST_F(PrintTest, AbortingAJobWithPagesPrintsNothing) {
         EndDoc(dc);
         EXPECT_EQ(job(number).state, JobState::Cancelled);
         DeleteDC(dc);
-        EXPECT_EQ(spool_files(automation()), 0u);
+        EXPECT_EQ(spool_files().size(), 0u);
         EXPECT_TRUE(job(number).output_file.empty());
     }
     // The context prints again after an aborted job.
@@ -120,7 +111,7 @@ TEST_F(PrintTest, AbortingAJobWithPagesPrintsNothing) {
     ASSERT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
     EXPECT_EQ(job(3).state, JobState::Printed);
-    EXPECT_EQ(spool_files(automation()), 1u);
+    EXPECT_EQ(spool_files().size(), 1u);
 }
 
 // Two jobs of one task at once, on two printers, their pages and ends interleaved: each keeps
@@ -144,11 +135,13 @@ TEST_F(PrintTest, TwoJobsOfOneTaskRunAtOnce) {
 
     ASSERT_EQ(job(1).pages.size(), 2u);
     ASSERT_EQ(job(2).pages.size(), 1u);
-    EXPECT_EQ(black_pixels(job(1).pages[0].surface), 100u);
-    EXPECT_EQ(black_pixels(job(1).pages[1].surface), 900u);
-    EXPECT_EQ(black_pixels(job(2).pages[0].surface), 400u);
-    EXPECT_TRUE(fs::exists(automation().directory() / "spool" / "0001-LPT1.pdf"));
-    EXPECT_TRUE(fs::exists(automation().directory() / "spool" / "0002-LPT3.pdf"));
+    EXPECT_EQ(black_pixels(job(1).pages[0].surface()), 100u);
+    EXPECT_EQ(black_pixels(job(1).pages[1].surface()), 900u);
+    EXPECT_EQ(black_pixels(job(2).pages[0].surface()), 400u);
+    // Numbered in the order the jobs ended, each with its port and document.
+    EXPECT_EQ(spool_files(),
+              (std::vector<std::string>{"0001-LPT3-Second.pdf", "0002-LPT1-First.pdf"}));
+    EXPECT_EQ(fs::path(job(1).output_file).filename(), "0002-LPT1-First.pdf");
 }
 
 #pragma pack(push, 1)
@@ -186,7 +179,7 @@ TEST_F(PrintTest, BandedPagesMatchTheWholePageEvenWhereDrawingInverts) {
     ASSERT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
     ASSERT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
     DeleteDC(dc);
-    const gdi::Surface& whole = job(1).pages.at(0).surface;
+    const gdi::Surface& whole = job(1).pages.at(0).surface();
     ASSERT_GT(black_pixels(whole), 300u * 200u - 100u * 100u);
 
     for (bool follows_bandinfo : {false, true}) {
@@ -207,7 +200,7 @@ TEST_F(PrintTest, BandedPagesMatchTheWholePageEvenWhereDrawingInverts) {
         }
         ASSERT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
         DeleteDC(dc);
-        const gdi::Surface& banded = spooler().jobs().back()->pages.at(0).surface;
+        const gdi::Surface& banded = spooler().jobs().back()->pages.at(0).surface();
         size_t differing = 0;
         for (int y = 0; y < whole.height(); ++y)
             for (int x = 0; x < whole.width(); ++x)
@@ -303,8 +296,8 @@ TEST_F(PrintTest, ColourPicturesAreDitheredByIntensityOnMonochromePrinters) {
     DeleteDC(mono);
     DeleteDC(colour);
 
-    const gdi::Surface& dots = job(1).pages.at(0).surface;
-    const gdi::Surface& colours = job(2).pages.at(0).surface;
+    const gdi::Surface& dots = job(1).pages.at(0).surface();
+    const gdi::Surface& colours = job(2).pages.at(0).surface();
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(i);

@@ -66,7 +66,7 @@ TEST_F(PrintTest, CopiesRepeatTheDocumentAndTextUsesTheDeviceFont) {
     const spooler::PrintJob& printed = job(1);
     EXPECT_EQ(printed.settings.dmCopies, 3);
     ASSERT_EQ(printed.pages.size(), 1u);
-    const gdi::Surface& page = printed.pages[0].surface;
+    const gdi::Surface& page = printed.pages[0].surface();
     // The ink lies on the text line, right of its start.
     size_t on_line = 0, elsewhere = 0;
     for (int y = 0; y < page.height(); y += 2)

@@ -6,6 +6,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "gdi/surface.h"
 #include "session/automation.h"
 #include "spooler/spooler.h"
@@ -38,6 +43,17 @@ protected:
         std::vector<std::string> names;
         for (const spooler::PrintCall& call : job.calls)
             names.push_back(call.name);
+        return names;
+    }
+
+    // The names of the files in the spool folder, sorted.
+    std::vector<std::string> spool_files() {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(m_automation.directory() / "spool", error), end;
+             !error && it != end; it.increment(error))
+            names.push_back(it->path().filename().string());
+        std::sort(names.begin(), names.end());
         return names;
     }
 

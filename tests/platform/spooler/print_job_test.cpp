@@ -1,8 +1,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
+#include "kernel/global_heap.h"
 #include "kernel/program_start.h"
 #include "kernel/system_message.h"
 #include "print_fixture.h"
@@ -108,8 +110,8 @@ TEST_F(PrintTest, TheDotMatrixBandsAsItsDriverSays) {
     EXPECT_EQ(whole.state, JobState::Printed);
     ASSERT_EQ(banded.pages.size(), 1u);
     ASSERT_EQ(whole.pages.size(), 1u);
-    const gdi::Surface& a = banded.pages[0].surface;
-    const gdi::Surface& b = whole.pages[0].surface;
+    const gdi::Surface& a = banded.pages[0].surface();
+    const gdi::Surface& b = whole.pages[0].surface();
     ASSERT_EQ(a.size_bytes(), b.size_bytes());
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size_bytes()), 0);
     // The grey levels came out dithered: neither all black nor all white in the picture.
@@ -138,12 +140,12 @@ TEST_F(PrintTest, AnEmptyPageIsAPageAndThePdfMatchesTheJob) {
     EXPECT_EQ(printed.driver, "DOTMATRX");
     EXPECT_EQ(printed.port, "LPT3:");
     ASSERT_EQ(printed.pages.size(), 2u);
-    EXPECT_EQ(black_pixels(printed.pages[0].surface), 240u * 144u);
-    EXPECT_EQ(black_pixels(printed.pages[1].surface), 0u);
+    EXPECT_EQ(black_pixels(printed.pages[0].surface()), 240u * 144u);
+    EXPECT_EQ(black_pixels(printed.pages[1].surface()), 0u);
     EXPECT_EQ(call_names(printed), (std::vector<std::string>{"StartDoc", "StartPage", "EndPage",
                                                              "StartPage", "EndPage", "EndDoc"}));
 
-    fs::path pdf = automation().directory() / "spool" / "0001-LPT3.pdf";
+    fs::path pdf = automation().directory() / "spool" / "0001-LPT3-Two_pages.pdf";
     ASSERT_TRUE(fs::exists(pdf));
     EXPECT_EQ(printed.output_file, pdf.string());
     std::string info_text;
@@ -178,7 +180,7 @@ TEST_F(PrintTest, AnEmptyPageIsAPageAndThePdfMatchesTheJob) {
     std::string grey((std::istreambuf_iterator<char>(pgm)), std::istreambuf_iterator<char>());
     ASSERT_EQ(grey.size(), static_cast<size_t>(width) * height);
     size_t mismatches = 0;
-    const gdi::Surface& page = printed.pages[0].surface;
+    const gdi::Surface& page = printed.pages[0].surface();
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             bool ink = static_cast<uint8_t>(grey[static_cast<size_t>(y) * width + x]) < 128;
@@ -198,7 +200,7 @@ TEST_F(PrintTest, ADocumentNamedOutputGoesIntoThatDosFile) {
     std::optional<std::string> bytes = automation().read_file("C:\\OUT.PDF");
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes->rfind("%PDF-1.4", 0), 0u);
-    EXPECT_FALSE(fs::exists(automation().directory() / "spool" / "0001-LPT1.pdf"));
+    EXPECT_EQ(spool_files(), std::vector<std::string>{});
 }
 
 TEST_F(PrintTest, FaultsReturnTheirCodesAndAFullDiskIsShownOnce) {
@@ -237,14 +239,15 @@ TEST_F(PrintTest, FaultsReturnTheirCodesAndAFullDiskIsShownOnce) {
         4);
     ASSERT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
     ASSERT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
-    const gdi::Surface& picture = job(4).pages.at(0).surface;
+    const gdi::Surface& picture = job(4).pages.at(0).surface();
     size_t top = 0;
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x)
             top += picture.get(x, y) == 0 ? 1 : 0;
     EXPECT_EQ(top, 0u);
     EXPECT_GT(black_pixels(picture), 0u);
-    std::filesystem::remove(automation().directory() / "spool" / "0004-LPT1.pdf");
+    EXPECT_EQ(spool_files(), std::vector<std::string>{"0001-LPT1-Picture.pdf"});
+    std::filesystem::remove(job(4).output_file);
 
     spooler().set_disk_full("LPT1:", true);
     ASSERT_GT(Escape(dc, STARTDOC, 4, "Full", nullptr), 0);
@@ -255,7 +258,6 @@ TEST_F(PrintTest, FaultsReturnTheirCodesAndAFullDiskIsShownOnce) {
     Escape(dc, ENDDOC, 0, nullptr, nullptr);
     DeleteDC(dc);
     EXPECT_EQ(job(5).state, JobState::Failed);
-    EXPECT_FALSE(fs::exists(automation().directory() / "spool" / "0005-LPT1.pdf"));
     for (const auto& entry : fs::directory_iterator(automation().directory() / "spool"))
         ADD_FAILURE() << "left behind: " << entry.path();
 }
@@ -343,7 +345,7 @@ TEST_F(PrintTest, TheAbortProcedureRunsDuringTheTransferAndCanCancel) {
     EXPECT_TRUE(IsRectEmpty(&cancelled.band));
     EXPECT_GT(cancelled.enddoc, 0);
     EXPECT_TRUE(job(2).pages.empty());
-    EXPECT_FALSE(fs::exists(automation().directory() / "spool" / "0002-LPT1.pdf"));
+    EXPECT_EQ(spool_files(), std::vector<std::string>{"0001-LPT1-Slow.pdf"});
     s_log = nullptr;
 }
 
@@ -377,9 +379,101 @@ TEST_F(PrintTest, AJobStartedInsideAnotherJobsAbortProcedurePrintsAndSoDoesTheFi
     EXPECT_EQ(log.nested_result, 1);
     EXPECT_EQ(job(1).pages.size(), 1u);
     EXPECT_EQ(job(2).pages.size(), 1u);
-    EXPECT_TRUE(fs::exists(automation().directory() / "spool" / "0001-LPT1.pdf"));
-    EXPECT_TRUE(fs::exists(automation().directory() / "spool" / "0002-LPT3.pdf"));
+    // The job started inside ended first, and its file has the first number.
+    EXPECT_EQ(spool_files(),
+              (std::vector<std::string>{"0001-LPT3-Inside.pdf", "0002-LPT1-Slow.pdf"}));
     s_log = nullptr;
+}
+
+} // namespace
+} // namespace w16::testing
+
+namespace w16::testing {
+namespace {
+
+// One job of one page of text on the laser, as a program prints a short document.
+short print_text_job(const char* document) {
+    HDC dc = CreateDC("OFFLASER", "Office Laser", "LPT1:", nullptr);
+    DOCINFO info{10, document, nullptr};
+    short result = static_cast<short>(StartDoc(dc, &info));
+    for (int line = 0; line < 60 && result > 0; ++line) {
+        const char text[] = "The quick brown fox jumps over the lazy dog, line after line.";
+        TextOut(dc, 100, 100 + line * 50, text, sizeof text - 1);
+    }
+    if (result > 0)
+        result = static_cast<short>(EndPage(dc));
+    if (result > 0)
+        result = static_cast<short>(EndDoc(dc));
+    DeleteDC(dc);
+    return result;
+}
+
+TEST_F(PrintTest, SpoolFilesCarryTheDocumentsNameInASafeForm) {
+    struct Case {
+        const char* document;
+        const char* file;
+    };
+    for (Case c : {Case{"Kestra Screen", "0007-LPT1-Kestra_Screen.pdf"},
+                   Case{"Kestra (Fit) Screen \xBE", "0007-LPT1-Kestra_Fit_Screen.pdf"},
+                   Case{"..\\..\\etc/passwd", "0007-LPT1-etc_passwd.pdf"},
+                   Case{"  --a__b  ", "0007-LPT1---a_b.pdf"}, Case{"", "0007-LPT1.pdf"},
+                   Case{"(((", "0007-LPT1.pdf"},
+                   Case{"An extremely long document name that goes on and on and on",
+                        "0007-LPT1-An_extremely_long_document_name_that_goe.pdf"}}) {
+        SCOPED_TRACE(c.document);
+        spooler::PrintJob job;
+        job.document = c.document;
+        job.port = "LPT1:";
+        EXPECT_EQ(spooler::Spooler::spool_file_name(7, job), c.file);
+    }
+}
+
+// Every run of a session numbers on from the files its spool folder holds, so no job replaces
+// one printed before, by this run or an earlier one.
+TEST_F(PrintTest, AJobNeverReplacesAnEarlierRunsFile) {
+    ASSERT_GT(print_text_job("Kestra Screen"), 0);
+    fs::path spool = automation().directory() / "spool";
+    std::ofstream(spool / "0041-COM2-Kept.pdf") << "a file of an earlier run";
+    {
+        Automation again(automation().directory());
+        ASSERT_GT(print_text_job("Kestra Screen"), 0);
+        EXPECT_EQ(again.session().component<spooler::Spooler>().job(1)->output_file,
+                  (spool / "0042-LPT1-Kestra_Screen.pdf").string());
+    }
+    ASSERT_GT(print_text_job("Kestra Screen"), 0);
+    EXPECT_EQ(spool_files(), (std::vector<std::string>{
+                                 "0001-LPT1-Kestra_Screen.pdf", "0041-COM2-Kept.pdf",
+                                 "0042-LPT1-Kestra_Screen.pdf", "0043-LPT1-Kestra_Screen.pdf"}));
+    std::ifstream kept(spool / "0041-COM2-Kept.pdf");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "a file of an earlier run");
+}
+
+// Pages are held compressed only until the job's file is written; after that the session holds
+// a few bytes for each job, and the pages are read back from the file.
+TEST_F(PrintTest, MemoryStaysFlatOverTwoHundredJobs) {
+    GlobalHeap& heap = automation().session().component<GlobalHeap>();
+    uint64_t heap_bytes = 0;
+    size_t heap_blocks = 0;
+    for (int n = 1; n <= 200; ++n) {
+        ASSERT_GT(print_text_job("Letter"), 0) << n;
+        EXPECT_EQ(spooler().held_page_bytes(), 0u) << n;
+        if (n == 10) {
+            heap_bytes = heap.total_bytes();
+            heap_blocks = heap.live_count();
+        }
+    }
+    EXPECT_EQ(heap.total_bytes(), heap_bytes);
+    EXPECT_EQ(heap.live_count(), heap_blocks);
+    ASSERT_EQ(spooler().jobs().size(), 200u);
+    EXPECT_EQ(spool_files().size(), 200u);
+    // The first job's page comes back from its file with its ink.
+    const gdi::Surface first = job(1).pages.at(0).surface();
+    EXPECT_GT(black_pixels(first), 1000u);
+    EXPECT_EQ(black_pixels(job(200).pages.at(0).surface()), black_pixels(first));
+    // A page whose file is gone is an error, not a crash or a blank page.
+    fs::remove(job(1).output_file);
+    EXPECT_FALSE(job(1).pages[0].read().ok());
+    EXPECT_FALSE(spooler().save_page_png(job(1), 0, automation().directory() / "p.png").ok());
 }
 
 } // namespace
