@@ -215,7 +215,11 @@ BOOL write_profile(const DEVMODE* dm, LPCSTR device, LPCSTR port, LPCSTR profile
                                : WriteProfileString(section, k.key, value);
         ok = ok && written;
     }
-    return ok;
+    // The keys reach the disk together, as one replacement of the file: a kill leaves the old
+    // settings or the new ones, never some of each.
+    BOOL committed = profile ? WritePrivateProfileString(NULL, NULL, NULL, profile)
+                             : WriteProfileString(NULL, NULL, NULL);
+    return ok && committed;
 }
 
 short scaled(long pixels, short scale) {

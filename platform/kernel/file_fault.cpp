@@ -33,7 +33,22 @@ bool FileFaults::drive_full(char drive) const {
     return index < m_full.size() && m_full[index];
 }
 
+void FileFaults::fail_replacements_from(unsigned n) {
+    m_replacements_before_fault = n;
+}
+
+DosResult<void> FileFaults::check_replacement() {
+    if (m_replacements_before_fault == 0)
+        return {};
+    if (m_replacements_before_fault > 1) {
+        --m_replacements_before_fault;
+        return {};
+    }
+    return DosError::GeneralFailure;
+}
+
 void FileFaults::clear() {
+    m_replacements_before_fault = 0;
     m_failures = 0;
     m_write_budget.reset();
     m_full.fill(false);

@@ -30,6 +30,12 @@ public:
     // directory can be made on it.
     void set_drive_full(char drive, bool full);
     bool drive_full(char drive) const;
+    // Replacing a whole file stops where a kill would hurt most, its new bytes written aside and
+    // not yet renamed over the old file: the `n`th replacement from now (1: the next) and every
+    // one after it fail there, as if the process had died, until clear().
+    void fail_replacements_from(unsigned n);
+    // Called by each replacement before its rename.
+    DosResult<void> check_replacement();
     void clear();
 
     // Called by each operation: fails it while failures are pending.
@@ -47,6 +53,7 @@ private:
     DosError m_failure_error = DosError::GeneralFailure;
     std::optional<uint64_t> m_write_budget;
     std::array<bool, 26> m_full{};
+    unsigned m_replacements_before_fault = 0; // 0: replacements do not fail
 };
 
 } // namespace w16

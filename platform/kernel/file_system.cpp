@@ -9,6 +9,7 @@
 #include "kernel/ansi_text.h"
 #include "kernel/drive_map.h"
 #include "kernel/file_fault.h"
+#include "kernel/host_file.h"
 #include "kernel/session.h"
 
 namespace w16 {
@@ -341,14 +342,22 @@ DosResult<void> FileSystem::replace_file(const DosPath& path, std::string_view b
     }
     if (allowance.error != DosError::None)
         return fail(allowance.error);
-    if (::fchmod(fd, mode) != 0 || ::close(fd) != 0) {
+    // The new bytes are on the disk before they take the old file's place.
+    if (::fchmod(fd, mode) != 0 || !host_file::sync(fd)) {
+        int saved = errno;
+        return fail(saved == ENOSPC ? DosError::DiskFull : DosError::WriteFault);
+    }
+    if (::close(fd) != 0) {
         ::unlink(aside.c_str());
         return DosError::WriteFault;
     }
-    if (::rename(aside.c_str(), where->path.c_str()) != 0) {
-        int saved = errno;
+    if (auto fault = m_faults.check_replacement(); !fault) {
         ::unlink(aside.c_str());
-        return dos_error_from_host(saved);
+        return fault.error();
+    }
+    if (int error = host_file::put_in_place(aside, where->path); error != 0) {
+        ::unlink(aside.c_str());
+        return dos_error_from_host(error);
     }
     ++m_generation;
     return {};

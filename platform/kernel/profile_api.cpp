@@ -111,10 +111,8 @@ BOOL write_string(const DosResult<DosPath>& path, LPCSTR section, LPCSTR key, LP
     ProfileStore* profiles = store();
     if (!profiles || !path)
         return FALSE;
-    if (!section && !key && !value) {
-        profiles->flush();
-        return TRUE;
-    }
+    if (!section && !key && !value)
+        return profiles->flush() ? TRUE : FALSE;
     if (!section)
         return FALSE;
     auto written = profiles->write(*path, [&](ProfileFile& file) {

@@ -184,8 +184,15 @@ void Scheduler::task_main(Task& task) {
     detail::set_thread_session(nullptr);
 }
 
+void Scheduler::run_wait_hooks(Task& self) {
+    // By index: a hook may add another.
+    for (size_t i = 0; i < m_wait_hooks.size(); ++i)
+        m_wait_hooks[i](self);
+}
+
 bool Scheduler::block(std::function<bool()> wake, std::optional<uint32_t> deadline, Task* prefer) {
     Task* self = self_or_die();
+    run_wait_hooks(*self);
     std::unique_lock lock(m_mutex);
     if (self->m_kill)
         throw TaskUnwind{0};
@@ -208,6 +215,7 @@ bool Scheduler::block(std::function<bool()> wake, std::optional<uint32_t> deadli
 
 void Scheduler::yield() {
     Task* self = self_or_die();
+    run_wait_hooks(*self);
     std::unique_lock lock(m_mutex);
     if (self->m_kill)
         throw TaskUnwind{0};
@@ -303,6 +311,10 @@ void Scheduler::add_due_source(std::function<std::optional<uint32_t>(uint32_t)> 
 
 void Scheduler::add_exit_hook(std::function<void(Task&)> hook) {
     m_exit_hooks.push_back(std::move(hook));
+}
+
+void Scheduler::add_wait_hook(std::function<void(Task&)> hook) {
+    m_wait_hooks.push_back(std::move(hook));
 }
 
 std::vector<Task*> Scheduler::tasks() const {

@@ -80,6 +80,9 @@ public:
     // Runs on a task's own thread as it ends, newest hook first: the subsystems free what the
     // task owned there.
     void add_exit_hook(std::function<void(Task&)> hook);
+    // Runs on a task's own thread each time it is about to wait or yield, before it gives the
+    // baton away: the subsystems finish there what the task did since it last waited.
+    void add_wait_hook(std::function<void(Task&)> hook);
 
     // Every task that has not finished, in order of creation.
     std::vector<Task*> tasks() const;
@@ -106,6 +109,7 @@ private:
     void reap_finished();
     std::optional<uint32_t> next_due_time(uint32_t after) const;
     Task* self_or_die() const;
+    void run_wait_hooks(Task& self);
 
     Session& m_session;
     mutable std::mutex m_mutex;
@@ -124,6 +128,7 @@ private:
     std::vector<std::unique_ptr<Task>> m_zombies; // finished, thread not yet joined
     std::vector<std::function<std::optional<uint32_t>(uint32_t)>> m_due_sources;
     std::vector<std::function<void(Task&)>> m_exit_hooks;
+    std::vector<std::function<void(Task&)>> m_wait_hooks;
     bool m_shutting_down = false;
     bool m_hung = false; // the watchdog named the holder, which has not waited since
 };

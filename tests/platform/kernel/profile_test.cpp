@@ -8,7 +8,11 @@
 
 #include "kernel/file_fault.h"
 #include "kernel/profile.h"
+#include "kernel/profile_store.h"
+#include "kernel/scheduler.h"
+#include "kernel/system_message.h"
 #include "platform/kernel/file_fixture.h"
+#include "w16/api_dialogs.h"
 #include "w16/api_files.h"
 
 namespace w16 {
@@ -262,6 +266,105 @@ TEST_F(Profiles, AChangeOnDiskIsSeenAndAFlushLeavesTheDiskCurrent) {
     fs::permissions(host("WINDOWS/WIN.INI"), fs::perms::owner_read | fs::perms::group_read);
     EXPECT_FALSE(WriteProfileString("windows", "device", ""));
     EXPECT_EQ(contents("WINDOWS/WIN.INI"), win_ini);
+}
+
+// A task's writes are one replacement of the file, made when it next waits: until then every
+// reader sees them and the disk holds the old file.
+TEST_F(Profiles, ATasksWritesReachTheDiskAsOneReplacementWhenItWaits) {
+    std::string before = contents("WINDOWS/QUILLMAR.INI");
+    FileSystem& files = session.component<FileSystem>();
+    uint64_t generation = files.generation();
+    std::vector<std::string> seen;
+    bool go_on = false;
+    session.scheduler().create_task("WRITER", [&] {
+        for (const char* key : {"One", "Two", "Three"})
+            EXPECT_TRUE(WritePrivateProfileString("Group", key, key, "QUILLMAR.INI"));
+        EXPECT_TRUE(WritePrivateProfileString("Kestra", nullptr, nullptr, "QUILLMAR.INI"));
+        seen.push_back(read("Group", "Two"));
+        seen.push_back(read("Kestra", "Hotkey", "gone"));
+        seen.push_back(contents("WINDOWS/QUILLMAR.INI") == before ? "disk old" : "disk new");
+        session.scheduler().block([&] { return go_on; });
+        EXPECT_TRUE(WritePrivateProfileString("Group", "Four", "4", "QUILLMAR.INI"));
+        EXPECT_TRUE(WriteProfileString(nullptr, nullptr, nullptr));
+        seen.push_back(contents("WINDOWS/QUILLMAR.INI").find("Four=4") != std::string::npos
+                           ? "committed"
+                           : "pending");
+        return 0;
+    });
+    EXPECT_TRUE(session.scheduler().run_until_idle().idle);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Two", "gone", "disk old"}));
+    EXPECT_EQ(files.generation(), generation + 1) << "one replacement for four changes";
+    std::string after = contents("WINDOWS/QUILLMAR.INI");
+    EXPECT_NE(after.find("[Group]\r\nOne=One\r\nTwo=Two\r\nThree=Three\r\n"), std::string::npos)
+        << after;
+    EXPECT_EQ(after.find("Hotkey"), std::string::npos) << after;
+    go_on = true;
+    EXPECT_TRUE(session.scheduler().run_until_idle().idle);
+    EXPECT_EQ(seen.back(), "committed");
+}
+
+// A replacement that fails after the task has gone on is shown, and the profile is again what
+// the disk holds; the session's end writes what is still pending.
+TEST_F(Profiles, APendingWriteThatFailsIsShownAndTheEndOfTheSessionWritesTheRest) {
+    std::string before = contents("WINDOWS/QUILLMAR.INI");
+    std::vector<std::string> shown;
+    set_system_message_handler(session, [&](const SystemMessage& message) -> short {
+        shown.push_back(message.text);
+        return IDOK;
+    });
+    FileFaults& faults = session.component<FileFaults>();
+    session.scheduler().create_task("WRITER", [&] {
+        EXPECT_TRUE(WritePrivateProfileString("Kestra", "Hotkey", "9", "QUILLMAR.INI"));
+        faults.fail_replacements_from(1);
+        session.scheduler().yield();
+        faults.clear();
+        EXPECT_EQ(read("Kestra", "Hotkey"), "3");
+        return 0;
+    });
+    EXPECT_TRUE(session.scheduler().run_until_idle().idle);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("C:\\WINDOWS\\QUILLMAR.INI cannot be written"), std::string::npos)
+        << shown[0];
+    EXPECT_EQ(contents("WINDOWS/QUILLMAR.INI"), before);
+    for (const auto& entry : fs::directory_iterator(host("WINDOWS")))
+        EXPECT_EQ(entry.path().filename().string().rfind(".w16-aside", 0), std::string::npos);
+
+    bool done = false;
+    session.scheduler().create_task("LAST", [&] {
+        EXPECT_TRUE(WritePrivateProfileString("Kestra", "Hotkey", "8", "QUILLMAR.INI"));
+        session.scheduler().block([&] { return done; });
+        return 0;
+    });
+    EXPECT_TRUE(session.scheduler().run_until_idle().idle);
+    EXPECT_EQ(read("Kestra", "Hotkey"), "8");
+    session.scheduler().shutdown();
+    EXPECT_NE(contents("WINDOWS/QUILLMAR.INI").find("Hotkey=8"), std::string::npos);
+}
+
+// A profile too large to read whole is never written: what was not read is never dropped.
+TEST_F(Profiles, AProfileTooLargeToReadWholeIsRefusedForWriting) {
+    std::string big = "[windows]\r\ndevice=Office Laser,OFFLASER,LPT1:\r\n[filler]\r\n";
+    while (big.size() <= ProfileStore::kReadLimit)
+        big += "key" + std::to_string(big.size()) + "=a value to fill the profile up\r\n";
+    big += "[last]\r\nkept=yes\r\n";
+    put("WINDOWS/BIG.INI", big);
+    std::vector<std::string> shown;
+    set_system_message_handler(session, [&](const SystemMessage& message) -> short {
+        shown.push_back(message.text);
+        return IDOK;
+    });
+    EXPECT_EQ(read("windows", "device", "", "BIG.INI"), "Office Laser,OFFLASER,LPT1:");
+    EXPECT_FALSE(WritePrivateProfileString("windows", "device", "Fax", "BIG.INI"));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("too large"), std::string::npos) << shown[0];
+    EXPECT_EQ(contents("WINDOWS/BIG.INI"), big);
+
+    // A profile of more than a megabyte is read and written whole.
+    std::string large = big.substr(0, 1650412) + "\r\n[last]\r\nkept=yes\r\n";
+    put("WINDOWS/LARGE.INI", large);
+    EXPECT_TRUE(WritePrivateProfileString("windows", "device", "Fax", "LARGE.INI"));
+    EXPECT_EQ(read("last", "kept", "", "LARGE.INI"), "yes");
+    EXPECT_GT(contents("WINDOWS/LARGE.INI").size(), large.size() - 40);
 }
 
 // Every malformed profile parses, answers every call, and keeps what it holds through a write.

@@ -1,5 +1,10 @@
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "kernel/file_fault.h"
+#include "kernel/program_start.h"
+#include "kernel/system_message.h"
 #include "print_fixture.h"
 
 namespace w16::testing {
@@ -192,6 +197,58 @@ TEST_F(PrinterDriver, RefusesUnknownDriversPortsAndBrokenRecordsAndClampsValues)
     EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 2400);
     DeleteDC(dc);
     EXPECT_EQ(automation().live_handles(HandleKind::DeviceContext), 0u);
+}
+
+} // namespace
+} // namespace w16::testing
+
+namespace w16::testing {
+namespace {
+
+// A kill at any replacement of WIN.INI while the driver writes its settings from Printer Setup:
+// the file holds the old settings or the new ones, never some of each.
+TEST_F(PrintTest, ASettingsWriteKilledAtAnyReplacementLeavesTheOldOrTheNewSettings) {
+    set_system_message_handler(automation().session(),
+                               [](const SystemMessage&) -> short { return 1; });
+    FileFaults& faults = automation().session().component<FileFaults>();
+    const char* kSection = "Office Laser,LPT1:";
+    auto settings = [&] {
+        std::string text;
+        for (const char* key : {"Orientation", "PaperSize", "Copies"})
+            text += automation().profile_string("WIN.INI", kSection, key) + ",";
+        return text;
+    };
+    auto write_settings = [&](short orientation, short paper, short copies) {
+        start_inline_task(automation().session(), "SETUP", [=](uint16_t) {
+            Driver driver("C:\\WINDOWS\\SYSTEM\\OFFLASER.DRV");
+            DEVMODE dm;
+            driver(&dm, "Office Laser", "LPT1:", nullptr, DM_COPY);
+            dm.dmOrientation = orientation;
+            dm.dmPaperSize = paper;
+            dm.dmCopies = copies;
+            driver(&dm, "Office Laser", "LPT1:", &dm, DM_MODIFY | DM_UPDATE);
+            return 0;
+        });
+        automation().run_until_idle();
+    };
+    write_settings(DMORIENT_PORTRAIT, DMPAPER_LETTER, 1);
+    const std::string old_settings = settings();
+    ASSERT_EQ(old_settings, "1,1,1,");
+    std::vector<std::string> outcomes;
+    for (unsigned n = 1; n <= 8; ++n) {
+        write_settings(DMORIENT_PORTRAIT, DMPAPER_LETTER, 1);
+        faults.fail_replacements_from(n);
+        write_settings(DMORIENT_LANDSCAPE, DMPAPER_LEGAL, 3);
+        faults.clear();
+        WriteProfileString(nullptr, nullptr, nullptr);
+        std::string now = settings();
+        EXPECT_TRUE(now == old_settings || now == "2,5,3,")
+            << "killed at replacement " << n << ": " << now;
+        outcomes.push_back(now == old_settings ? "old" : "new");
+    }
+    // The settings are one replacement: only a kill at the first leaves the old ones.
+    EXPECT_EQ(outcomes,
+              (std::vector<std::string>{"old", "new", "new", "new", "new", "new", "new", "new"}));
 }
 
 } // namespace
