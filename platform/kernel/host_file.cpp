@@ -1,5 +1,7 @@
 #include "kernel/host_file.h"
 
+#include "kernel/leftovers.h"
+
 #include <cerrno>
 #include <cstdio>
 
@@ -41,6 +43,31 @@ int put_in_place(const std::filesystem::path& aside, const std::filesystem::path
     }
     sync_folder(target.parent_path());
     return 0;
+}
+
+int replace(const std::filesystem::path& target, std::string_view bytes) {
+    std::filesystem::path aside = part_file_for(target);
+    int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return errno;
+    size_t done = 0;
+    int error = 0;
+    while (done < bytes.size() && error == 0) {
+        ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno != EINTR)
+            error = errno;
+        else if (put > 0)
+            done += static_cast<size_t>(put);
+    }
+    if (error == 0 && !sync(fd))
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0)
+        error = put_in_place(aside, target);
+    if (error != 0)
+        ::unlink(aside.c_str());
+    return error;
 }
 
 } // namespace w16::host_file

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 namespace w16::host_file {
 
@@ -20,5 +21,9 @@ enum class Replace { Existing, Never };
 // an error `aside` is still there for the caller to remove.
 int put_in_place(const std::filesystem::path& aside, const std::filesystem::path& target,
                  Replace replace = Replace::Existing);
+
+// Replaces (or makes) `target` with `bytes` so: written aside, synced, put in place. Answers 0
+// or the host's error number; nothing is left beside the file on an error.
+int replace(const std::filesystem::path& target, std::string_view bytes);
 
 } // namespace w16::host_file

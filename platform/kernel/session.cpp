@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "kernel/leftovers.h"
 #include "kernel/scheduler.h"
 #include "kernel/task.h"
 
@@ -20,7 +21,10 @@ void set_thread_session(Session* session) {
 
 Session::Session(std::filesystem::path directory)
     : m_directory(std::move(directory)), m_id(s_next_session_id++),
-      m_scheduler(std::make_unique<Scheduler>(*this)) {}
+      m_scheduler(std::make_unique<Scheduler>(*this)) {
+    // What a killed run of this folder left half written goes before anything reads the folder.
+    remove_leftovers(m_directory);
+}
 
 Session::~Session() {
     // Tasks end first, freeing what they own through the subsystems' exit hooks; then the

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "kernel/ansi_text.h"
+#include "kernel/host_file.h"
 #include "kernel/session.h"
 
 namespace w16 {
@@ -94,24 +95,14 @@ Result<void> SessionSettings::set(std::string_view section, std::string_view key
 }
 
 Result<void> SessionSettings::save() const {
-    fs::path aside = m_path;
-    aside += ".part";
-    {
-        std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-        for (const auto& [section, keys] : m_values) {
-            out << "[" << section << "]\r\n";
-            for (const auto& [key, value] : keys)
-                out << key << "=" << value << "\r\n";
-        }
-        if (!out.flush())
-            return Error{ErrorCode::IoError, "the session settings could not be written"};
+    std::string text;
+    for (const auto& [section, keys] : m_values) {
+        text += "[" + section + "]\r\n";
+        for (const auto& [key, value] : keys)
+            text += key + "=" + value + "\r\n";
     }
-    std::error_code error;
-    fs::rename(aside, m_path, error);
-    if (error) {
-        fs::remove(aside, error);
-        return Error{ErrorCode::IoError, "the session settings could not be put in place"};
-    }
+    if (host_file::replace(m_path, text) != 0)
+        return Error{ErrorCode::IoError, "the session settings could not be written"};
     return {};
 }
 

@@ -11,6 +11,7 @@
 
 #include "gdi/surface.h"
 #include "kernel/host_file.h"
+#include "kernel/leftovers.h"
 
 namespace w16::spooler {
 
@@ -363,8 +364,7 @@ Result<PdfStreamOffsets> pdf_bytes(const std::vector<const PdfImage*>& pages,
 Result<PdfStreamOffsets> write_pdf(const std::filesystem::path& path,
                                    const std::vector<const PdfImage*>& pages,
                                    const PdfOptions& options) {
-    std::filesystem::path aside = path;
-    aside += ".part";
+    std::filesystem::path aside = part_file_for(path);
     int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
         return Error{errno == ENOSPC || errno == EDQUOT ? ErrorCode::DiskFull : ErrorCode::IoError,

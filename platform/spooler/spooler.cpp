@@ -10,6 +10,7 @@
 #include "kernel/ansi_text.h"
 #include "kernel/drive_map.h"
 #include "kernel/file_system.h"
+#include "kernel/host_file.h"
 #include "kernel/profile.h"
 #include "kernel/session.h"
 #include "kernel/system_message.h"
@@ -156,21 +157,8 @@ Result<void> Spooler::set_port_time(const std::string& port, uint32_t ms) {
     ProfileFile profile = ProfileFile::parse(bytes);
     if (!profile.set_value(kPortsSection, name, std::to_string(ms)))
         return Error{ErrorCode::InvalidArgument, "the port cannot be named in the settings"};
-    fs::path aside = file;
-    aside += ".new";
-    {
-        std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-        out << profile.serialize();
-        out.flush();
-        if (!out)
-            return Error{ErrorCode::IoError, "the session's settings could not be written"};
-    }
-    std::error_code error;
-    fs::rename(aside, file, error);
-    if (error) {
-        fs::remove(aside, error);
-        return Error{ErrorCode::IoError, "the session's settings could not be put in place"};
-    }
+    if (host_file::replace(file, profile.serialize()) != 0)
+        return Error{ErrorCode::IoError, "the session's settings could not be written"};
     m_port_times[name] = ms;
     return {};
 }

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "kernel/leftovers.h"
 #include "kernel/session.h"
 #include "session/session_folder.h"
 #include "windows.h"
@@ -54,6 +60,59 @@ TEST(Sessions, TwoSessionsInOneProcessShareNothing) {
         EXPECT_NE(OpenFile("C:\\ONLY.TXT", &of, OF_EXIST), HFILE_ERROR);
         GlobalFree(block);
     }
+}
+
+// A process that has ended, for names whose writer is gone.
+long ended_process() {
+    pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// A session starts by removing what killed runs left half written in its folder, and only that:
+// the names carry their writer, and a file of a live process or of the user stays.
+TEST(Sessions, ASessionRemovesWhatKilledRunsLeftBehind) {
+    namespace fs = std::filesystem;
+    TempSessionFolder folder = make_temp_session_folder();
+    std::string gone = std::to_string(ended_process());
+    std::string alive = std::to_string(::getppid());
+    fs::path c = folder.drive_c();
+    const std::vector<fs::path> left = {
+        c / "WINDOWS" / (".w16-aside-" + gone + "-7"),
+        folder.path() / "spool" / ("0003-LPT1-Kestra_Screen.pdf.w16-" + gone + ".part"),
+        c / "DEEP" / "ER" / (".w16-aside-" + gone + "-1"),
+    };
+    const std::vector<fs::path> kept = {
+        c / "WINDOWS" / (".w16-aside-" + alive + "-7"),
+        folder.path() / "spool" / ("0004-LPT1.pdf.w16-" + alive + ".part"),
+        c / "NOTES.PART",
+        c / (".w16-aside-x" + gone),
+        c / ("REPORT.w16-" + gone + "x.part"),
+        folder.path() / "spool" / "0005-LPT1.pdf",
+    };
+    for (const auto& list : {left, kept})
+        for (const fs::path& file : list) {
+            fs::create_directories(file.parent_path());
+            std::ofstream(file) << "bytes";
+        }
+    { Session session(folder.path()); }
+    for (const fs::path& file : left)
+        EXPECT_FALSE(fs::exists(file)) << file;
+    for (const fs::path& file : kept)
+        EXPECT_TRUE(fs::exists(file)) << file;
+
+    fs::path base = folder.path() / "tmp";
+    fs::create_directories(base / ("w16-session-" + gone + "-a1b2c3") / "C");
+    fs::create_directories(base / ("w16-session-" + alive + "-d4e5f6"));
+    fs::create_directories(base / "w16-session-g7h8i9");
+    fs::create_directories(base / ("other-" + gone + "-j0"));
+    remove_stale_temp_folders(base, "w16-session-");
+    EXPECT_FALSE(fs::exists(base / ("w16-session-" + gone + "-a1b2c3")));
+    EXPECT_TRUE(fs::exists(base / ("w16-session-" + alive + "-d4e5f6")));
+    EXPECT_TRUE(fs::exists(base / "w16-session-g7h8i9"));
+    EXPECT_TRUE(fs::exists(base / ("other-" + gone + "-j0")));
 }
 
 } // namespace

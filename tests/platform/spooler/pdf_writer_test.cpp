@@ -77,7 +77,8 @@ TEST(PdfWriter, PagesOpenInAStandardReaderWithTheirSizesAndPixels) {
     Result<PdfImage> other = compress_page(colour, 144, 144);
     ASSERT_TRUE(first.ok() && other.ok());
     ASSERT_TRUE(write_pdf(file, {&first.value(), &other.value()}, options).ok());
-    EXPECT_FALSE(fs::exists(dir.path / "0001-LPT1.pdf.part"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1)
+        << "nothing beside the file";
 
     std::string info = run("pdfinfo -enc Latin1 '" + file.string() + "'");
     EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
