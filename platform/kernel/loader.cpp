@@ -25,6 +25,10 @@ namespace {
 constexpr int kMaxImportDepth = 16;
 
 constexpr uint16_t kLoaderMessageStyle = 0x1010; // MB_OK | MB_ICONHAND | MB_SYSTEMMODAL
+// What the loader tells the user when it cannot make room for a module.
+constexpr const char* kNoMemoryText =
+    "Insufficient memory to run this application. Quit one or more applications, make room on "
+    "the disk, and then try again.";
 
 bool has_directory(std::string_view path) {
     return path.find_first_of("\\/:") != std::string_view::npos;
@@ -223,6 +227,8 @@ ModuleResult<uint16_t> Loader::load_library_at(const std::string& full_dos_path,
     if (!mapped) {
         if (mapped.error() == ModuleError::FileNotFound && !(m_error_mode & SEM_NOOPENFILEERRORBOX))
             tell_user("Cannot find " + full_dos_path + ".");
+        if (mapped.error() == ModuleError::OutOfMemory)
+            tell_user(kNoMemoryText);
         return mapped.error();
     }
     std::unique_ptr<ModuleImage> image = std::move(mapped.value());
@@ -437,8 +443,11 @@ ModuleResult<uint16_t> Loader::load_program(const std::string& full_dos_path, ui
     if (!host)
         return ModuleError::PathNotFound;
     auto mapped = ModuleImage::map(m_session, *host);
-    if (!mapped)
+    if (!mapped) {
+        if (mapped.error() == ModuleError::OutOfMemory)
+            tell_user(kNoMemoryText);
         return mapped.error();
+    }
     std::unique_ptr<ModuleImage> image = std::move(mapped.value());
     const W16ModuleDefinition& definition = image->definition();
     if (definition.kind != W16_MODULE_TASK)

@@ -1,6 +1,8 @@
 #include "kernel/module_image.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -78,11 +80,54 @@ bool valid_definition(const W16ModuleDefinition& definition) {
     return true;
 }
 
+// A copy in memory, for a session whose disk has no room: a file of its own that the host's
+// loader opens by its /proc name.
+int memory_copy(const std::filesystem::path& host_file) {
+    int in = ::open(host_file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return -1;
+    int out = ::memfd_create(("w16-" + host_file.filename().string()).c_str(), MFD_CLOEXEC);
+    bool copied = out >= 0;
+    char buffer[65536];
+    while (copied) {
+        ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            copied = errno == EINTR;
+            continue;
+        }
+        for (ssize_t done = 0; copied && done < got;) {
+            ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno != EINTR)
+                copied = false;
+            else if (put > 0)
+                done += put;
+        }
+    }
+    ::close(in);
+    if (!copied && out >= 0) {
+        ::close(out);
+        out = -1;
+    }
+    return out;
+}
+
 } // namespace
 
 ModuleImage::~ModuleImage() {
     if (m_handle)
         dlclose(m_handle);
+    if (m_memory_fd >= 0) {
+        // The host's loader knows an object by its name: while one stays mapped under this
+        // /proc name, the number must not name another copy, so the copy stays open with it.
+        void* still = dlopen(m_copy.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (still)
+            dlclose(still);
+        else
+            ::close(m_memory_fd);
+        return;
+    }
     std::error_code error;
     if (!m_copy.empty())
         std::filesystem::remove(m_copy, error);
@@ -105,8 +150,13 @@ ModuleImage::map(Session& session, const std::filesystem::path& host_file) {
                   std::to_string(s_next_copy++) + "-" + host_file.filename().string());
     if (!std::filesystem::copy_file(host_file, image->m_copy,
                                     std::filesystem::copy_options::overwrite_existing, error)) {
+        // A full disk: the copy is made in memory instead, so that the session still runs.
+        std::filesystem::remove(image->m_copy, error);
         image->m_copy.clear();
-        return ModuleError::OutOfMemory;
+        image->m_memory_fd = memory_copy(host_file);
+        if (image->m_memory_fd < 0)
+            return ModuleError::OutOfMemory;
+        image->m_copy = "/proc/self/fd/" + std::to_string(image->m_memory_fd);
     }
     image->m_handle = dlopen(image->m_copy.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!image->m_handle) {

@@ -1,7 +1,9 @@
 // One mapping of a module's host object. Every running program instance, and every library or
 // driver once per session, gets a private copy of the file under the session's folder (outside
 // its drives), opened on its own: its globals are its own, and the module's DOS file may be
-// deleted or replaced while the copy runs. The copy goes when the mapping does.
+// deleted or replaced while the copy runs. When the disk has no room for the copy it is made in
+// memory, so a session on a full disk still runs its programs. The copy goes when the mapping
+// does.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +24,9 @@ public:
     ModuleImage(const ModuleImage&) = delete;
     ModuleImage& operator=(const ModuleImage&) = delete;
 
-    // Copies `host_file` into the session's module folder, maps the copy and checks its module
-    // definition. Nothing of the module runs but its static initialisers.
+    // Copies `host_file` into the session's module folder (or memory), maps the copy and checks
+    // its module definition. Nothing of the module runs but its static initialisers.
+    // OutOfMemory when no copy can be made.
     static ModuleResult<std::unique_ptr<ModuleImage>> map(Session& session,
                                                           const std::filesystem::path& host_file);
 
@@ -46,6 +49,7 @@ private:
     ModuleImage() = default;
 
     std::filesystem::path m_copy;
+    int m_memory_fd = -1; // the copy in memory, when the disk had no room for it
     void* m_handle = nullptr;
     const W16ModuleDefinition* m_definition = nullptr;
     uintptr_t m_base = 0;

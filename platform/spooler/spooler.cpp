@@ -308,16 +308,26 @@ short Spooler::deliver_to_port(PrintJob& job) {
 short Spooler::deliver_to_file(PrintJob& job) {
     FileSystem& files = m_session.component<FileSystem>();
     DosResult<DosPath> path = files.resolve(job.output_file);
-    if (!path) {
-        job.state = JobState::Failed;
-        job.status = SP_ERROR;
-        return job.status;
-    }
     PdfOptions options;
     options.title = job.document;
     std::string bytes;
     Result<PdfStreamOffsets> made = pdf_bytes(pdf_pages(job), options, bytes);
-    if (!made || !files.replace_file(*path, bytes)) {
+    DosResult<void> written = path ? DosResult<void>() : DosResult<void>(path.error());
+    if (path && made)
+        written = files.replace_file(*path, bytes);
+    if (!made || !written) {
+        if (!written && written.error() == DosError::DiskFull)
+            return report_disk_full(job);
+        std::string name = path ? path->text() : job.output_file;
+        const char* why = !made ? "there is not enough memory to make it"
+                          : written.error() == DosError::AccessDenied ||
+                                  written.error() == DosError::SharingViolation
+                              ? "the file is read-only or in use"
+                              : "the drive or folder does not exist";
+        show_system_message("Spooler",
+                            "The print job cannot be written to " + name + ": " + why +
+                                ". Check the name and print again.",
+                            0x0010 /* MB_ICONSTOP */);
         job.state = JobState::Failed;
         job.status = SP_ERROR;
         return job.status;

@@ -119,8 +119,18 @@ TEST_F(PrintTest, AFileJobWritesWhereTheDialogSaysAndACancelPrintsNothing) {
     EXPECT_FALSE(automation().file_exists("C:\\NOT.PRN"));
     EXPECT_TRUE(std::filesystem::is_empty(automation().directory() / "spool"));
 
-    // A file in a directory that is not there fails the job and leaves nothing anywhere.
+    // A file in a directory that is not there fails the job, says so, and leaves nothing
+    // anywhere.
     EXPECT_GT(print_to_file(automation(), "C:\\NODIR\\OUT.PRN", "OK"), 0);
+    std::optional<ui::DialogView> said = ui::topmost_dialog(automation().session());
+    ASSERT_TRUE(said && said->message_box);
+    EXPECT_EQ(said->caption, "Spooler");
+    ASSERT_EQ(said->static_texts.size(), 1u);
+    EXPECT_EQ(said->static_texts[0],
+              "The print job cannot be written to C:\\NODIR\\OUT.PRN: the "
+              "drive or folder does not exist. Check the name and print again.");
+    EXPECT_TRUE(ui::press_button(automation().session(), "OK").ok());
+    automation().run_until_idle();
     EXPECT_EQ(job(3).state, JobState::Failed);
     EXPECT_FALSE(automation().file_exists("C:\\NODIR\\OUT.PRN"));
     EXPECT_TRUE(std::filesystem::is_empty(automation().directory() / "spool"));
