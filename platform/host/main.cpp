@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/desktop.h"
+#include "kernel/global_heap.h"
 #include "session/default_session.h"
 #include "session/script_runner.h"
 #include "session/session_folder.h"
@@ -191,6 +192,11 @@ int desktop(const std::vector<std::string>& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A user's runs do not pay for the heap's poisoning and quarantine, which are there to catch
+    // programs' faults in tests; W16_STRICT_HEAP=1 keeps them on.
+    const char* strict = std::getenv("W16_STRICT_HEAP");
+    w16::GlobalHeap::set_default_strict_mode(
+        strict && std::strcmp(strict, "1") == 0 ? w16::StrictMode::On : w16::StrictMode::Off);
     std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
     std::string command = argc >= 2 ? argv[1] : "";
     if (command == "help" || command == "--help" || command == "-h") {

@@ -1,5 +1,7 @@
 #include "kernel/global_heap.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <cstring>
 
@@ -17,13 +19,18 @@ uint16_t current_task_handle() {
 }
 
 constexpr uint16_t kKeptAttributes = GMEM_MOVEABLE | GMEM_DISCARDABLE | GMEM_DDESHARE | GMEM_NOTIFY;
+std::atomic<StrictMode> s_default_strict{StrictMode::On};
 } // namespace
 
-GlobalHeap::GlobalHeap(Session& session) : m_session(session) {
+GlobalHeap::GlobalHeap(Session& session) : m_session(session), m_strict(s_default_strict.load()) {
     m_session.scheduler().add_exit_hook([this](Task& task) { free_task_blocks(task); });
 }
 
 GlobalHeap::~GlobalHeap() = default;
+
+void GlobalHeap::set_default_strict_mode(StrictMode mode) {
+    s_default_strict = mode;
+}
 
 GlobalBlock* GlobalHeap::find(uint16_t handle) const {
     return m_session.handles().find_as<GlobalBlock>(handle);

@@ -4,10 +4,11 @@
 // A block's size is its request rounded up to the 32-byte granule (GlobalSize answers the rounded
 // size) and every byte past the request is zero when the block is made or resized, so old memory
 // never shows through. Blocks above 64 KB are one flat range. Fixed blocks keep their address for
-// their whole life; a movable block keeps it while it is locked. In strict mode (the default; the
-// desktop turns it off) an unlocked movable block moves on every GlobalReAlloc, and freed or moved
-// memory is poisoned and held in a bounded quarantine, so a pointer kept past GlobalUnlock reads
-// poison rather than valid data, and stays addressable.
+// their whole life; a movable block keeps it while it is locked. In strict mode (the default for
+// tests; the w16 command turns it off for a user's runs and the desktop) an unlocked movable block
+// moves on every GlobalReAlloc, and freed or moved memory is poisoned and held in a bounded
+// quarantine, so a pointer kept past GlobalUnlock reads poison rather than valid data, and stays
+// addressable.
 //
 // Blocks belong to the task that allocated them and are freed when it ends, except GMEM_DDESHARE
 // blocks, which outlive it; set_owner hands a block on (the clipboard takes the blocks given to
@@ -111,8 +112,10 @@ public:
 
     void set_strict_mode(StrictMode mode) { m_strict = mode; }
     StrictMode strict_mode() const { return m_strict; }
+    // The mode every heap made from now on starts in: On unless the process says otherwise (the
+    // w16 command turns it off for a user's runs, and W16_STRICT_HEAP=1 turns it on again).
+    static void set_default_strict_mode(StrictMode mode);
     void set_memory_limit(uint64_t bytes) { m_limit = bytes; }
-    uint64_t memory_limit() const { return m_limit; }
     // The nth GlobalAlloc or GlobalReAlloc from now (1: the next) fails as if memory were
     // exhausted; 0 cancels a pending fault.
     void fail_nth_allocation(uint32_t n) { m_fault_countdown = n; }
@@ -121,7 +124,7 @@ public:
     // back to the host otherwise.
     void retire(BlockMemory memory);
 
-    // --- Inspection ---
+    // Inspection, for tests and the automation.
     size_t live_count() const { return m_blocks.size(); }
     uint64_t total_bytes() const { return m_total; }
     size_t locked_count() const;
@@ -164,7 +167,7 @@ private:
     uint64_t m_limit = kDefaultLimit;
     uint64_t m_next_serial = 1;
     uint32_t m_fault_countdown = 0;
-    StrictMode m_strict = StrictMode::On;
+    StrictMode m_strict;
     MemoryQuarantine m_quarantine{256, 64u << 20};
 };
 

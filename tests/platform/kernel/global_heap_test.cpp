@@ -166,6 +166,14 @@ TEST_F(GlobalHeapTest, TheQuarantineIsBounded) {
     GlobalReAlloc(block, 5000, 0);
     GlobalFree(block);
     EXPECT_EQ(heap.quarantine().count(), 0u);
+
+    // A user's run (the w16 command) makes its sessions' heaps outside strict mode.
+    GlobalHeap::set_default_strict_mode(StrictMode::Off);
+    Session users("/nonexistent");
+    GlobalHeap& users_heap = users.component<GlobalHeap>();
+    GlobalHeap::set_default_strict_mode(StrictMode::On);
+    EXPECT_EQ(users_heap.strict_mode(), StrictMode::Off);
+    EXPECT_EQ(Session("/nonexistent").component<GlobalHeap>().strict_mode(), StrictMode::On);
 }
 
 TEST_F(GlobalHeapTest, FixedBlocksKeepTheirAddress) {
