@@ -244,25 +244,6 @@ bool DeviceContext::restore(int level) {
     return true;
 }
 
-void DeviceContext::reset_state() {
-    DcState defaults = default_state(m_session, m_caps, m_kind);
-    m_saved.clear();
-    DcState current = m_state;
-    m_state = defaults;
-    m_state.pen = current.pen;
-    m_state.brush = current.brush;
-    m_state.font = current.font;
-    m_state.palette = current.palette;
-    m_state.bitmap = current.bitmap;
-    select(defaults.pen);
-    select(defaults.brush);
-    select(defaults.font);
-    select_palette(defaults.palette, false);
-    if (is_memory())
-        select(defaults.bitmap);
-    invalidate_clip();
-}
-
 void DeviceContext::release_selections() {
     for (uint16_t h : {m_state.pen, m_state.brush, m_state.font, m_state.palette, m_state.bitmap})
         if (GdiObject* o = find_gdi_object(m_session, h))

@@ -169,8 +169,6 @@ public:
     // SaveDC and RestoreDC (a negative level counts back from the newest saved state).
     int save();
     bool restore(int level);
-    // The state of a fresh context (USER's GetDC resets its common contexts this way).
-    void reset_state();
 
     DcExtension* extension() const { return m_extension.get(); }
     void set_extension(std::unique_ptr<DcExtension> extension) {

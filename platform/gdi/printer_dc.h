@@ -67,7 +67,7 @@ public:
     bool bands() const { return m_geometry.cyBand > 0; }
     spooler::PrintJob* job() const { return m_job; }
 
-    // --- The document and page calls; each answers the API's result ---
+    // The document and page calls; each answers the API's result.
     short set_abort_proc(ABORTPROCPTR proc);
     short start_doc(std::string name, const char* output);
     short start_page();

@@ -37,7 +37,7 @@ public:
     // The name ("#123" for an integer atom), or nothing for an unknown atom.
     std::optional<std::string> name(uint16_t atom) const;
 
-    // --- Inspection ---
+    // Inspection, for tests and the automation.
     size_t count() const { return m_atoms.size(); }
     uint32_t references(uint16_t atom) const;
 

@@ -68,12 +68,6 @@ DosResult<void> DriveMap::map_drive(char letter, fs::path folder, DriveType type
     return {};
 }
 
-void DriveMap::unmap_drive(char letter) {
-    size_t index = drive_index(letter);
-    if (index < m_drives.size())
-        m_drives[index] = Drive{};
-}
-
 const DriveMap::Drive* DriveMap::drive(char letter) const {
     size_t index = drive_index(letter);
     if (index >= m_drives.size() || !m_drives[index].mapped)

@@ -60,7 +60,6 @@ public:
     // Maps `letter` to a host folder, which must exist. Drive C: can be mapped elsewhere too.
     DosResult<void> map_drive(char letter, std::filesystem::path folder,
                               DriveType type = DriveType::Fixed);
-    void unmap_drive(char letter);
     bool is_mapped(char letter) const;
     std::optional<DriveType> drive_type(char letter) const;
     std::optional<std::filesystem::path> folder(char letter) const;

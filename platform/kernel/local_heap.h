@@ -64,7 +64,7 @@ public:
     }
     uint32_t segment_locks() const { return m_segment_locks; }
 
-    // --- Inspection ---
+    // Inspection, for tests and the automation.
     size_t live_count() const { return m_blocks.size(); }
     uint32_t initial_size() const { return m_initial_size; }
     // The bytes the blocks may take together, headers included, and what they take now.

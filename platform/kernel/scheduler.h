@@ -46,7 +46,7 @@ public:
     // and from tasks.
     Task& create_task(std::string name, std::function<int()> body);
 
-    // --- Called by a task (VERIFY otherwise) ---
+    // Called by a task only (VERIFY otherwise).
 
     // Gives way until `wake` holds or the clock reaches `deadline` (if given), whichever comes
     // first; returns whether `wake` held. `wake` is evaluated with the baton held, from whichever
@@ -59,7 +59,7 @@ public:
     // Ends the calling task at once: its thread unwinds to its entry, its exit hooks run.
     [[noreturn]] void exit_current_task(int exit_code);
 
-    // --- Called by the automation (VERIFY otherwise) ---
+    // Called by the automation only (VERIFY otherwise).
 
     // Runs tasks until none can run. Stops early, with the task's name, if one task uses more
     // than the watchdog's limit of processor time without waiting: its thread's own time, which

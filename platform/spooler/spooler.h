@@ -53,14 +53,14 @@ public:
     // the code of a full disk (shown to the user, bit cleared).
     short spool_page(PrintJob& job);
 
-    // --- Faults ---
+    // Faults the automation injects.
     // The next call of that kind on any printer fails with `code`, returned as it is given.
     void fail_next(PrintFault call, short code);
     std::optional<short> take_fault(PrintFault call);
     void set_disk_full(const std::string& port, bool full);
     bool disk_full(const std::string& port) const;
 
-    // --- Ports ---
+    // The ports.
     uint32_t port_time(const std::string& port) const;
     // Sets a port's transfer time and keeps it in session.ini.
     Result<void> set_port_time(const std::string& port, uint32_t ms);
