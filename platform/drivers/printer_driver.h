@@ -8,7 +8,7 @@
 #include <windows.h>
 #include <w16/module.h>
 
-#include "printer_device.h"
+#include <w16/printer_device.h>
 
 struct PrinterPaper {
     short id; // DMPAPER_

@@ -2,7 +2,7 @@
 #include "gdi/escape_table.h"
 #include "gdi/printer_dc.h"
 #include "kernel/session.h"
-#include "spooler/spooler.h"
+#include "gdi/print_spool.h"
 #include "w16/api_print.h"
 
 using namespace w16;
@@ -58,8 +58,7 @@ short StartPage(HDC hdc) {
 
 short EndPage(HDC hdc) {
     PrinterDc* dc = printer_of(hdc);
-    return dc ? finish(*dc, "EndPage", 0, dc->end_page(spooler::PrintFault::EndPage))
-              : short(SP_ERROR);
+    return dc ? finish(*dc, "EndPage", 0, dc->end_page(PrintFault::EndPage)) : short(SP_ERROR);
 }
 
 short EndDoc(HDC hdc) {

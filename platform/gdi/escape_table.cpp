@@ -4,13 +4,11 @@
 #include <string>
 
 #include "gdi/printer_dc.h"
-#include "spooler/spooler.h"
+#include "gdi/print_spool.h"
 
 namespace w16::gdi {
 
 namespace {
-
-using spooler::PrintFault;
 
 bool always(const PrinterDc&) {
     return true;

@@ -12,8 +12,7 @@
 #include "kernel/scheduler.h"
 #include "kernel/session.h"
 #include "kernel/task.h"
-#include "spooler/print_to_file_dialog.h"
-#include "spooler/spooler.h"
+#include "kernel/verify.h"
 #include "w16/api_kernel.h"
 #include "w16/api_dialogs.h"
 #include "w16/api_files.h"
@@ -21,9 +20,6 @@
 namespace w16::gdi {
 
 namespace {
-
-using spooler::JobState;
-using spooler::PrintFault;
 
 constexpr int kAbortInterval = 100; // ms between two calls of the abort procedure
 
@@ -84,10 +80,6 @@ std::optional<DriverAnswer> ask_driver(Session& session, const std::string& driv
     return answer;
 }
 
-bool running(const spooler::PrintJob* job) {
-    return job && job->state == JobState::Running;
-}
-
 // CreateDC and CreateIC with a printer driver come here.
 const bool s_factory_registered = [] {
     register_printer_dc_factory(&PrinterDc::create);
@@ -100,7 +92,9 @@ uint16_t PrinterDc::create(Session& session, DcKind kind, const char* driver, co
                            const char* output, const void* init_data) {
     if (!driver || !*driver || !device || !*device || !output || !*output)
         return 0;
-    std::string port = spooler::Spooler::port_name(output);
+    if (!print_spool(session))
+        return 0;
+    std::string port = printer_port_name(output);
     if (!port_configured(port))
         return 0;
     std::optional<DriverAnswer> answer = ask_driver(session, driver, device, port, init_data);
@@ -145,33 +139,44 @@ void PrinterDc::attach(DeviceContext& dc) {
 }
 
 void PrinterDc::on_delete(DeviceContext&) {
-    // A job the program never ended is dropped with its context: nothing of it is printed.
-    if (running(m_job))
-        m_job->state = JobState::Cancelled;
-    m_job = nullptr;
+    // A job the program never ended is dropped with its context: nothing of it is printed. At
+    // the session's end the spool may be gone before the context.
+    if (m_job && print_spool(m_session) && running())
+        end_job(JobState::Cancelled);
+    m_job = 0;
     m_dc = nullptr;
 }
 
 std::optional<int> PrinterDc::take_drawing_fault(const char* call) {
     if (std::strcmp(call, "StretchDIBits") != 0)
         return std::nullopt;
-    return spooler().take_fault(PrintFault::StretchDIBits);
+    return spool().take_fault(PrintFault::StretchDIBits);
 }
 
-spooler::Spooler& PrinterDc::spooler() const {
-    return m_session.component<spooler::Spooler>();
+PrintSpool& PrinterDc::spool() const {
+    PrintSpool* spool = print_spool(m_session);
+    VERIFY(spool);
+    return *spool;
+}
+
+bool PrinterDc::running() const {
+    return m_job && spool().job_state(m_job) == JobState::Running;
+}
+
+void PrinterDc::end_job(JobState state, short status) {
+    spool().end_job(m_job, state, status);
 }
 
 void PrinterDc::record(const char* name, int escape, short result) {
-    spooler::PrintCall call{name, escape, result};
+    PrintCall call{name, escape, result};
     if (m_job)
-        m_job->calls.push_back(std::move(call));
+        spool().record_call(m_job, std::move(call));
     else
         m_pending.push_back(std::move(call));
 }
 
 short PrinterDc::refuse() const {
-    if (m_job && m_job->state == JobState::Cancelled)
+    if (m_job && spool().job_state(m_job) == JobState::Cancelled)
         return SP_APPABORT;
     return SP_ERROR;
 }
@@ -223,9 +228,9 @@ std::vector<Rect> PrinterDc::band_sequence() const {
 
 bool PrinterDc::call_abort_proc() {
     if (!m_abort_proc)
-        return running(m_job);
+        return running();
     BOOL go_on = m_abort_proc(m_hdc, 0);
-    if (!running(m_job))
+    if (!running())
         return false;
     if (!go_on) {
         cancel();
@@ -240,7 +245,7 @@ bool PrinterDc::send(int transfers) {
         bool& flag;
         ~Reset() { flag = false; }
     } reset{m_sending};
-    uint32_t ms = spooler().port_time(m_job->port);
+    uint32_t ms = spool().port_time(spool().job_port(m_job));
     Scheduler& scheduler = m_session.scheduler();
     // Only a task can wait on the clock; the automation's own calls send at once.
     bool can_wait = ms > 0 && Task::current() != nullptr;
@@ -260,8 +265,8 @@ bool PrinterDc::send(int transfers) {
 }
 
 void PrinterDc::cancel() {
-    if (running(m_job))
-        m_job->state = JobState::Cancelled;
+    if (running())
+        end_job(JobState::Cancelled);
     if (m_dc)
         m_dc->set_visible_region(std::nullopt);
     m_band = -1;
@@ -269,60 +274,55 @@ void PrinterDc::cancel() {
 
 short PrinterDc::finish_page() {
     join_text_layer();
-    short added = spooler().add_page(*m_job, m_page, m_geometry.xDpi, m_geometry.yDpi);
+    short added = spool().add_page(m_job, m_page, m_geometry.xDpi, m_geometry.yDpi);
     new_page();
     return added;
 }
 
 short PrinterDc::set_abort_proc(ABORTPROCPTR proc) {
-    if (std::optional<short> fault = spooler().take_fault(PrintFault::SetAbortProc))
+    if (std::optional<short> fault = spool().take_fault(PrintFault::SetAbortProc))
         return *fault;
     m_abort_proc = proc;
     return 1;
 }
 
 short PrinterDc::start_doc(std::string name, const char* output) {
-    if (m_sending || !m_dc || m_dc->dc_kind() != DcKind::Printer || running(m_job))
+    if (m_sending || !m_dc || m_dc->dc_kind() != DcKind::Printer || running())
         return SP_ERROR;
-    if (std::optional<short> fault = spooler().take_fault(PrintFault::StartDoc))
+    if (std::optional<short> fault = spool().take_fault(PrintFault::StartDoc))
         return *fault;
-    std::string port = output && *output ? spooler::Spooler::port_name(output) : m_port;
-    spooler::PrintJob& job =
-        spooler().start_job(std::move(name), m_device, m_driver, port, m_settings);
-    job.calls = std::move(m_pending);
+    std::string port = output && *output ? printer_port_name(output) : m_port;
+    m_job = spool().start_job(std::move(name), m_device, m_driver, port, m_settings,
+                              std::move(m_pending));
     m_pending.clear();
-    m_job = &job;
     new_page();
-    if (job.port == "FILE:") {
-        std::optional<std::string> file = spooler::ask_print_to_file();
+    if (port == "FILE:") {
+        std::optional<std::string> file = spool().ask_output_file();
         if (!file) {
-            job.state = JobState::Failed;
-            job.status = SP_USERABORT;
+            end_job(JobState::Failed, SP_USERABORT);
             return SP_USERABORT;
         }
-        job.output_file = *file;
-    } else if (!(job.port.size() == 5 && job.port.back() == ':' &&
-                 (job.port.rfind("LPT", 0) == 0 || job.port.rfind("COM", 0) == 0))) {
-        job.output_file = job.port; // a DOS file named as the output
+        spool().set_output_file(m_job, *file);
+    } else if (!is_device_port(port)) {
+        spool().set_output_file(m_job, port); // a DOS file named as the output
     }
     return 1;
 }
 
 short PrinterDc::start_page() {
-    if (m_sending || !running(m_job))
+    if (m_sending || !running())
         return refuse();
     return 1;
 }
 
 short PrinterDc::end_page(PrintFault fault) {
-    if (m_sending || !running(m_job))
+    if (m_sending || !running())
         return refuse();
-    if (std::optional<short> code = spooler().take_fault(fault)) {
-        m_job->state = JobState::Failed;
-        m_job->status = *code;
+    if (std::optional<short> code = spool().take_fault(fault)) {
+        end_job(JobState::Failed, *code);
         return *code;
     }
-    short room = spooler().spool_page(*m_job);
+    short room = spool().spool_page(m_job);
     if (room < 0)
         return room;
     // A banding driver's page that was drawn whole is banded here: every band still travels.
@@ -338,19 +338,17 @@ short PrinterDc::end_page(PrintFault fault) {
 
 short PrinterDc::next_band(Rect& band) {
     band = {};
-    if (m_sending || !running(m_job))
+    if (m_sending || !running())
         return refuse();
-    if (std::optional<short> code = spooler().take_fault(PrintFault::NextBand)) {
+    if (std::optional<short> code = spool().take_fault(PrintFault::NextBand)) {
         // A driver that answers 0 has no band to give: the job goes on to its end. A negative
         // answer is an error and fails it.
-        if (*code < 0) {
-            m_job->state = JobState::Failed;
-            m_job->status = *code;
-        }
+        if (*code < 0)
+            end_job(JobState::Failed, *code);
         return *code;
     }
     if (m_band < 0) {
-        short room = spooler().spool_page(*m_job);
+        short room = spool().spool_page(m_job);
         if (room < 0)
             return room;
     } else if (!send(1)) {
@@ -381,7 +379,7 @@ void PrinterDc::draw_into_band(const Rect& band, bool text_band) {
 }
 
 short PrinterDc::band_info(const BandInfo* in, BandInfo* out) {
-    if (m_sending || !running(m_job))
+    if (m_sending || !running())
         return refuse();
     (void)in; // the program's own page summary: every band is printed whatever it says
     if (!out)
@@ -404,8 +402,8 @@ short PrinterDc::band_info(const BandInfo* in, BandInfo* out) {
 short PrinterDc::set_copy_count(short wanted) {
     short copies = std::clamp<short>(wanted, 1, 99);
     m_settings.dmCopies = copies;
-    if (running(m_job))
-        m_job->settings.dmCopies = copies;
+    if (running())
+        spool().set_copies(m_job, copies);
     return copies;
 }
 
@@ -413,16 +411,15 @@ short PrinterDc::end_doc() {
     if (m_sending || !m_job)
         return SP_ERROR;
     short result = 1;
-    if (running(m_job)) {
-        if (std::optional<short> code = spooler().take_fault(PrintFault::EndDoc)) {
-            m_job->state = JobState::Failed;
-            m_job->status = *code;
+    if (running()) {
+        if (std::optional<short> code = spool().take_fault(PrintFault::EndDoc)) {
+            end_job(JobState::Failed, *code);
             result = *code;
         } else {
             // A page drawn but never ended is not printed, as the port never received it.
-            result = spooler().deliver(*m_job);
+            result = spool().deliver(m_job);
         }
-    } else if (m_job->state == JobState::Failed) {
+    } else if (spool().job_state(m_job) == JobState::Failed) {
         result = SP_ERROR;
     }
     return result;
@@ -436,12 +433,12 @@ short PrinterDc::abort_doc() {
 }
 
 void PrinterDc::close_job() {
-    m_job = nullptr;
+    m_job = 0;
     new_page();
 }
 
 short PrinterDc::flush_output() {
-    if (!running(m_job))
+    if (!running())
         return refuse();
     // The page starts again blank; a band being drawn stays the one drawn.
     int band = m_band;

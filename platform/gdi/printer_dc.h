@@ -1,6 +1,6 @@
 // A printer device context's own state: the driver's settings and page geometry, the page
 // surface drawn at full device resolution, the bands of a banding driver, the abort procedure,
-// and the job it prints in the spooler.
+// and the job it prints in the session's spool (see PrintSpool).
 //
 // The page is always one surface of the whole printable area; a graphics band is the page seen
 // through the band's rectangle (the context's visible region). A driver's text band, the whole
@@ -22,18 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "drivers/printer_device.h"
+#include "w16/printer_device.h"
 #include "gdi/device_context.h"
 #include "gdi/geometry.h"
+#include "gdi/print_spool.h"
 #include "gdi/surface.h"
-#include "spooler/print_job.h"
 
 namespace w16 {
 class Session;
-}
-
-namespace w16::spooler {
-class Spooler;
 }
 
 namespace w16::gdi {
@@ -65,13 +61,14 @@ public:
     const W16PRINTERGEOMETRY& geometry() const { return m_geometry; }
     const DEVMODE& settings() const { return m_settings; }
     bool bands() const { return m_geometry.cyBand > 0; }
-    spooler::PrintJob* job() const { return m_job; }
+    // The number of the job the context prints, 0 when none.
+    int job() const { return m_job; }
 
     // The document and page calls; each answers the API's result.
     short set_abort_proc(ABORTPROCPTR proc);
     short start_doc(std::string name, const char* output);
     short start_page();
-    short end_page(spooler::PrintFault fault);
+    short end_page(PrintFault fault);
     short end_doc();
     short abort_doc();
     // After EndDoc or AbortDoc has been recorded: the context is free for another job.
@@ -88,7 +85,10 @@ public:
 
 private:
     void attach(DeviceContext& dc);
-    spooler::Spooler& spooler() const;
+    // The session's spool; a context is made only when there is one, and it lasts the session.
+    PrintSpool& spool() const;
+    bool running() const;
+    void end_job(JobState state, short status = 0);
     std::vector<Rect> band_sequence() const;
     void new_page();
     // Puts the text band's layer onto the page as ink: a dot inked on either is inked.
@@ -116,8 +116,8 @@ private:
     Surface m_page;
     Surface m_text_layer; // the text band's drawing; empty when the page had no text band
     ABORTPROCPTR m_abort_proc = nullptr;
-    spooler::PrintJob* m_job = nullptr;
-    std::vector<spooler::PrintCall> m_pending;
+    int m_job = 0;
+    std::vector<PrintCall> m_pending;
     int m_band = -1; // the band being drawn, -1 outside the band sequence
     bool m_sending = false;
     bool m_draft = false;

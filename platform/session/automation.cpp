@@ -12,6 +12,7 @@
 #include "session/install.h"
 #include "user/controls/control_classes.h"
 #include "user/message_box.h"
+#include "user/print_to_file_dialog.h"
 
 namespace w16 {
 
@@ -31,6 +32,7 @@ Automation::Automation(const fs::path& session_dir) : m_directory(session_dir) {
     configure_display_from_settings();
     user::register_control_classes(*m_session);
     user::install_message_box_handler(*m_session);
+    user::install_print_to_file_dialog(*m_session);
 }
 
 Automation::Automation(TempSessionFolder folder) : Automation(fs::path(folder.path())) {
@@ -64,10 +66,11 @@ void Automation::open(const SessionDescription& description) {
     for (const auto& [port, ms] : description.port_times)
         (void)settings.set("ports", port, std::to_string(ms));
     configure_display_from_settings();
-    // The system's control classes exist before any program starts, and the kernel's own
-    // messages show as message boxes.
+    // The system's control classes exist before any program starts, the kernel's own messages
+    // show as message boxes, and the spooler asks for Print To File names with its dialog.
     user::register_control_classes(*m_session);
     user::install_message_box_handler(*m_session);
+    user::install_print_to_file_dialog(*m_session);
     for (const auto& [path, contents] : description.files)
         VERIFY(write_file(path, contents).ok());
 }

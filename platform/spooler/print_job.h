@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/print_spool.h"
 #include "gdi/surface.h"
 #include "kernel/result.h"
 #include "spooler/pdf_writer.h"
@@ -15,27 +16,10 @@
 
 namespace w16::spooler {
 
-enum class JobState { Running, Printed, Cancelled, Failed };
-
-// The calls a fault can make fail.
-enum class PrintFault {
-    SetAbortProc,
-    StartDoc,
-    NextBand,
-    NewFrame,
-    EndPage,
-    EndDoc,
-    StretchDIBits, // the code is the call's result (0: nothing drawn)
-    Count
-};
-
-const char* to_string(JobState state);
-
-struct PrintCall {
-    std::string name; // "STARTDOC", "NEXTBAND", "EndPage" ...
-    int escape = 0;   // the escape's number; 0 for the document calls
-    short result = 0;
-};
+using gdi::JobState;
+using gdi::PrintCall;
+using gdi::PrintFault;
+using gdi::to_string;
 
 // A page of a job: compressed when it ended, as the PDF holds it. Once the job's file is written
 // the stream is let go and the page is read back from the file when someone asks for it, so a

@@ -33,48 +33,28 @@ short reported(short code) {
     return static_cast<short>(static_cast<uint16_t>(code) & ~kNotReported);
 }
 
-bool is_device_port(const std::string& port) {
-    auto starts = [&](const char* prefix) { return port.rfind(prefix, 0) == 0; };
-    return (starts("LPT") || starts("COM")) && port.size() >= 5 && port.back() == ':';
-}
-
 fs::path session_settings(const Session& session) {
     return session.directory() / "session.ini";
 }
 
 } // namespace
 
-const char* to_string(JobState state) {
-    switch (state) {
-    case JobState::Running:
-        return "running";
-    case JobState::Printed:
-        return "printed";
-    case JobState::Cancelled:
-        return "cancelled";
-    case JobState::Failed:
-        return "failed";
-    }
-    return "unknown";
+Spooler& install_spooler(Session& session) {
+    return session.component<Spooler>();
 }
 
 Spooler::Spooler(Session& session) : m_session(session) {
     load_port_times();
+    gdi::set_print_spool(session, this);
 }
 
-std::string Spooler::port_name(const std::string& text) {
-    std::string name = ansi::upper(text);
-    while (!name.empty() && name.back() == ' ')
-        name.pop_back();
-    bool device = (name.rfind("LPT", 0) == 0 || name.rfind("COM", 0) == 0) && name.size() == 4 &&
-                  std::isdigit(static_cast<unsigned char>(name[3]));
-    if (device || name == "FILE")
-        name += ':';
-    return name;
+Spooler::~Spooler() {
+    if (gdi::print_spool(m_session) == this)
+        gdi::set_print_spool(m_session, nullptr);
 }
 
-PrintJob& Spooler::start_job(std::string document, std::string printer, std::string driver,
-                             std::string port, const DEVMODE& settings) {
+int Spooler::start_job(std::string document, std::string printer, std::string driver,
+                       std::string port, const DEVMODE& settings, std::vector<PrintCall> calls) {
     auto job = std::make_unique<PrintJob>();
     job->number = static_cast<int>(m_jobs.size()) + 1;
     job->document = std::move(document);
@@ -82,16 +62,68 @@ PrintJob& Spooler::start_job(std::string document, std::string printer, std::str
     job->driver = std::move(driver);
     job->port = port_name(port);
     job->settings = settings;
+    job->calls = std::move(calls);
     if (Task* task = Task::current())
         job->task = task->handle();
     m_jobs.push_back(std::move(job));
-    return *m_jobs.back();
+    return m_jobs.back()->number;
 }
 
 PrintJob* Spooler::job(int number) const {
     if (number < 1 || static_cast<size_t>(number) > m_jobs.size())
         return nullptr;
     return m_jobs[static_cast<size_t>(number) - 1].get();
+}
+
+JobState Spooler::job_state(int number) const {
+    PrintJob* printed = job(number);
+    return printed ? printed->state : JobState::Failed;
+}
+
+void Spooler::end_job(int number, JobState state, short status) {
+    PrintJob* printed = job(number);
+    if (!printed || printed->state != JobState::Running)
+        return;
+    printed->state = state;
+    printed->status = status;
+}
+
+void Spooler::record_call(int number, PrintCall call) {
+    if (PrintJob* printed = job(number))
+        printed->calls.push_back(std::move(call));
+}
+
+std::string Spooler::job_port(int number) const {
+    PrintJob* printed = job(number);
+    return printed ? printed->port : std::string();
+}
+
+void Spooler::set_output_file(int number, std::string dos_path) {
+    if (PrintJob* printed = job(number))
+        printed->output_file = std::move(dos_path);
+}
+
+void Spooler::set_copies(int number, short copies) {
+    if (PrintJob* printed = job(number); printed && printed->state == JobState::Running)
+        printed->settings.dmCopies = copies;
+}
+
+short Spooler::spool_page(int number) {
+    PrintJob* printed = job(number);
+    if (!printed)
+        return SP_ERROR;
+    if (disk_full(printed->port))
+        return report_disk_full(*printed);
+    return 1;
+}
+
+short Spooler::deliver(int number) {
+    PrintJob* printed = job(number);
+    return printed ? deliver(*printed) : short(SP_ERROR);
+}
+
+std::optional<std::string> Spooler::ask_output_file() {
+    return m_prompt ? m_prompt() : std::nullopt;
 }
 
 void Spooler::fail_next(PrintFault call, short code) {
@@ -173,13 +205,11 @@ short Spooler::report_disk_full(PrintJob& job) {
     return job.status;
 }
 
-short Spooler::spool_page(PrintJob& job) {
-    if (disk_full(job.port))
-        return report_disk_full(job);
-    return 1;
-}
-
-short Spooler::add_page(PrintJob& job, const gdi::Surface& page, int dpi_x, int dpi_y) {
+short Spooler::add_page(int number, const gdi::Surface& page, int dpi_x, int dpi_y) {
+    PrintJob* found = job(number);
+    if (!found)
+        return SP_ERROR;
+    PrintJob& job = *found;
     Result<PdfImage> image = compress_page(page, dpi_x, dpi_y, kCompressionLevel);
     if (!image) {
         job.state = JobState::Failed;
@@ -269,7 +299,7 @@ short Spooler::deliver(PrintJob& job) {
         return report_disk_full(job);
     std::error_code error;
     fs::create_directories(spool_directory(), error);
-    return is_device_port(job.port) ? deliver_to_port(job) : deliver_to_file(job);
+    return gdi::is_device_port(job.port) ? deliver_to_port(job) : deliver_to_file(job);
 }
 
 short Spooler::deliver_to_port(PrintJob& job) {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "kernel/component_set.h"
+#include "gdi/print_spool.h"
 #include "kernel/result.h"
 #include "spooler/print_job.h"
 
@@ -31,16 +33,38 @@ class Session;
 
 namespace w16::spooler {
 
-class Spooler final : public Component {
+class Spooler;
+
+// The session's spooler, made and put in the session for GDI's printer contexts.
+Spooler& install_spooler(Session& session);
+
+class Spooler final : public Component, public gdi::PrintSpool {
 public:
     explicit Spooler(Session& session);
+    ~Spooler() override;
 
-    // A new running job with the next number.
-    PrintJob& start_job(std::string document, std::string printer, std::string driver,
-                        std::string port, const DEVMODE& settings);
+    // What a printer context asks; the jobs are those of jobs().
+    int start_job(std::string document, std::string printer, std::string driver, std::string port,
+                  const DEVMODE& settings, std::vector<PrintCall> calls) override;
+    JobState job_state(int job) const override;
+    void end_job(int job, JobState state, short status) override;
+    void record_call(int job, PrintCall call) override;
+    std::string job_port(int job) const override;
+    void set_output_file(int job, std::string dos_path) override;
+    void set_copies(int job, short copies) override;
     // Adds a finished page to a running job, compressed. 1, or SP_OUTOFMEMORY (the job is then
     // failed) when it cannot be compressed.
-    short add_page(PrintJob& job, const gdi::Surface& page, int dpi_x, int dpi_y);
+    short add_page(int job, const gdi::Surface& page, int dpi_x, int dpi_y) override;
+    short spool_page(int job) override;
+    short deliver(int job) override;
+    std::optional<short> take_fault(PrintFault call) override;
+    uint32_t port_time(const std::string& port) const override;
+    std::optional<std::string> ask_output_file() override;
+
+    // Who asks the user for the Print To File name: USER's dialog, which the layer above fills
+    // in. Without one, FILE: jobs end as the user's cancel.
+    using OutputFilePrompt = std::function<std::optional<std::string>()>;
+    void set_output_file_prompt(OutputFilePrompt prompt) { m_prompt = std::move(prompt); }
     const std::vector<std::unique_ptr<PrintJob>>& jobs() const { return m_jobs; }
     // By number from 1; null for a job that never started.
     PrintJob* job(int number) const;
@@ -49,26 +73,21 @@ public:
     // is then failed): a full disk shows the platform's message and comes back as SP_OUTOFDISK
     // with SP_NOTREPORTED cleared.
     short deliver(PrintJob& job);
-    // Checks the room for one more page of the job on its port, as spooling a page does: 1, or
-    // the code of a full disk (shown to the user, bit cleared).
-    short spool_page(PrintJob& job);
 
     // Faults the automation injects.
     // The next call of that kind on any printer fails with `code`, returned as it is given.
     void fail_next(PrintFault call, short code);
-    std::optional<short> take_fault(PrintFault call);
     void set_disk_full(const std::string& port, bool full);
     bool disk_full(const std::string& port) const;
 
     // The ports.
-    uint32_t port_time(const std::string& port) const;
     // Sets a port's transfer time and keeps it in session.ini.
     Result<void> set_port_time(const std::string& port, uint32_t ms);
     // The time of every port session.ini does not name (0 unless set; the desktop sets it so
     // that a person can cancel a job). Not kept in session.ini.
     void set_default_port_time(uint32_t ms) { m_default_port_time = ms; }
     // "LPT1" and "lpt1:" both name "LPT1:"; a DOS path stays as it is.
-    static std::string port_name(const std::string& text);
+    static std::string port_name(const std::string& text) { return gdi::printer_port_name(text); }
 
     std::filesystem::path spool_directory() const;
     // The file name a job's PDF gets with file number `number`: the port, and the document's
@@ -95,6 +114,7 @@ private:
     short report_disk_full(PrintJob& job);
 
     Session& m_session;
+    OutputFilePrompt m_prompt;
     std::vector<std::unique_ptr<PrintJob>> m_jobs;
     std::map<std::string, uint32_t> m_port_times;
     uint32_t m_default_port_time = 0;

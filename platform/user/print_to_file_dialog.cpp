@@ -1,13 +1,15 @@
-#include "spooler/print_to_file_dialog.h"
+#include "user/print_to_file_dialog.h"
 
 #include <cstring>
 #include <vector>
 
 #include <windows.h>
 
+#include "kernel/session.h"
+#include "spooler/spooler.h"
 #include "w16/resource_formats.h"
 
-namespace w16::spooler {
+namespace w16::user {
 
 namespace {
 
@@ -111,4 +113,8 @@ std::optional<std::string> ask_print_to_file() {
     return std::string(text.name);
 }
 
-} // namespace w16::spooler
+void install_print_to_file_dialog(Session& session) {
+    spooler::install_spooler(session).set_output_file_prompt(&ask_print_to_file);
+}
+
+} // namespace w16::user
