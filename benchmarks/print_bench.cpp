@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "session/automation.h"
@@ -15,6 +17,7 @@
 #include "w16/api_dib.h"
 #include "w16/api_gdi.h"
 #include "w16/api_print.h"
+#include "w16/api_text.h"
 
 namespace {
 
@@ -81,5 +84,55 @@ void BM_ImageMagickScaleToPng(benchmark::State& state) {
     fs::remove_all(dir);
 }
 BENCHMARK(BM_ImageMagickScaleToPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Peak resident memory since the last reset, in MiB (VmHWM, which writing 5 to clear_refs
+// resets to the current size).
+void reset_peak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+double peak_mib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return 0;
+}
+
+// A text document of many pages on the laser: 60 lines a page, each page ended as a program
+// prints it. Pages are compressed as they end and only the compressed page is kept, so the
+// peak stays near one raw page whatever the page count.
+void BM_TextJobToPdf(benchmark::State& state) {
+    const int pages = static_cast<int>(state.range(0));
+    w16::Automation automation;
+    auto& spooler = automation.session().component<w16::spooler::Spooler>();
+    double peak = 0, base = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(automation.directory() / "spool");
+        reset_peak();
+        base = peak_mib();
+        state.ResumeTiming();
+        HDC dc = CreateDC("OFFLASER", "Office Laser", "LPT1:", nullptr);
+        DOCINFO info{sizeof(DOCINFO), "Bench text", nullptr};
+        StartDoc(dc, &info);
+        const char line[] =
+            "The quick brown fox jumps over the lazy dog, and then some more words.";
+        for (int page = 0; page < pages; ++page) {
+            StartPage(dc);
+            for (int row = 0; row < 60; ++row)
+                TextOut(dc, 150, 150 + row * 50, line, sizeof line - 1);
+            EndPage(dc);
+        }
+        short result = static_cast<short>(EndDoc(dc));
+        DeleteDC(dc);
+        if (result <= 0)
+            state.SkipWithError("the job did not print");
+        peak = std::max(peak, peak_mib() - base);
+    }
+    state.counters["peak_MiB_over_start"] = peak;
+    state.counters["jobs"] = static_cast<double>(spooler.jobs().size());
+}
+BENCHMARK(BM_TextJobToPdf)->Arg(1)->Arg(189)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
