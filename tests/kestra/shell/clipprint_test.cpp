@@ -109,7 +109,7 @@ TEST_F(ClipboardPrintTest, ThePicturesPlacementFollowsTheCommand) {
         fill_clipboard("b");
         command(c.command);
         ASSERT_FALSE(jobs().empty());
-        const gdi::Surface& page = jobs().back()->pages.at(0).surface;
+        const gdi::Surface& page = jobs().back()->pages.at(0).surface();
         int right = 0, bottom = 0;
         for (int y = 0; y < page.height(); ++y)
             for (int x = 0; x < page.width(); ++x)

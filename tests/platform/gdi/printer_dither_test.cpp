@@ -65,7 +65,7 @@ TEST_F(PrintTest, BrushesOnMonochromePrintersAreDitheredAsPicturesAre) {
         ASSERT_GT(EndDoc(dc), 0);
         DeleteDC(dc);
 
-        const gdi::Surface& page = job(++job_number).pages.at(0).surface;
+        const gdi::Surface& page = job(++job_number).pages.at(0).surface();
         top = 0;
         for (const Colour& c : colours) {
             SCOPED_TRACE(c.colour);
