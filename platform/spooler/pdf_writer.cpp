@@ -118,7 +118,9 @@ Result<std::vector<uint8_t>> deflate(const std::vector<uint8_t>& data, int level
     std::vector<uint8_t> out(size);
     if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), level) != Z_OK)
         return Error{ErrorCode::OutOfMemory, "the page could not be compressed"};
+    // The page is kept as long as its job: it holds its own bytes, not the worst case's.
     out.resize(size);
+    out.shrink_to_fit();
     return out;
 }
 

@@ -448,6 +448,28 @@ TEST_F(PrintTest, AJobNeverReplacesAnEarlierRunsFile) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "a file of an earlier run");
 }
 
+// A running job holds its pages compressed: a page of text takes a few kilobytes, not the
+// megabyte of its pixels.
+TEST_F(PrintTest, ARunningJobHoldsItsPagesCompressed) {
+    HDC dc = laser();
+    DOCINFO info{10, "Letter", nullptr};
+    ASSERT_GT(StartDoc(dc, &info), 0);
+    const char text[] = "The quick brown fox jumps over the lazy dog, line after line.";
+    for (int page = 0; page < 5; ++page) {
+        for (int line = 0; line < 60; ++line)
+            TextOut(dc, 100, 100 + line * 50, text, sizeof text - 1);
+        ASSERT_GT(EndPage(dc), 0);
+    }
+    size_t held = spooler().held_page_bytes();
+    EXPECT_GT(held, 0u);
+    EXPECT_LT(held, 5u * 64 * 1024) << "a page is about 1 MB of pixels";
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    EXPECT_EQ(spooler().held_page_bytes(), 0u);
+    EXPECT_EQ(job(1).pages.size(), 5u);
+    EXPECT_EQ(black_pixels(job(1).pages[4].surface()), black_pixels(job(1).pages[0].surface()));
+}
+
 // Pages are held compressed only until the job's file is written; after that the session holds
 // a few bytes for each job, and the pages are read back from the file.
 TEST_F(PrintTest, MemoryStaysFlatOverTwoHundredJobs) {
