@@ -60,7 +60,8 @@ Rect deflate(const Rect& r, int by) {
 }
 
 PointF centre_of(const Rect& r) {
-    return {(r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0};
+    return {(static_cast<double>(r.left) + r.right) / 2,
+            (static_cast<double>(r.top) + r.bottom) / 2};
 }
 
 Point pixel_at(PointF p) {

@@ -253,8 +253,11 @@ SpanSet ellipse_fill(const Rect& box, const Rect& limit) {
     const Rect& b = box;
     if (b.empty())
         return {};
-    return ellipse_fill({(b.left + b.right) / 2.0, (b.top + b.bottom) / 2.0}, b.width() / 2.0,
-                        b.height() / 2.0, limit);
+    // In doubles: the corners of a box under a scaled mapping can be far apart enough that
+    // their sum leaves int.
+    double left = b.left, top = b.top, right = b.right, bottom = b.bottom;
+    return ellipse_fill({(left + right) / 2, (top + bottom) / 2}, (right - left) / 2,
+                        (bottom - top) / 2, limit);
 }
 
 SpanSet round_rect_fill(const Rect& box, int corner_w, int corner_h, const Rect& limit) {
