@@ -215,6 +215,33 @@ TEST(Command, AWatchdogStopEndsTheRunCleanly) {
     EXPECT_TRUE(fs::is_empty(folder.path() / "tmp"));
 }
 
+// Two runs of one scenario on one session: each run's printed job has a file of its own in the
+// session's spool folder, named by its number, port and document, and the first run's file is
+// left as it was.
+TEST(Command, TwoRunsOnOneSessionKeepBothRunsPrintedJobs) {
+    CommandFolder folder;
+    ASSERT_EQ(folder.run({"setup", "session"}).status, 0);
+    std::string script =
+        (fs::path(W16_SOURCE_DIR) / "tests" / "scenarios" / "print_twice.w16").string();
+    fs::path spool = folder.path() / "session" / "spool";
+    Ran first = folder.run({"run", "--session", "session", "--out", "out", script});
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    std::map<std::string, std::string> after_first = snapshot(spool);
+    Ran second = folder.run({"run", "--session", "session", "--out", "out", script});
+    ASSERT_EQ(second.status, 0) << second.out << second.err;
+    std::map<std::string, std::string> after_second = snapshot(spool);
+
+    EXPECT_EQ(after_first.size(), 1u);
+    ASSERT_EQ(after_second.size(), 2u);
+    for (const auto& [name, bytes] : after_first)
+        EXPECT_EQ(after_second[name], bytes) << name << " was replaced";
+    auto names = after_second.begin();
+    EXPECT_EQ(names->first, "0001-LPT1-Kestra_Screen.pdf");
+    EXPECT_EQ(std::next(names)->first, "0002-LPT1-Kestra_Screen.pdf");
+    for (const auto& [name, bytes] : after_second)
+        EXPECT_TRUE(bytes.starts_with("%PDF-")) << name;
+}
+
 TEST(Command, DesktopOnAFolderOfOtherFilesWritesNothing) {
     CommandFolder folder;
     std::map<std::string, std::string> before = snapshot(folder.path() / "plain");
