@@ -130,18 +130,30 @@ void release_instance_resources(Session& session, Instance& instance) {
     instance.loaded_resources().clear();
 }
 
-Result<VersionInfo> read_module_file_version(Session& session,
-                                             const std::filesystem::path& host_file) {
+Result<std::vector<std::vector<uint8_t>>>
+read_module_file_resources(Session& session, const std::filesystem::path& host_file,
+                           const ResourceKey& type) {
     auto image = ModuleImage::map(session, host_file);
     if (!image)
         return Error{ErrorCode::NotFound, "no module"};
+    std::vector<std::vector<uint8_t>> found;
     const W16ResourceTable* table = image.value()->definition().resources;
     for (WORD i = 0; table && i < table->count; ++i) {
         const W16Resource& entry = table->entries[i];
-        if (!entry.type_name && entry.type_id == 16)
-            return read_version_info(std::span<const uint8_t>(entry.data, entry.size));
+        if (type.matches(entry.type_name, entry.type_id))
+            found.emplace_back(entry.data, entry.data + entry.size);
     }
-    return Error{ErrorCode::NotFound, "no version block"};
+    return found;
+}
+
+Result<VersionInfo> read_module_file_version(Session& session,
+                                             const std::filesystem::path& host_file) {
+    auto blocks = read_module_file_resources(session, host_file, ResourceKey::of(16));
+    if (!blocks)
+        return blocks.error();
+    if (blocks.value().empty())
+        return Error{ErrorCode::NotFound, "no version block"};
+    return read_version_info(blocks.value().front());
 }
 
 } // namespace w16

@@ -44,8 +44,13 @@ std::optional<std::span<const uint8_t>> find_resource(Session& session, uint16_t
 // LoadString's text: the string `id` of the module's string table, or nothing.
 std::optional<std::string> load_string(Session& session, uint16_t instance_or_module, uint16_t id);
 
-// The version block of a module file that need not be loaded (a private copy is mapped for the
-// look and let go; none of the module's entries run). NotFound when it has none.
+// The resources of one type in a module file that need not be loaded, copied in the order of the
+// module's table (a private copy is mapped for the look and let go; none of the module's entries
+// run). NotFound when the file is no module.
+Result<std::vector<std::vector<uint8_t>>>
+read_module_file_resources(Session& session, const std::filesystem::path& host_file,
+                           const ResourceKey& type);
+// The version block of such a file. NotFound when it has none.
 Result<VersionInfo> read_module_file_version(Session& session,
                                              const std::filesystem::path& host_file);
 
