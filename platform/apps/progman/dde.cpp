@@ -149,19 +149,10 @@ static BOOL CarryOut(const DDECOMMAND* lpCmd) {
         return TRUE;
     }
     if (IsCommand(lpCmd, "DeleteGroup", 1, 1)) {
-        WORD i;
         nGroup = FindGroup(lpCmd->szArgs[0]);
         if (nGroup < 0)
             return FALSE;
-        if (Groups[nGroup].hWnd)
-            DestroyWindow(Groups[nGroup].hWnd);
-        for (i = (WORD)nGroup; i + 1 < GroupCount; i++)
-            Groups[i] = Groups[i + 1];
-        GroupCount--;
-        if (ActiveGroup == nGroup)
-            ActiveGroup = -1;
-        else if (ActiveGroup > nGroup)
-            ActiveGroup--;
+        DeleteGroupAt(nGroup);
         SaveGroups();
         return TRUE;
     }

@@ -1,143 +1,168 @@
 // Program Manager: the session's shell. Its groups are child windows listing their programs; a
-// double click starts one; at the session's start it runs the group "Startup" in order.
+// double click starts one; at the session's start it runs the group "Startup" in order. The menu
+// bar's File, Options, Window and Help carry the commands on groups and items.
 #include <w16/module.h>
 
 #include "progman.h"
-
-#define CELL_WIDTH 72
-#define CELL_HEIGHT 56
-#define GROUP_CLASS "PMGroup"
+#include "progman_ids.h"
 
 HWND ManagerWindow;
 HINSTANCE Instance;
-static HICON ItemIcon;
 
-static void GroupWindowRect(short nGroup, LPRECT lpRect) {
-    // Groups cascade from the top left of Program Manager's client area.
-    SetRect(lpRect, 8 + nGroup * 24, 8 + nGroup * 24, 8 + nGroup * 24 + 200, 8 + nGroup * 24 + 120);
+static HMENU WindowMenu;
+
+static HMENU MakeMenu(void) {
+    HMENU hMenu = CreateMenu();
+    HMENU hFile = CreatePopupMenu();
+    HMENU hOptions = CreatePopupMenu();
+    HMENU hHelp = CreatePopupMenu();
+
+    WindowMenu = CreatePopupMenu();
+    AppendMenu(hFile, MF_STRING, IDM_NEW, "&New...");
+    AppendMenu(hFile, MF_STRING, IDM_OPEN, "&Open\tEnter");
+    AppendMenu(hFile, MF_STRING, IDM_DELETE, "&Delete\tDel");
+    AppendMenu(hFile, MF_STRING, IDM_PROPERTIES, "&Properties...\tAlt+Enter");
+    AppendMenu(hFile, MF_SEPARATOR, 0, NULL);
+    AppendMenu(hFile, MF_STRING, IDM_RUN, "&Run...");
+    AppendMenu(hFile, MF_SEPARATOR, 0, NULL);
+    AppendMenu(hFile, MF_STRING, IDM_EXITWINDOWS, "E&xit Windows...");
+    AppendMenu(hOptions, MF_STRING, IDM_AUTOARRANGE, "&Auto Arrange");
+    AppendMenu(hOptions, MF_STRING, IDM_MINIMIZEONUSE, "&Minimize on Use");
+    AppendMenu(hOptions, MF_STRING, IDM_SAVESETTINGS, "&Save Settings on Exit");
+    AppendMenu(WindowMenu, MF_STRING, IDM_CASCADE, "&Cascade\tShift+F5");
+    AppendMenu(WindowMenu, MF_STRING, IDM_TILE, "&Tile\tShift+F4");
+    AppendMenu(WindowMenu, MF_STRING, IDM_ARRANGEICONS, "&Arrange Icons");
+    AppendMenu(hHelp, MF_STRING, IDM_ABOUT, "&About Program Manager...");
+    AppendMenu(hMenu, MF_POPUP, hFile, "&File");
+    AppendMenu(hMenu, MF_POPUP, hOptions, "&Options");
+    AppendMenu(hMenu, MF_POPUP, WindowMenu, "&Window");
+    AppendMenu(hMenu, MF_POPUP, hHelp, "&Help");
+    return hMenu;
 }
 
-HWND CreateGroupWindow(short nGroup) {
-    RECT rc;
-
-    GroupWindowRect(nGroup, &rc);
-    Groups[nGroup].hWnd =
-        CreateWindow(GROUP_CLASS, Groups[nGroup].szName,
-                     WS_CHILD | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX |
-                         WS_THICKFRAME | WS_CLIPSIBLINGS | WS_VISIBLE,
-                     rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, ManagerWindow,
-                     (HMENU)(nGroup + 1), Instance, NULL);
-    return Groups[nGroup].hWnd;
-}
-
-static short GroupOfWindow(HWND hWnd) {
+// The menus as they stand when opened: the options checked, the commands on items grayed while
+// no item is selected, and the Window menu's list of the groups with the active one checked.
+static void InitMenu(HMENU hMenu) {
+    PROGRAMGROUP* lpActive = ActiveGroup >= 0 ? &Groups[ActiveGroup] : NULL;
+    BOOL bItem = lpActive && lpActive->hWnd && !IsIconic(lpActive->hWnd) &&
+                 lpActive->nSelected >= 0 && lpActive->nSelected < (short)lpActive->wItems;
+    char szText[NAME_SIZE + 8];
     WORD i;
 
-    for (i = 0; i < GroupCount; i++)
-        if (Groups[i].hWnd == hWnd)
-            return (short)i;
-    return -1;
-}
-
-// Shows a group as ShowWindow's command does; the commands that activate make it the group that
-// AddItem and DeleteItem act on.
-void ShowGroupWindow(short nGroup, short nShow) {
-    HWND hGroup = Groups[nGroup].hWnd;
-
-    if (!hGroup)
-        hGroup = CreateGroupWindow(nGroup);
-    ShowWindow(hGroup, nShow);
-    switch (nShow) {
-    case SW_SHOWNORMAL:
-    case SW_SHOWMINIMIZED:
-    case SW_SHOWMAXIMIZED:
-    case SW_SHOW:
-    case SW_RESTORE:
-        ActiveGroup = nGroup;
-        BringWindowToTop(hGroup);
-        break;
-    case SW_HIDE:
-    case SW_MINIMIZE:
-        if (ActiveGroup == nGroup)
-            ActiveGroup = -1;
-        break;
+    EnableMenuItem(hMenu, IDM_OPEN, bItem ? MF_ENABLED : MF_GRAYED);
+    EnableMenuItem(hMenu, IDM_DELETE, lpActive ? MF_ENABLED : MF_GRAYED);
+    EnableMenuItem(hMenu, IDM_PROPERTIES, lpActive ? MF_ENABLED : MF_GRAYED);
+    CheckMenuItem(hMenu, IDM_AUTOARRANGE, Options.bAutoArrange ? MF_CHECKED : MF_UNCHECKED);
+    CheckMenuItem(hMenu, IDM_MINIMIZEONUSE, Options.bMinimizeOnUse ? MF_CHECKED : MF_UNCHECKED);
+    CheckMenuItem(hMenu, IDM_SAVESETTINGS, Options.bSaveSettings ? MF_CHECKED : MF_UNCHECKED);
+    while (GetMenuItemCount(WindowMenu) > 3)
+        DeleteMenu(WindowMenu, 3, MF_BYPOSITION);
+    if (GroupCount)
+        AppendMenu(WindowMenu, MF_SEPARATOR, 0, NULL);
+    for (i = 0; i < GroupCount; i++) {
+        wsprintf(szText, "&%d %s", i + 1, (LPSTR)Groups[i].szName);
+        AppendMenu(WindowMenu, MF_STRING | ((short)i == ActiveGroup ? MF_CHECKED : MF_UNCHECKED),
+                   IDM_FIRSTGROUP + i, szText);
     }
 }
 
-void RepaintGroup(short nGroup) {
-    if (Groups[nGroup].hWnd)
-        InvalidateRect(Groups[nGroup].hWnd, NULL, TRUE);
+static void Toggle(BOOL* lpbOption) {
+    *lpbOption = !*lpbOption;
+    SaveGroups();
 }
 
-static short ItemAt(HWND hWnd, short x, short y) {
-    RECT rc;
-    short nColumns;
-    short nItem;
+// Asks every other top-level window whether the session may end, then tells them all that it
+// ends; a program that refuses keeps the session.
+static BOOL EndSession(void) {
+    HWND hWnd, hNext;
 
-    GetClientRect(hWnd, &rc);
-    nColumns = (short)(rc.right / CELL_WIDTH);
-    if (nColumns < 1)
-        nColumns = 1;
-    if (x >= nColumns * CELL_WIDTH)
-        return -1;
-    nItem = (short)((y / CELL_HEIGHT) * nColumns + x / CELL_WIDTH);
-    return nItem;
+    for (hWnd = GetWindow(GetDesktopWindow(), GW_CHILD); hWnd; hWnd = GetWindow(hWnd, GW_HWNDNEXT))
+        if (hWnd != ManagerWindow && IsWindowVisible(hWnd) &&
+            !SendMessage(hWnd, WM_QUERYENDSESSION, 0, 0))
+            return FALSE;
+    for (hWnd = GetWindow(GetDesktopWindow(), GW_CHILD); hWnd; hWnd = hNext) {
+        hNext = GetWindow(hWnd, GW_HWNDNEXT);
+        if (hWnd != ManagerWindow && IsWindowVisible(hWnd))
+            SendMessage(hWnd, WM_ENDSESSION, TRUE, 0);
+    }
+    return TRUE;
 }
 
-static void PaintGroup(HWND hWnd, HDC hDC) {
-    short nGroup = GroupOfWindow(hWnd);
-    RECT rc;
-    RECT rcText;
-    short nColumns;
-    WORD i;
+static void Command(WPARAM wCommand) {
+    PROGRAMGROUP* lpActive = ActiveGroup >= 0 ? &Groups[ActiveGroup] : NULL;
 
-    if (nGroup < 0)
+    switch (wCommand) {
+    case IDM_NEW:
+        NewObjectDialog();
         return;
-    GetClientRect(hWnd, &rc);
-    nColumns = (short)(rc.right / CELL_WIDTH);
-    if (nColumns < 1)
-        nColumns = 1;
-    SetBkMode(hDC, TRANSPARENT);
-    for (i = 0; i < Groups[nGroup].wItems; i++) {
-        short x = (short)((i % nColumns) * CELL_WIDTH);
-        short y = (short)((i / nColumns) * CELL_HEIGHT);
-        DrawIcon(hDC, x + (CELL_WIDTH - 32) / 2, y + 4, ItemIcon);
-        SetRect(&rcText, x, y + 38, x + CELL_WIDTH, y + CELL_HEIGHT);
-        DrawText(hDC, Groups[nGroup].Items[i].szName, -1, &rcText, DT_CENTER | DT_SINGLELINE);
+    case IDM_OPEN:
+        if (lpActive && lpActive->nSelected >= 0 && lpActive->nSelected < (short)lpActive->wItems)
+            RunItem(&lpActive->Items[lpActive->nSelected]);
+        return;
+    case IDM_DELETE:
+        DeleteSelected();
+        return;
+    case IDM_PROPERTIES:
+        PropertiesDialog();
+        return;
+    case IDM_RUN:
+        RunDialog();
+        return;
+    case IDM_EXITWINDOWS:
+        if (ExitWindowsDialog() && EndSession()) {
+            if (Options.bSaveSettings)
+                SaveGroups();
+            DestroyWindow(ManagerWindow);
+        }
+        return;
+    case IDM_AUTOARRANGE:
+        Toggle(&Options.bAutoArrange);
+        if (Options.bAutoArrange && ActiveGroup >= 0)
+            ArrangeItems(ActiveGroup);
+        return;
+    case IDM_MINIMIZEONUSE:
+        Toggle(&Options.bMinimizeOnUse);
+        return;
+    case IDM_SAVESETTINGS:
+        Toggle(&Options.bSaveSettings);
+        return;
+    case IDM_CASCADE:
+        CascadeGroups();
+        return;
+    case IDM_TILE:
+        TileGroups();
+        return;
+    case IDM_ARRANGEICONS:
+        ArrangeGroupIcons();
+        return;
+    case IDM_ABOUT:
+        AboutDialog();
+        return;
+    }
+    if (wCommand >= IDM_FIRSTGROUP && wCommand < IDM_FIRSTGROUP + GroupCount) {
+        short nGroup = (short)(wCommand - IDM_FIRSTGROUP);
+        ShowGroupWindow(nGroup, IsIconic(Groups[nGroup].hWnd) ? SW_RESTORE : SW_SHOW);
     }
 }
 
-static LRESULT CALLBACK GroupProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    PAINTSTRUCT ps;
-    short nGroup;
-    short nItem;
+// The keys of the menus' accelerators: Shift+F5 and Shift+F4 arrange, Alt+Enter shows the
+// properties.
+static BOOL TranslateManagerKey(const MSG* lpMsg) {
+    BOOL bShift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
 
-    switch (message) {
-    case WM_PAINT:
-        BeginPaint(hWnd, &ps);
-        if (!IsIconic(hWnd))
-            PaintGroup(hWnd, ps.hdc);
-        EndPaint(hWnd, &ps);
-        return 0;
-    case WM_LBUTTONDOWN:
-    case WM_MOUSEACTIVATE:
-        nGroup = GroupOfWindow(hWnd);
-        if (nGroup >= 0)
-            ActiveGroup = nGroup;
-        BringWindowToTop(hWnd);
-        break;
-    case WM_LBUTTONDBLCLK:
-        nGroup = GroupOfWindow(hWnd);
-        nItem = ItemAt(hWnd, (short)LOWORD(lParam), (short)HIWORD(lParam));
-        if (nGroup >= 0 && nItem >= 0 && nItem < (short)Groups[nGroup].wItems)
-            WinExec(Groups[nGroup].Items[nItem].szCommand, SW_SHOWNORMAL);
-        return 0;
-    case WM_CLOSE:
-        // A group is closed to an icon, never destroyed.
-        ShowWindow(hWnd, SW_MINIMIZE);
-        return 0;
+    if (lpMsg->message == WM_KEYDOWN && bShift && lpMsg->wParam == VK_F5) {
+        Command(IDM_CASCADE);
+        return TRUE;
     }
-    return DefWindowProc(hWnd, message, wParam, lParam);
+    if (lpMsg->message == WM_KEYDOWN && bShift && lpMsg->wParam == VK_F4) {
+        Command(IDM_TILE);
+        return TRUE;
+    }
+    if (lpMsg->message == WM_SYSKEYDOWN && lpMsg->wParam == VK_RETURN) {
+        Command(IDM_PROPERTIES);
+        return TRUE;
+    }
+    return FALSE;
 }
 
 static LRESULT CALLBACK ManagerProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -148,6 +173,30 @@ static LRESULT CALLBACK ManagerProc(HWND hWnd, UINT message, WPARAM wParam, LPAR
         return DdeExecute(hWnd, wParam, lParam);
     case WM_DDE_TERMINATE:
         return DdeTerminate(hWnd, wParam);
+    case WM_INITMENU:
+        InitMenu((HMENU)wParam);
+        return 0;
+    case WM_COMMAND:
+        Command(wParam);
+        return 0;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE && ActiveGroup >= 0 && Groups[ActiveGroup].hWnd &&
+            !HIWORD(lParam))
+            SetFocus(Groups[ActiveGroup].hWnd);
+        else
+            DefWindowProc(hWnd, message, wParam, lParam);
+        return 0;
+    case WM_NCACTIVATE:
+        // The active group's caption follows Program Manager's own.
+        PostMessage(hWnd, WM_USER, 0, 0);
+        break;
+    case WM_USER:
+        UpdateGroupCaptions();
+        return 0;
+    case WM_ENDSESSION:
+        if (wParam && Options.bSaveSettings)
+            SaveGroups();
+        return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
@@ -155,7 +204,7 @@ static LRESULT CALLBACK ManagerProc(HWND hWnd, UINT message, WPARAM wParam, LPAR
     return DefWindowProc(hWnd, message, wParam, lParam);
 }
 
-static void RegisterClasses(HINSTANCE hInstance) {
+static void RegisterManagerClass(HINSTANCE hInstance) {
     WNDCLASS wc;
 
     wc.style = 0;
@@ -169,13 +218,6 @@ static void RegisterClasses(HINSTANCE hInstance) {
     wc.lpszMenuName = NULL;
     wc.lpszClassName = "Progman";
     RegisterClass(&wc);
-
-    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = GroupProc;
-    wc.hIcon = LoadIcon(hInstance, "GROUP");
-    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-    wc.lpszClassName = GROUP_CLASS;
-    RegisterClass(&wc);
 }
 
 // The command line "/NOSTARTUP" leaves the Startup group alone, as an installer's session does.
@@ -187,24 +229,29 @@ static short ProgmanMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpC
     if (hPrevInstance)
         return 0;
     Instance = hInstance;
-    RegisterClasses(hInstance);
-    ItemIcon = LoadIcon(NULL, IDI_APPLICATION);
+    RegisterManagerClass(hInstance);
+    RegisterGroupClass(hInstance);
     LoadGroups();
 
     ManagerWindow =
         CreateWindow("Progman", "Program Manager", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 400,
-                     280, NULL, NULL, hInstance, NULL);
+                     280, NULL, MakeMenu(), hInstance, NULL);
     for (i = 0; i < GroupCount; i++)
         CreateGroupWindow((short)i);
-    if (GroupCount > 0)
-        ActiveGroup = 0;
     ShowWindow(ManagerWindow, nCmdShow);
+    for (i = 0; i < GroupCount; i++)
+        if (!IsIconic(Groups[i].hWnd)) {
+            ActivateGroup((short)i);
+            break;
+        }
     UpdateWindow(ManagerWindow);
 
     if (lstrcmpi(lpCmdLine, "/NOSTARTUP") != 0)
         RunGroup("Startup");
 
     while (GetMessage(&msg, NULL, 0, 0)) {
+        if (TranslateManagerKey(&msg))
+            continue;
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
