@@ -233,14 +233,29 @@ typedef struct tagOBJECTFORMAT {
     UINT uFormat;
     HGLOBAL (*lpfnToBlock)(HANDLE hData, DWORD* lpdwLength);
     HANDLE (*lpfnOfBlock)(const BYTE* lp, DWORD dwLength);
+    void (*lpfnFree)(HANDLE hData); // for data the clipboard did not take
 } OBJECTFORMAT;
 
+static void FreeObject(HANDLE hObject) {
+    DeleteObject(hObject);
+}
+
+static void FreePicture(HANDLE hPict) {
+    LPMETAFILEPICT lpmfp = (LPMETAFILEPICT)GlobalLock(hPict);
+
+    if (lpmfp) {
+        DeleteMetaFile(lpmfp->hMF);
+        GlobalUnlock(hPict);
+    }
+    GlobalFree(hPict);
+}
+
 static const OBJECTFORMAT ObjectFormats[] = {
-    {CF_BITMAP, BitmapBlock, BitmapOfBlock},
-    {CF_DSPBITMAP, BitmapBlock, BitmapOfBlock},
-    {CF_METAFILEPICT, PictureBlock, PictureOfBlock},
-    {CF_DSPMETAFILEPICT, PictureBlock, PictureOfBlock},
-    {CF_PALETTE, PaletteBlock, PaletteOfBlock},
+    {CF_BITMAP, BitmapBlock, BitmapOfBlock, FreeObject},
+    {CF_DSPBITMAP, BitmapBlock, BitmapOfBlock, FreeObject},
+    {CF_METAFILEPICT, PictureBlock, PictureOfBlock, FreePicture},
+    {CF_DSPMETAFILEPICT, PictureBlock, PictureOfBlock, FreePicture},
+    {CF_PALETTE, PaletteBlock, PaletteOfBlock, FreeObject},
 };
 
 static const OBJECTFORMAT* ObjectFormat(UINT uFormat) {
@@ -287,7 +302,7 @@ static void FreeSaved(SAVEDFORMAT* lpSaved, short nSaved) {
         GlobalFree(lpSaved[i].hData);
 }
 
-BOOL SaveClipboardFile(HWND hWnd, LPCSTR lpszPath) {
+WORD WriteClipboardFile(HWND hWnd, LPCSTR lpszPath) {
     static SAVEDFORMAT Saved[CLP_MAX_ENTRIES];
     BYTE Header[CLP_HEADER_SIZE];
     BYTE Entry[CLP_ENTRY_SIZE];
@@ -303,8 +318,7 @@ BOOL SaveClipboardFile(HWND hWnd, LPCSTR lpszPath) {
     const OBJECTFORMAT* lpObject;
 
     if (!OpenClipboard(hWnd)) {
-        Complain(hWnd, "The clipboard is in use: %s was not written.", lpszPath);
-        return FALSE;
+        return CLP_BUSY_WRITING;
     }
     while ((uFormat = EnumClipboardFormats(uFormat)) != 0 && nSaved < CLP_MAX_ENTRIES) {
         SAVEDFORMAT* lpSave = &Saved[nSaved];
@@ -328,8 +342,7 @@ BOOL SaveClipboardFile(HWND hWnd, LPCSTR lpszPath) {
     hFile = OpenFile(lpszPath, &of, OF_CREATE | OF_WRITE);
     if (hFile == HFILE_ERROR) {
         FreeSaved(Saved, nSaved);
-        Complain(hWnd, "Cannot create the file %s.", lpszPath);
-        return FALSE;
+        return CLP_CANNOT_CREATE;
     }
     PutWord(Header, CLP_FILE_ID);
     PutWord(Header + 2, (WORD)nSaved);
@@ -353,13 +366,12 @@ BOOL SaveClipboardFile(HWND hWnd, LPCSTR lpszPath) {
     FreeSaved(Saved, nSaved);
     if (!bOk) {
         OpenFile(lpszPath, &of, OF_DELETE);
-        Complain(hWnd, "The file %s could not be written; the disk may be full.", lpszPath);
-        return FALSE;
+        return CLP_WRITE_FAILED;
     }
-    return TRUE;
+    return CLP_OK;
 }
 
-BOOL LoadClipboardFile(HWND hWnd, LPCSTR lpszPath) {
+WORD ReadClipboardFile(HWND hWnd, LPCSTR lpszPath) {
     static BYTE Entries[CLP_MAX_ENTRIES][CLP_ENTRY_SIZE];
     BYTE Header[CLP_HEADER_SIZE];
     HFILE hFile;
@@ -375,23 +387,20 @@ BOOL LoadClipboardFile(HWND hWnd, LPCSTR lpszPath) {
 
     hFile = OpenFile(lpszPath, &of, OF_READ);
     if (hFile == HFILE_ERROR) {
-        Complain(hWnd, "Cannot open the file %s.", lpszPath);
-        return FALSE;
+        return CLP_CANNOT_OPEN;
     }
     lSize = _llseek(hFile, 0, 2);
     _llseek(hFile, 0, 0);
     if (!ReadAll(hFile, Header, CLP_HEADER_SIZE) || GetWord(Header) != CLP_FILE_ID ||
         (wCount = GetWord(Header + 2)) > CLP_MAX_ENTRIES) {
         _lclose(hFile);
-        Complain(hWnd, "%s is not a clipboard file.", lpszPath);
-        return FALSE;
+        return CLP_NOT_CLIPBOARD_FILE;
     }
     // Every entry is read and checked before the clipboard is touched.
     for (i = 0; i < wCount; i++) {
         if (!ReadAll(hFile, Entries[i], CLP_ENTRY_SIZE)) {
             _lclose(hFile);
-            Complain(hWnd, "%s is not a clipboard file.", lpszPath);
-            return FALSE;
+            return CLP_NOT_CLIPBOARD_FILE;
         }
         dwLength = GetDword(Entries[i] + 2);
         dwOffset = GetDword(Entries[i] + 6);
@@ -399,14 +408,12 @@ BOOL LoadClipboardFile(HWND hWnd, LPCSTR lpszPath) {
         if (dwOffset < CLP_HEADER_SIZE + (DWORD)CLP_ENTRY_SIZE * wCount || dwLength == 0 ||
             dwOffset > (DWORD)lSize || dwLength > (DWORD)lSize - dwOffset) {
             _lclose(hFile);
-            Complain(hWnd, "%s is not a clipboard file.", lpszPath);
-            return FALSE;
+            return CLP_NOT_CLIPBOARD_FILE;
         }
     }
     if (!OpenClipboard(hWnd)) {
         _lclose(hFile);
-        Complain(hWnd, "The clipboard is in use: %s was not opened.", lpszPath);
-        return FALSE;
+        return CLP_BUSY_READING;
     }
     EmptyClipboard();
     for (i = 0; i < wCount; i++) {
@@ -432,14 +439,41 @@ BOOL LoadClipboardFile(HWND hWnd, LPCSTR lpszPath) {
             hObject = lpObject->lpfnOfBlock(lpBlock, dwLength);
             GlobalUnlock(hBlock);
             GlobalFree(hBlock);
-            if (hObject)
-                SetClipboardData(uFormat, hObject);
+            if (hObject && !SetClipboardData(uFormat, hObject))
+                lpObject->lpfnFree(hObject);
             continue;
         }
         GlobalUnlock(hBlock);
-        SetClipboardData(uFormat, hBlock);
+        if (!SetClipboardData(uFormat, hBlock))
+            GlobalFree(hBlock);
     }
     CloseClipboard();
     _lclose(hFile);
-    return TRUE;
+    return CLP_OK;
+}
+
+// The messages of the codes above, in their order.
+static const char* const Messages[] = {
+    "",
+    "The clipboard is in use: %s was not written.",
+    "Cannot create the file %s.",
+    "The file %s could not be written; the disk may be full.",
+    "Cannot open the file %s.",
+    "%s is not a clipboard file.",
+    "The clipboard is in use: %s was not opened.",
+};
+
+static BOOL Report(HWND hWnd, WORD wCode, LPCSTR lpszPath) {
+    if (wCode == CLP_OK)
+        return TRUE;
+    Complain(hWnd, Messages[wCode], lpszPath);
+    return FALSE;
+}
+
+BOOL SaveClipboardFile(HWND hWnd, LPCSTR lpszPath) {
+    return Report(hWnd, WriteClipboardFile(hWnd, lpszPath), lpszPath);
+}
+
+BOOL LoadClipboardFile(HWND hWnd, LPCSTR lpszPath) {
+    return Report(hWnd, ReadClipboardFile(hWnd, lpszPath), lpszPath);
 }

@@ -24,6 +24,24 @@
 #define CLP_NAME_SIZE 79
 #define CLP_MAX_ENTRIES 64
 
+// What writing and reading a clipboard file can end with.
+#define CLP_OK 0
+#define CLP_BUSY_WRITING 1
+#define CLP_CANNOT_CREATE 2
+#define CLP_WRITE_FAILED 3
+#define CLP_CANNOT_OPEN 4
+#define CLP_NOT_CLIPBOARD_FILE 5
+#define CLP_BUSY_READING 6
+
+// Writes the clipboard's contents to a new file at lpszPath and answers one of the codes above.
+// The file is complete or absent: a failed write removes what was written.
+WORD WriteClipboardFile(HWND hWnd, LPCSTR lpszPath);
+
+// Puts the formats of the clipboard file at lpszPath on the clipboard, replacing its contents,
+// and answers one of the codes above. A file that is not a clipboard file, or whose entries point
+// outside it, changes nothing.
+WORD ReadClipboardFile(HWND hWnd, LPCSTR lpszPath);
+
 // Writes the clipboard's contents to a new file at lpszPath. The file is complete or absent:
 // a failed write removes what was written. Shows its own message on failure.
 BOOL SaveClipboardFile(HWND hWnd, LPCSTR lpszPath);

@@ -13,91 +13,10 @@
 // A string that does not parse is refused as a whole and changes nothing.
 #include <stdlib.h>
 
+#include "ddeparse.h"
 #include "progman.h"
 
-#define MAX_COMMANDS 16
-#define MAX_ARGS 4
-#define ARG_SIZE 128
-
-typedef struct tagDDECOMMAND {
-    char szName[32];
-    WORD wArgs;
-    char szArgs[MAX_ARGS][ARG_SIZE];
-} DDECOMMAND;
-
 static DDECOMMAND Commands[MAX_COMMANDS];
-
-static LPSTR SkipBlanks(LPSTR lp) {
-    while (*lp == ' ' || *lp == '\t' || *lp == '\r' || *lp == '\n')
-        lp++;
-    return lp;
-}
-
-// Parses "[name(arg,arg)]..." into Commands; the number of commands, or -1 when it does not
-// parse.
-static short ParseCommands(LPSTR lpsz) {
-    short nCount = 0;
-    WORD n;
-
-    lpsz = SkipBlanks(lpsz);
-    while (*lpsz) {
-        DDECOMMAND* lpCmd;
-        if (*lpsz != '[' || nCount >= MAX_COMMANDS)
-            return -1;
-        lpCmd = &Commands[nCount];
-        lpsz = SkipBlanks(lpsz + 1);
-        for (n = 0; (IsCharAlphaNumeric(*lpsz)) && (WORD)(n + 1) < (WORD)sizeof(lpCmd->szName); n++)
-            lpCmd->szName[n] = *lpsz++;
-        lpCmd->szName[n] = '\0';
-        if (n == 0)
-            return -1;
-        lpCmd->wArgs = 0;
-        lpsz = SkipBlanks(lpsz);
-        if (*lpsz == '(') {
-            lpsz++;
-            for (;;) {
-                LPSTR lpArg;
-                BOOL fQuoted;
-                if (lpCmd->wArgs >= MAX_ARGS)
-                    return -1;
-                lpArg = lpCmd->szArgs[lpCmd->wArgs++];
-                lpsz = SkipBlanks(lpsz);
-                fQuoted = *lpsz == '"';
-                if (fQuoted)
-                    lpsz++;
-                for (n = 0; *lpsz && (fQuoted ? *lpsz != '"' : (*lpsz != ',' && *lpsz != ')'));
-                     lpsz++) {
-                    if (n + 1 >= ARG_SIZE)
-                        return -1;
-                    lpArg[n++] = *lpsz;
-                }
-                if (fQuoted) {
-                    if (*lpsz != '"')
-                        return -1;
-                    lpsz = SkipBlanks(lpsz + 1);
-                } else {
-                    while (n > 0 && lpArg[n - 1] == ' ')
-                        n--;
-                }
-                lpArg[n] = '\0';
-                if (*lpsz == ',') {
-                    lpsz++;
-                    continue;
-                }
-                if (*lpsz != ')')
-                    return -1;
-                lpsz++;
-                break;
-            }
-        }
-        lpsz = SkipBlanks(lpsz);
-        if (*lpsz != ']')
-            return -1;
-        lpsz = SkipBlanks(lpsz + 1);
-        nCount++;
-    }
-    return nCount;
-}
 
 static BOOL IsCommand(const DDECOMMAND* lpCmd, LPCSTR lpszName, WORD wMinArgs, WORD wMaxArgs) {
     return lstrcmpi(lpCmd->szName, lpszName) == 0 && lpCmd->wArgs >= wMinArgs &&
@@ -160,7 +79,7 @@ static BOOL CarryOut(const DDECOMMAND* lpCmd) {
 }
 
 BOOL ExecuteCommands(LPSTR lpszCommands) {
-    short nCount = ParseCommands(lpszCommands);
+    short nCount = ParseDdeCommands(lpszCommands, Commands);
     short i;
 
     if (nCount <= 0)

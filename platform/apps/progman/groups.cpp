@@ -19,6 +19,29 @@ WORD GroupCount;
 short ActiveGroup = -1;
 PROGMANOPTIONS Options;
 
+// A name or command line holds no control character: one read from a damaged file or given
+// through DDE would break the line it is saved on, so it becomes a blank, and blanks at either
+// end go, as the profile drops them when it reads the value back.
+static void CleanText(LPSTR lpsz) {
+    LPSTR lpFrom = lpsz;
+    LPSTR lpTo = lpsz;
+    LPSTR lpEnd = lpsz;
+
+    while ((BYTE)*lpFrom <= ' ' && *lpFrom)
+        lpFrom++;
+    for (; *lpFrom; lpFrom++) {
+        *lpTo++ = (BYTE)*lpFrom < ' ' ? ' ' : *lpFrom;
+        if (lpTo[-1] != ' ')
+            lpEnd = lpTo;
+    }
+    *lpEnd = '\0';
+}
+
+static void ReadText(LPCSTR lpszSection, LPCSTR lpszKey, LPSTR lpszText, short nSize) {
+    GetPrivateProfileString(lpszSection, lpszKey, "", lpszText, nSize, PROFILE);
+    CleanText(lpszText);
+}
+
 static BOOL ReadFlag(LPCSTR lpszSection, LPCSTR lpszKey, BOOL bDefault) {
     return GetPrivateProfileInt(lpszSection, lpszKey, bDefault, PROFILE) != 0;
 }
@@ -51,42 +74,50 @@ static void ReadPlacement(LPCSTR lpszSection, PROGRAMGROUP* lpGroup) {
     lpGroup->bIconic = n == 5 && Numbers[4] == SW_SHOWMINIMIZED;
 }
 
+// A group without a name and an item without a command line, left by a damaged file or a count
+// larger than what the file lists, are not read.
 void LoadGroups(void) {
     char szSection[16];
     char szKey[16];
-    WORD i, j, wItems;
+    WORD wGroups, wListed, i, j;
 
     Options.bAutoArrange = ReadFlag("Settings", "AutoArrange", TRUE);
     Options.bMinimizeOnUse = ReadFlag("Settings", "MinOnRun", FALSE);
     Options.bSaveSettings = ReadFlag("Settings", "SaveSettings", TRUE);
-    GroupCount = (WORD)GetPrivateProfileInt("Groups", "Count", 0, PROFILE);
-    if (GroupCount > MAX_GROUPS)
-        GroupCount = MAX_GROUPS;
-    for (i = 0; i < GroupCount; i++) {
-        PROGRAMGROUP* lpGroup = &Groups[i];
+    wGroups = (WORD)GetPrivateProfileInt("Groups", "Count", 0, PROFILE);
+    if (wGroups > MAX_GROUPS)
+        wGroups = MAX_GROUPS;
+    GroupCount = 0;
+    for (i = 0; i < wGroups; i++) {
+        PROGRAMGROUP* lpGroup = &Groups[GroupCount];
         wsprintf(szSection, "Group%d", i + 1);
-        GetPrivateProfileString(szSection, "Name", "", lpGroup->szName, NAME_SIZE, PROFILE);
+        ReadText(szSection, "Name", lpGroup->szName, NAME_SIZE);
+        if (!lpGroup->szName[0])
+            continue;
         ReadPlacement(szSection, lpGroup);
-        wItems = (WORD)GetPrivateProfileInt(szSection, "Count", 0, PROFILE);
-        if (wItems > MAX_ITEMS)
-            wItems = MAX_ITEMS;
-        lpGroup->wItems = wItems;
-        lpGroup->nSelected = wItems ? 0 : -1;
-        lpGroup->nColumns = 0;
-        lpGroup->hWnd = 0;
-        for (j = 0; j < wItems; j++) {
-            PROGRAMITEM* lpItem = &lpGroup->Items[j];
-            wsprintf(szKey, "Name%d", j + 1);
-            GetPrivateProfileString(szSection, szKey, "", lpItem->szName, NAME_SIZE, PROFILE);
+        wListed = (WORD)GetPrivateProfileInt(szSection, "Count", 0, PROFILE);
+        if (wListed > MAX_ITEMS)
+            wListed = MAX_ITEMS;
+        lpGroup->wItems = 0;
+        for (j = 0; j < wListed; j++) {
+            PROGRAMITEM* lpItem = &lpGroup->Items[lpGroup->wItems];
             wsprintf(szKey, "Command%d", j + 1);
-            GetPrivateProfileString(szSection, szKey, "", lpItem->szCommand, COMMAND_SIZE, PROFILE);
+            ReadText(szSection, szKey, lpItem->szCommand, COMMAND_SIZE);
+            if (!lpItem->szCommand[0])
+                continue;
+            wsprintf(szKey, "Name%d", j + 1);
+            ReadText(szSection, szKey, lpItem->szName, NAME_SIZE);
             wsprintf(szKey, "Dir%d", j + 1);
-            GetPrivateProfileString(szSection, szKey, "", lpItem->szDirectory, COMMAND_SIZE,
-                                    PROFILE);
+            ReadText(szSection, szKey, lpItem->szDirectory, COMMAND_SIZE);
             wsprintf(szKey, "Min%d", j + 1);
             lpItem->bMinimized = ReadFlag(szSection, szKey, FALSE);
             lpItem->hIcon = 0;
+            lpGroup->wItems++;
         }
+        lpGroup->nSelected = lpGroup->wItems ? 0 : -1;
+        lpGroup->nColumns = 0;
+        lpGroup->hWnd = 0;
+        GroupCount++;
     }
 }
 
@@ -108,6 +139,19 @@ static void TakePlacement(PROGRAMGROUP* lpGroup) {
     lpGroup->bPlaced = TRUE;
 }
 
+// Removes a section, and a second copy of it that an edited file may hold, so that no key of an
+// old copy outlives the save.
+static void RemoveSection(LPCSTR lpszSection) {
+    char szKeys[8];
+    short n;
+
+    for (n = 0; n < MAX_GROUPS; n++) {
+        WritePrivateProfileString(lpszSection, NULL, NULL, PROFILE);
+        if (!GetPrivateProfileString(lpszSection, NULL, "", szKeys, sizeof(szKeys), PROFILE))
+            break;
+    }
+}
+
 BOOL SaveGroups(void) {
     char szSection[16];
     char szKey[16];
@@ -126,7 +170,7 @@ BOOL SaveGroups(void) {
     for (i = 0; i < MAX_GROUPS; i++) {
         PROGRAMGROUP* lpGroup = &Groups[i];
         wsprintf(szSection, "Group%d", i + 1);
-        bOk &= WritePrivateProfileString(szSection, NULL, NULL, PROFILE);
+        RemoveSection(szSection);
         if (i >= GroupCount)
             continue;
         bOk &= WritePrivateProfileString(szSection, "Name", lpGroup->szName, PROFILE);
@@ -183,6 +227,7 @@ short AddGroup(LPCSTR lpszName) {
         return -1;
     lpGroup = &Groups[GroupCount];
     lstrcpyn(lpGroup->szName, lpszName, NAME_SIZE);
+    CleanText(lpGroup->szName);
     lpGroup->wItems = 0;
     lpGroup->nSelected = -1;
     lpGroup->nColumns = 0;
@@ -202,6 +247,7 @@ BOOL AddItem(PROGRAMGROUP* lpGroup, LPCSTR lpszCommand, LPCSTR lpszName) {
         return FALSE;
     lpItem = &lpGroup->Items[lpGroup->wItems];
     lstrcpyn(lpItem->szCommand, lpszCommand, COMMAND_SIZE);
+    CleanText(lpItem->szCommand);
     lpItem->szDirectory[0] = '\0';
     lpItem->bMinimized = FALSE;
     lpItem->hIcon = 0;
@@ -220,6 +266,7 @@ BOOL AddItem(PROGRAMGROUP* lpGroup, LPCSTR lpszCommand, LPCSTR lpszName) {
                 break;
             }
     }
+    CleanText(lpItem->szName);
     lpGroup->nSelected = (short)lpGroup->wItems;
     lpGroup->wItems++;
     return TRUE;
