@@ -9,7 +9,7 @@
 #define GROUP_CLASS "PMGroup"
 #define ICON_TOP 4
 #define TITLE_GAP 2
-#define TITLE_MARGIN 3
+#define TITLE_MARGIN 6
 #define TITLE_LINES 3
 
 short GroupOfWindow(HWND hWnd) {
