@@ -17,6 +17,8 @@
 #include "progman.h"
 
 static DDECOMMAND Commands[MAX_COMMANDS];
+// Whether the commands carried out so far changed the groups, to be saved once at the end.
+static BOOL Changed;
 
 static BOOL IsCommand(const DDECOMMAND* lpCmd, LPCSTR lpszName, WORD wMinArgs, WORD wMaxArgs) {
     return lstrcmpi(lpCmd->szName, lpszName) == 0 && lpCmd->wArgs >= wMinArgs &&
@@ -36,7 +38,7 @@ static BOOL CarryOut(const DDECOMMAND* lpCmd) {
             CreateGroupWindow(nGroup);
         }
         ShowGroupWindow(nGroup, SW_SHOWNORMAL);
-        SaveGroups();
+        Changed = TRUE;
         return TRUE;
     }
     if (IsCommand(lpCmd, "ShowGroup", 2, 2)) {
@@ -52,7 +54,7 @@ static BOOL CarryOut(const DDECOMMAND* lpCmd) {
         if (!AddItem(&Groups[ActiveGroup], lpCmd->szArgs[0],
                      lpCmd->wArgs > 1 ? lpCmd->szArgs[1] : ""))
             return FALSE;
-        SaveGroups();
+        Changed = TRUE;
         RepaintGroup(ActiveGroup);
         return TRUE;
     }
@@ -63,7 +65,7 @@ static BOOL CarryOut(const DDECOMMAND* lpCmd) {
         if (nItem < 0)
             return FALSE;
         DeleteItemAt(&Groups[ActiveGroup], nItem);
-        SaveGroups();
+        Changed = TRUE;
         RepaintGroup(ActiveGroup);
         return TRUE;
     }
@@ -72,22 +74,27 @@ static BOOL CarryOut(const DDECOMMAND* lpCmd) {
         if (nGroup < 0)
             return FALSE;
         DeleteGroupAt(nGroup);
-        SaveGroups();
+        Changed = TRUE;
         return TRUE;
     }
     return FALSE;
 }
 
+// The commands of one execute string are saved together, as one replacement of PROGMAN.INI;
+// the string is acknowledged positively when every command held and the file was written.
 BOOL ExecuteCommands(LPSTR lpszCommands) {
     short nCount = ParseDdeCommands(lpszCommands, Commands);
+    BOOL bOk = TRUE;
     short i;
 
     if (nCount <= 0)
         return FALSE;
-    for (i = 0; i < nCount; i++)
-        if (!CarryOut(&Commands[i]))
-            return FALSE;
-    return TRUE;
+    Changed = FALSE;
+    for (i = 0; i < nCount && bOk; i++)
+        bOk = CarryOut(&Commands[i]);
+    if (Changed && !SaveGroups())
+        bOk = FALSE;
+    return bOk;
 }
 
 static BOOL IsProgmanAtom(ATOM aName) {

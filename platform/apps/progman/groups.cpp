@@ -199,6 +199,8 @@ BOOL SaveGroups(void) {
             }
         }
     }
+    // The writes above reach the disk as one replacement of the file, now.
+    bOk &= WritePrivateProfileString(NULL, NULL, NULL, PROFILE);
     return bOk;
 }
 
