@@ -101,7 +101,12 @@ static HANDLE BitmapOfBlock(const BYTE* lp, DWORD dwLength) {
     if (dwLength < sizeof(BITMAP))
         return 0;
     hmemcpy(&bm, lp, sizeof(BITMAP));
-    if (bm.bmWidth <= 0 || bm.bmHeight <= 0 || bm.bmPlanes == 0 || bm.bmWidthBytes <= 0)
+    if (bm.bmWidth <= 0 || bm.bmHeight <= 0 || bm.bmPlanes == 0 || bm.bmBitsPixel == 0 ||
+        bm.bmBitsPixel > 32)
+        return 0;
+    // CreateBitmap reads rows of whole words of the width's bits: a header that says its rows
+    // are shorter would have it read past the block.
+    if ((DWORD)bm.bmWidthBytes != ((DWORD)bm.bmWidth * bm.bmBitsPixel + 15) / 16 * 2)
         return 0;
     dwBits = (DWORD)bm.bmWidthBytes * bm.bmHeight * bm.bmPlanes;
     if (dwBits != dwLength - sizeof(BITMAP))
