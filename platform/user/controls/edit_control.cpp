@@ -4,7 +4,10 @@
 #include <cctype>
 #include <cstring>
 
+#include "kernel/instance.h"
+#include "kernel/loader.h"
 #include "kernel/local_heaps.h"
+#include "kernel/session.h"
 #include "user/controls/control_paint.h"
 #include "w16/api_kernel.h"
 #include "w16/api_text.h"
@@ -13,11 +16,20 @@ namespace w16::user {
 
 namespace {
 
+// The data segment of the instance a handle names: a program's module handle, as
+// GetModuleHandle gives it, names the program's running instance.
+uint16_t data_segment_of(HINSTANCE instance) {
+    if (!instance)
+        return current_data_segment();
+    Session* session = Session::current();
+    Instance* named = session ? Loader::of(*session).instance_of(instance) : nullptr;
+    return named ? named->data_segment() : instance;
+}
+
 // The calls below act on the creating instance's heap, whichever task runs them.
 class InstanceHeap {
 public:
-    explicit InstanceHeap(HINSTANCE instance)
-        : m_scope(instance ? instance : current_data_segment()) {}
+    explicit InstanceHeap(HINSTANCE instance) : m_scope(data_segment_of(instance)) {}
 
 private:
     DataSegmentScope m_scope;
