@@ -426,7 +426,10 @@ WORD ReadClipboardFile(HWND hWnd, LPCSTR lpszPath) {
         dwLength = GetDword(Entries[i] + 2);
         dwOffset = GetDword(Entries[i] + 6);
         if (uFormat >= 0xC000) {
-            if (!Entries[i][10] || !(uFormat = RegisterClipboardFormat((LPSTR)Entries[i] + 10)))
+            // A name such as "#888" is an integer atom, not a registered format: its number would
+            // fall among the formats whose data is a handle of another kind.
+            uFormat = Entries[i][10] ? RegisterClipboardFormat((LPSTR)Entries[i] + 10) : 0;
+            if (uFormat < 0xC000)
                 continue;
         } else if (!IsMemoryFormat(uFormat) && !ObjectFormat(uFormat)) {
             continue;
