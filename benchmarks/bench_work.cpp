@@ -17,6 +17,7 @@
 
 #include "../quillmar/quillmar.h"
 #include "inputs.h"
+#include "kernel/global_heap.h"
 #include "kernel/program_start.h"
 #include "session/automation.h"
 
@@ -120,6 +121,8 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the w16 command runs a user's session: without the tests' poisoning of freed memory.
+    w16::GlobalHeap::set_default_strict_mode(w16::StrictMode::Off);
     if (argc == 3 && !std::strcmp(argv[1], "make-inputs"))
         return make_inputs(argv[2]);
     if (argc != 5)

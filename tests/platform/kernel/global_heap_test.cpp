@@ -45,7 +45,8 @@ TEST_F(GlobalHeapTest, SizesRoundToTheGranuleWithZeroSlackThroughEveryResize) {
     for (Case c : {Case{StrictMode::On, GMEM_MOVEABLE}, Case{StrictMode::Off, GMEM_MOVEABLE},
                    Case{StrictMode::On, GMEM_FIXED}}) {
         heap.set_strict_mode(c.mode);
-        for (DWORD request : {1u, 31u, 32u, 33u, 100u, 65535u, 65536u, 70001u, (1u << 20) + 5}) {
+        for (DWORD request :
+             {1u, 31u, 32u, 33u, 100u, 65535u, 65536u, 70001u, (1u << 20) + 5, (8u << 20) + 5}) {
             SCOPED_TRACE(testing::Message() << "request " << request << " flags " << c.flags
                                             << " strict " << (c.mode == StrictMode::On));
             // Leave old bytes behind for the new block to find, if the heap reused them.
@@ -296,6 +297,14 @@ TEST_F(GlobalHeapTest, BlocksAreFoundByAddressAndCopiedFlat) {
     hmemcpy(nullptr, p, 10);
     hmemcpy(p, p + 10, -5);
     GlobalUnlock(block);
+
+    // A block of many megabytes (mapped apart from the small ones) is found by any address in it.
+    HGLOBAL large = GlobalAlloc(GHND, 9u << 20);
+    auto* q = static_cast<uint8_t*>(GlobalLock(large));
+    EXPECT_EQ(heap.handle_of(q + (8u << 20)), large);
+    EXPECT_TRUE(all_bytes(q, (9u << 20) - 64, 9u << 20, 0));
+    GlobalUnlock(large);
+    EXPECT_EQ(GlobalFree(large), 0);
 }
 
 // Blocks belong to the task that made them and go with it, locked or not; GMEM_DDESHARE blocks
