@@ -103,7 +103,11 @@ W16_API BOOL ModifyMenu(HMENU handle, UINT item, UINT flags, UINT id, LPCSTR new
     auto ref = find_item(handle, item, flags);
     if (!ref)
         return FALSE;
+    MenuItem replaced = ref->item();
     ref->item() = make_menu_item(flags, id, new_item);
+    // The pop-up an item held goes with it, unless the new item holds it still.
+    if (replaced.is_popup() && !(ref->item().is_popup() && ref->item().id == replaced.id))
+        menu_state()->destroy(replaced.id);
     return TRUE;
 }
 
