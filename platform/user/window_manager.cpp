@@ -940,15 +940,13 @@ void WindowManager::activate(Window* window, WORD how) {
     Task* new_task = window ? window->task() : nullptr;
     Task* old_task = old ? old->task() : nullptr;
 
+    // The focus stays where it is until the new window's WM_ACTIVATE moves it (DefWindowProc
+    // gives it the focus), so the window that loses it hears which window has it now.
     if (old) {
         send_message(*old, WM_NCACTIVATE, FALSE, 0);
         if ((old = find_window(m_session, old_hwnd)))
             send_message(*old, WM_ACTIVATE, WA_INACTIVE,
                          MAKELPARAM(new_hwnd, old->is_minimized() ? 1 : 0));
-        Window* focused = focus_window();
-        if ((old = find_window(m_session, old_hwnd)) && focused &&
-            (focused == old || focused->is_descendant_of(*old)))
-            set_focus(nullptr);
     }
     if (old_task != new_task && old_task) {
         HTASK to = new_task ? new_task->handle() : 0;
@@ -959,7 +957,11 @@ void WindowManager::activate(Window* window, WORD how) {
     window = find_window(m_session, new_hwnd);
     m_active = window ? new_hwnd : 0;
     if (!window) {
-        set_focus(nullptr);
+        // Nothing is active any more: the focus leaves the window that was.
+        Window* focused = focus_window();
+        Window* was = find_window(m_session, old_hwnd);
+        if (focused && was && &focused->top_level() == was)
+            set_focus(nullptr);
         return;
     }
     if (!m_desktop->m_children.empty() && m_desktop->m_children.front() != window &&
@@ -983,6 +985,13 @@ void WindowManager::activate(Window* window, WORD how) {
     if (m_active != new_hwnd || !(window = find_window(m_session, new_hwnd)))
         return;
     send_message(*window, WM_ACTIVATE, how, MAKELPARAM(old_hwnd, window->is_minimized() ? 1 : 0));
+    // A window whose procedure kept the focus out of it still gets it; an icon takes the keys
+    // without one.
+    if (m_active != new_hwnd || !(window = find_window(m_session, new_hwnd)))
+        return;
+    Window* focused = focus_window();
+    if (!focused || &focused->top_level() != window)
+        set_focus(window->is_minimized() ? nullptr : window);
 }
 
 HWND WindowManager::set_focus(Window* window) {
