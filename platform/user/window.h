@@ -21,6 +21,7 @@
 #include "kernel/handle_table.h"
 #include "user/geometry.h"
 #include "user/screen_region.h"
+#include "user/window_class.h"
 #include "w16/api_user.h"
 
 namespace w16 {
@@ -29,27 +30,6 @@ class Task;
 } // namespace w16
 
 namespace w16::user {
-
-// A registered window class. Classes live in the session's class table; a class stays alive
-// while windows of it exist, even after UnregisterClass refused or its task ended.
-struct WindowClass {
-    ATOM atom = 0;
-    std::string name;
-    UINT style = 0;
-    WNDPROCPTR proc = nullptr;
-    HINSTANCE instance = 0;
-    HICON icon = 0;
-    HCURSOR cursor = 0;
-    HBRUSH background = 0;            // a brush handle or COLOR_xxx + 1
-    bool background_is_color = false; // background holds COLOR_xxx + 1
-    std::string menu_name;
-    uint16_t menu_ordinal = 0; // when the menu is named by number
-    std::vector<uint8_t> class_extra;
-    int window_extra = 0;
-    Task* task = nullptr; // the task that registered it; null for the system's classes
-    bool system = false;  // registered by the platform (desktop, dialogs, controls)
-    int windows = 0;      // live windows of this class
-};
 
 enum class ShowState : uint8_t { Normal, Minimized, Maximized };
 

@@ -75,7 +75,7 @@ ATOM RegisterClass(const WNDCLASS* wc) {
     WindowManager* wm = manager();
     if (!wm || !wc)
         return 0;
-    Result<ATOM> atom = wm->register_class(*wc, Task::current(), false);
+    Result<ATOM> atom = wm->class_registry().register_class(*wc, Task::current(), false);
     return atom.ok() ? atom.value() : 0;
 }
 
@@ -86,12 +86,12 @@ BOOL UnregisterClass(LPCSTR name, HINSTANCE instance) {
     if (!wm || (!atom && text.empty()))
         return FALSE;
     if (atom) {
-        WindowClass* wc = wm->find_class_by_atom(atom);
+        WindowClass* wc = wm->class_registry().find_class_by_atom(atom);
         if (!wc)
             return FALSE;
         text = wc->name;
     }
-    return wm->unregister_class(text, instance) ? TRUE : FALSE;
+    return wm->class_registry().unregister_class(text, instance) ? TRUE : FALSE;
 }
 
 BOOL GetClassInfo(HINSTANCE instance, LPCSTR name, WNDCLASS* out) {
@@ -100,7 +100,8 @@ BOOL GetClassInfo(HINSTANCE instance, LPCSTR name, WNDCLASS* out) {
     std::string text = class_name_of(name, &atom);
     if (!wm || !out)
         return FALSE;
-    WindowClass* wc = atom ? wm->find_class_by_atom(atom) : wm->find_class(text, instance);
+    WindowClass* wc = atom ? wm->class_registry().find_class_by_atom(atom)
+                           : wm->class_registry().find_class(text, instance);
     if (!wc)
         return FALSE;
     std::memset(out, 0, sizeof(*out));

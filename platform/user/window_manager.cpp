@@ -5,7 +5,6 @@
 
 #include "gdi/display.h"
 #include "gdi/gdi_object.h"
-#include "kernel/ansi_text.h"
 #include "kernel/scheduler.h"
 #include "kernel/session.h"
 #include "kernel/task.h"
@@ -38,14 +37,14 @@ bool is_topmost(const Window& w) {
 
 } // namespace
 
-WindowManager::WindowManager(Session& session) : m_session(session) {
+WindowManager::WindowManager(Session& session) : m_session(session), m_classes(session) {
     WNDCLASS wc{};
     wc.lpfnWndProc = desktop_proc;
     wc.lpszClassName = "#32769";
     wc.hbrBackground = static_cast<HBRUSH>(COLOR_BACKGROUND + 1);
-    Result<ATOM> atom = register_class(wc, nullptr, true);
+    Result<ATOM> atom = m_classes.register_class(wc, nullptr, true);
     VERIFY(atom.ok());
-    WindowClass* desktop_class = find_class_by_atom(atom.value());
+    WindowClass* desktop_class = m_classes.find_class_by_atom(atom.value());
     auto made = std::make_unique<Window>(session, *desktop_class, nullptr);
     Window* desktop = made.get();
     uint16_t hwnd = session.handles().add(std::move(made));
@@ -88,98 +87,6 @@ WindowManager& WindowManager::of(Session& session) {
 Rect WindowManager::screen_rect() const {
     gdi::Display& display = m_session.component<gdi::Display>();
     return {0, 0, display.width(), display.height()};
-}
-
-// --- Classes ---------------------------------------------------------------------------------
-
-Result<ATOM> WindowManager::register_class(const WNDCLASS& wc, Task* task, bool system) {
-    if (!wc.lpszClassName || !wc.lpfnWndProc || wc.cbClsExtra < 0 || wc.cbWndExtra < 0)
-        return Error{ErrorCode::InvalidArgument};
-    std::string name;
-    if (IS_INTRESOURCE(wc.lpszClassName)) {
-        name = "#";
-        name += std::to_string(reinterpret_cast<uintptr_t>(wc.lpszClassName));
-    } else
-        name = wc.lpszClassName;
-    if (name.empty() || name.size() > 255)
-        return Error{ErrorCode::InvalidArgument};
-    for (const auto& existing : m_classes)
-        if (ansi::equal_ignoring_case(existing->name, name) &&
-            (existing->instance == wc.hInstance || existing->system ||
-             (existing->style & CS_GLOBALCLASS)))
-            return Error{ErrorCode::AlreadyExists};
-    auto made = std::make_unique<WindowClass>();
-    made->atom = m_next_atom++;
-    made->name = name;
-    made->style = wc.style;
-    made->proc = wc.lpfnWndProc;
-    made->instance = wc.hInstance;
-    made->icon = wc.hIcon;
-    made->cursor = wc.hCursor;
-    made->background = wc.hbrBackground;
-    // Small values name a system colour (COLOR_xxx + 1) unless they are a live brush.
-    made->background_is_color = wc.hbrBackground >= 1 &&
-                                wc.hbrBackground <= COLOR_BTNHIGHLIGHT + 1 &&
-                                !m_session.handles().find_as<gdi::BrushObject>(wc.hbrBackground);
-    if (wc.lpszMenuName) {
-        if (IS_INTRESOURCE(wc.lpszMenuName))
-            made->menu_ordinal =
-                static_cast<uint16_t>(reinterpret_cast<uintptr_t>(wc.lpszMenuName));
-        else
-            made->menu_name = wc.lpszMenuName;
-    }
-    made->class_extra.assign(static_cast<size_t>(wc.cbClsExtra), 0);
-    made->window_extra = wc.cbWndExtra;
-    made->task = task;
-    made->system = system;
-    ATOM atom = made->atom;
-    m_classes.push_back(std::move(made));
-    return atom;
-}
-
-bool WindowManager::unregister_class(const std::string& name, HINSTANCE instance) {
-    for (auto it = m_classes.begin(); it != m_classes.end(); ++it) {
-        WindowClass& wc = **it;
-        if (wc.system || !ansi::equal_ignoring_case(wc.name, name) || wc.instance != instance)
-            continue;
-        if (wc.windows > 0)
-            return false;
-        m_classes.erase(it);
-        return true;
-    }
-    return false;
-}
-
-WindowClass* WindowManager::find_class(const std::string& name, HINSTANCE instance) {
-    WindowClass* global = nullptr;
-    WindowClass* system = nullptr;
-    for (const auto& wc : m_classes) {
-        if (!ansi::equal_ignoring_case(wc->name, name) || wc->windows < 0)
-            continue;
-        if (wc->system)
-            system = wc.get();
-        else if (wc->instance == instance && instance != 0)
-            return wc.get();
-        else if (!global && ((wc->style & CS_GLOBALCLASS) || instance == 0))
-            global = wc.get();
-        else if (!global)
-            global = wc.get();
-    }
-    return global ? global : system;
-}
-
-WindowClass* WindowManager::find_class_by_atom(ATOM atom) {
-    for (const auto& wc : m_classes)
-        if (wc->atom == atom)
-            return wc.get();
-    return nullptr;
-}
-
-std::vector<WindowClass*> WindowManager::classes() const {
-    std::vector<WindowClass*> out;
-    for (const auto& wc : m_classes)
-        out.push_back(wc.get());
-    return out;
 }
 
 // --- Creation ---------------------------------------------------------------------------------
@@ -230,8 +137,8 @@ void WindowManager::recompute_client(Window& window, const Rect& window_rect) {
 Window* WindowManager::create_window(const CreateWindowArgs& args) {
     reap();
     Task* task = Task::current();
-    WindowClass* wc = args.class_atom ? find_class_by_atom(args.class_atom)
-                                      : find_class(args.class_name, args.instance);
+    WindowClass* wc = args.class_atom ? m_classes.find_class_by_atom(args.class_atom)
+                                      : m_classes.find_class(args.class_name, args.instance);
     if (!wc)
         return nullptr;
 
@@ -1184,12 +1091,7 @@ void WindowManager::task_ended(Task& task) {
     for (Window* w : top_level_windows())
         if (w->m_owner && w->m_owner->task() == &task)
             w->m_owner = nullptr;
-    std::erase_if(m_classes, [&](const std::unique_ptr<WindowClass>& wc) {
-        return wc->task == &task && wc->windows == 0;
-    });
-    for (auto& wc : m_classes)
-        if (wc->task == &task)
-            wc->task = nullptr;
+    m_classes.task_ended(task);
     reap();
 }
 
@@ -1214,7 +1116,8 @@ Window& desktop_window() {
 
 WindowClass* find_class(const std::string& name, HINSTANCE instance) {
     Session* session = Session::current();
-    return session ? WindowManager::of(*session).find_class(name, instance) : nullptr;
+    return session ? WindowManager::of(*session).class_registry().find_class(name, instance)
+                   : nullptr;
 }
 
 } // namespace w16::user

@@ -1,4 +1,4 @@
-// The session's window manager: the class table, the window tree and its Z order, and the one
+// The session's window manager: the class registry, the window tree and its Z order, and the one
 // system-wide activation, focus and capture state that every task sees.
 //
 // Every operation that changes what is on the screen (showing, hiding, moving, sizing, raising,
@@ -15,6 +15,7 @@
 
 #include "kernel/component_set.h"
 #include "kernel/result.h"
+#include "user/class_registry.h"
 #include "user/window.h"
 #include "user/window_observer.h"
 
@@ -46,14 +47,7 @@ public:
     Window& desktop() { return *m_desktop; }
     Rect screen_rect() const;
 
-    // --- Classes ---
-    Result<ATOM> register_class(const WNDCLASS& wc, Task* task, bool system);
-    bool unregister_class(const std::string& name, HINSTANCE instance);
-    // A task's own class of that name and instance first, then any class of the name registered by
-    // a task of the same instance, then the system's.
-    WindowClass* find_class(const std::string& name, HINSTANCE instance);
-    WindowClass* find_class_by_atom(ATOM atom);
-    std::vector<WindowClass*> classes() const;
+    ClassRegistry& class_registry() { return m_classes; }
 
     // --- Windows ---
     Window* create_window(const CreateWindowArgs& args);
@@ -131,8 +125,8 @@ private:
     void reap();
 
     Session& m_session;
-    std::vector<std::unique_ptr<WindowClass>> m_classes;
-    ATOM m_next_atom = 0xC000;
+    // Windows point at their classes: the destructor lets them go before the classes go.
+    ClassRegistry m_classes;
     Window* m_desktop = nullptr;
     HWND m_active = 0;
     HWND m_focus = 0;

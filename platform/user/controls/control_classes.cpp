@@ -51,7 +51,7 @@ void register_control_classes(Session& session) {
         wc.hCursor = LoadCursor(0, c.cursor);
         wc.hbrBackground = static_cast<HBRUSH>(c.background);
         wc.lpszClassName = c.name;
-        (void)manager.register_class(wc, nullptr, true);
+        (void)manager.class_registry().register_class(wc, nullptr, true);
     }
 }
 

@@ -454,3 +454,49 @@ TEST_F(WindowTest, MaximizeMinimizeAndRestoreComeBackToTheNormalPlace) {
 
 } // namespace
 } // namespace w16::user::testing
+
+namespace w16::user::testing {
+namespace {
+
+// Class names match without regard to case as code page 1252 folds it, the way atoms and
+// lstrcmpi do: accented capitals find their small letters.
+TEST_F(WindowTest, ClassNamesFoldCaseAsTheCodePageDoes) {
+    struct Case {
+        const char* registered;
+        const char* asked;
+        bool found;
+    };
+    const Case cases[] = {
+        {"Notepad", "NOTEPAD", true},
+        {"\xC4rger", "\xE4RGER", true}, // Ärger, äRGER
+        {"Caf\xE9", "CAF\xC9", true},   // Café, CAFÉ
+        {"Caf\xE9", "Cafe", false},
+        {"\xDE"
+         "orn",
+         "\xFE"
+         "ORN",
+         true}, // Þorn, þORN
+    };
+    start("app", [&] {
+        for (const Case& c : cases) {
+            WNDCLASS wc{};
+            wc.lpfnWndProc = traced_proc;
+            wc.lpszClassName = c.registered;
+            ATOM atom = RegisterClass(&wc);
+            EXPECT_NE(atom, 0) << c.registered;
+            WNDCLASS info{};
+            EXPECT_EQ(GetClassInfo(0, c.asked, &info) != 0, c.found) << c.asked;
+            HWND w = CreateWindow(c.asked, "", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
+            EXPECT_EQ(w != 0, c.found) << c.asked;
+            if (w)
+                DestroyWindow(w);
+            EXPECT_EQ(UnregisterClass(c.asked, 0) != 0, c.found) << c.asked;
+            UnregisterClass(c.registered, 0);
+        }
+        return 0;
+    });
+    run();
+}
+
+} // namespace
+} // namespace w16::user::testing
