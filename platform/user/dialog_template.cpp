@@ -77,25 +77,6 @@ private:
     bool m_failed = false;
 };
 
-const char* predefined_class(uint8_t code) {
-    switch (code) {
-    case W16_DIALOG_CLASS_BUTTON:
-        return "BUTTON";
-    case W16_DIALOG_CLASS_EDIT:
-        return "EDIT";
-    case W16_DIALOG_CLASS_STATIC:
-        return "STATIC";
-    case W16_DIALOG_CLASS_LISTBOX:
-        return "LISTBOX";
-    case W16_DIALOG_CLASS_SCROLLBAR:
-        return "SCROLLBAR";
-    case W16_DIALOG_CLASS_COMBOBOX:
-        return "COMBOBOX";
-    default:
-        return nullptr;
-    }
-}
-
 } // namespace
 
 Result<DialogTemplate> parse_dialog_template(std::span<const uint8_t> bytes) {
@@ -141,78 +122,6 @@ Result<DialogTemplate> parse_dialog_template(std::span<const uint8_t> bytes) {
     if (in.failed())
         return Error{ErrorCode::BadFormat, "dialog template runs short"};
     return dialog;
-}
-
-namespace {
-
-void put_bytes(std::vector<uint8_t>& out, const void* data, size_t size) {
-    if (size == 0) // an empty block may come with no storage behind it
-        return;
-    size_t at = out.size();
-    out.resize(at + size);
-    std::memcpy(out.data() + at, data, size);
-}
-
-void put_string(std::vector<uint8_t>& out, const std::string& text) {
-    put_bytes(out, text.c_str(), text.size() + 1);
-}
-
-void put_name(std::vector<uint8_t>& out, const TemplateName& name) {
-    if (name.id) {
-        out.push_back(W16_RESOURCE_ORDINAL_MARK);
-        uint16_t id = *name.id;
-        put_bytes(out, &id, 2);
-    } else {
-        put_string(out, name.text);
-    }
-}
-
-uint8_t class_code(const std::string& name) {
-    static constexpr uint8_t kCodes[] = {W16_DIALOG_CLASS_BUTTON,    W16_DIALOG_CLASS_EDIT,
-                                         W16_DIALOG_CLASS_STATIC,    W16_DIALOG_CLASS_LISTBOX,
-                                         W16_DIALOG_CLASS_SCROLLBAR, W16_DIALOG_CLASS_COMBOBOX};
-    for (uint8_t code : kCodes) {
-        if (name == predefined_class(code))
-            return code;
-    }
-    return 0;
-}
-
-} // namespace
-
-std::vector<uint8_t> encode_dialog_template(const DialogTemplate& dialog) {
-    std::vector<uint8_t> out;
-    W16DialogHeader header{dialog.style,
-                           static_cast<BYTE>(dialog.items.size()),
-                           static_cast<WORD>(dialog.x),
-                           static_cast<WORD>(dialog.y),
-                           static_cast<WORD>(dialog.cx),
-                           static_cast<WORD>(dialog.cy)};
-    put_bytes(out, &header, sizeof header);
-    put_name(out, dialog.menu);
-    put_string(out, dialog.class_name);
-    put_string(out, dialog.caption);
-    if (dialog.style & kDsSetFont) {
-        put_bytes(out, &dialog.point_size, 2);
-        put_string(out, dialog.face);
-    }
-    for (const DialogItemTemplate& item : dialog.items) {
-        W16DialogItemHeader item_header{static_cast<WORD>(item.x),
-                                        static_cast<WORD>(item.y),
-                                        static_cast<WORD>(item.cx),
-                                        static_cast<WORD>(item.cy),
-                                        item.id,
-                                        item.style};
-        put_bytes(out, &item_header, sizeof item_header);
-        if (uint8_t code = class_code(item.class_name))
-            out.push_back(code);
-        else
-            put_string(out, item.class_name);
-        put_name(out, item.text);
-        out.push_back(static_cast<uint8_t>(item.creation_data.size()));
-        put_bytes(out, item.creation_data.data(), item.creation_data.size());
-    }
-    return out;
 }
 
 } // namespace w16::user

@@ -1,13 +1,10 @@
 #include "user/print_to_file_dialog.h"
 
-#include <cstring>
-#include <vector>
-
 #include <windows.h>
 
 #include "kernel/session.h"
 #include "spooler/spooler.h"
-#include "w16/resource_formats.h"
+#include "user/dialog.h"
 
 namespace w16::user {
 
@@ -19,50 +16,24 @@ struct DialogText {
     char name[kNameSize];
 };
 
-void put_bytes(std::vector<uint8_t>& out, const void* data, size_t size) {
-    size_t at = out.size();
-    out.resize(at + size);
-    std::memcpy(out.data() + at, data, size);
-}
-
-void put_string(std::vector<uint8_t>& out, const char* text) {
-    put_bytes(out, text, std::strlen(text) + 1);
-}
-
-void put_item(std::vector<uint8_t>& out, WORD x, WORD y, WORD cx, WORD cy, WORD id, DWORD style,
-              uint8_t item_class, const char* text) {
-    W16DialogItemHeader item{x, y, cx, cy, id, style | WS_CHILD | WS_VISIBLE};
-    put_bytes(out, &item, sizeof item);
-    out.push_back(item_class);
-    put_string(out, text);
-    out.push_back(0); // no creation bytes
-}
-
-// The template, in the layout of a compiled dialog resource.
-std::vector<uint8_t> dialog_template() {
-    std::vector<uint8_t> out;
-    W16DialogHeader header{
-        WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
-        4,
-        40,
-        40,
-        180,
-        56};
-    put_bytes(out, &header, sizeof header);
-    put_string(out, ""); // no menu
-    put_string(out, ""); // the dialog class
-    put_string(out, "Print To File");
-    WORD points = 8;
-    put_bytes(out, &points, sizeof points);
-    put_string(out, "Helv");
-    put_item(out, 6, 8, 70, 8, 0xFFFF, SS_LEFT, W16_DIALOG_CLASS_STATIC, "Output File &Name:");
-    put_item(out, 6, 20, 168, 12, kPrintToFileEdit, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP,
-             W16_DIALOG_CLASS_EDIT, "");
-    put_item(out, 74, 38, 46, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, W16_DIALOG_CLASS_BUTTON,
-             "OK");
-    put_item(out, 128, 38, 46, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, W16_DIALOG_CLASS_BUTTON,
-             "Cancel");
-    return out;
+DialogTemplate dialog_template() {
+    DialogTemplate d;
+    d.style = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    d.x = 40;
+    d.y = 40;
+    d.cx = 180;
+    d.cy = 56;
+    d.caption = "Print To File";
+    d.point_size = 8;
+    d.face = "Helv";
+    d.items = {
+        visible_item(6, 8, 70, 8, 0xFFFF, SS_LEFT, "STATIC", "Output File &Name:"),
+        visible_item(6, 20, 168, 12, kPrintToFileEdit, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP,
+                     "EDIT", ""),
+        visible_item(74, 38, 46, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, "BUTTON", "OK"),
+        visible_item(128, 38, 46, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, "BUTTON", "Cancel"),
+    };
+    return d;
 }
 
 BOOL print_to_file_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -96,19 +67,12 @@ BOOL print_to_file_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 } // namespace
 
 std::optional<std::string> ask_print_to_file() {
-    std::vector<uint8_t> bytes = dialog_template();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    if (!block)
-        return std::nullopt;
-    if (void* p = GlobalLock(block)) {
-        std::memcpy(p, bytes.data(), bytes.size());
-        GlobalUnlock(block);
-    }
     DialogText text{};
-    short answer = DialogBoxIndirectParam(0, block, GetActiveWindow(), print_to_file_proc,
-                                          reinterpret_cast<LPARAM>(&text));
-    GlobalFree(block);
-    if (answer != IDOK)
+    DialogCreate args;
+    args.owner = GetActiveWindow();
+    args.procedure = print_to_file_proc;
+    args.param = reinterpret_cast<LPARAM>(&text);
+    if (run_modal_dialog(dialog_template(), args) != IDOK)
         return std::nullopt;
     return std::string(text.name);
 }

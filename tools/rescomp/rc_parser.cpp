@@ -4,6 +4,7 @@
 #include <map>
 
 #include "picture_encoder.h"
+#include "user/dialog_template_encoding.h"
 #include "pixel_art.h"
 #include "rc_error.h"
 #include "symbols.h"
@@ -24,14 +25,6 @@ constexpr uint32_t kWsCaption = 0x00C00000;
 constexpr uint32_t kWsGroup = 0x00020000;
 constexpr uint32_t kWsTabStop = 0x00010000;
 constexpr uint32_t kWsVScroll = 0x00200000;
-constexpr uint32_t kDsSetFont = 0x40;
-
-constexpr uint8_t kClassButton = 0x80;
-constexpr uint8_t kClassEdit = 0x81;
-constexpr uint8_t kClassStatic = 0x82;
-constexpr uint8_t kClassListBox = 0x83;
-constexpr uint8_t kClassScrollBar = 0x84;
-constexpr uint8_t kClassComboBox = 0x85;
 
 std::string upper(std::string text) {
     for (char& c : text)
@@ -60,31 +53,22 @@ struct Style {
 struct ControlForm {
     const char* keyword;
     bool has_text;
-    uint8_t class_code;
+    const char* class_name;
     uint32_t default_style;
 };
 
 constexpr ControlForm kControlForms[] = {
-    {"LTEXT", true, kClassStatic, 0x00 | kWsGroup},
-    {"CTEXT", true, kClassStatic, 0x01 | kWsGroup},
-    {"RTEXT", true, kClassStatic, 0x02 | kWsGroup},
-    {"PUSHBUTTON", true, kClassButton, 0x00 | kWsTabStop},
-    {"DEFPUSHBUTTON", true, kClassButton, 0x01 | kWsTabStop},
-    {"CHECKBOX", true, kClassButton, 0x02 | kWsTabStop},
-    {"RADIOBUTTON", true, kClassButton, 0x04 | kWsTabStop},
-    {"GROUPBOX", true, kClassButton, 0x07},
-    {"EDITTEXT", false, kClassEdit, 0x00 | kWsBorder | kWsTabStop},
-    {"LISTBOX", false, kClassListBox, 0x01 | kWsBorder | kWsVScroll},
-    {"COMBOBOX", false, kClassComboBox, 0x01 | kWsTabStop},
-};
-
-struct ClassName {
-    const char* name;
-    uint8_t code;
-};
-constexpr ClassName kClassNames[] = {
-    {"BUTTON", kClassButton},   {"EDIT", kClassEdit},           {"STATIC", kClassStatic},
-    {"LISTBOX", kClassListBox}, {"SCROLLBAR", kClassScrollBar}, {"COMBOBOX", kClassComboBox},
+    {"LTEXT", true, "STATIC", 0x00 | kWsGroup},
+    {"CTEXT", true, "STATIC", 0x01 | kWsGroup},
+    {"RTEXT", true, "STATIC", 0x02 | kWsGroup},
+    {"PUSHBUTTON", true, "BUTTON", 0x00 | kWsTabStop},
+    {"DEFPUSHBUTTON", true, "BUTTON", 0x01 | kWsTabStop},
+    {"CHECKBOX", true, "BUTTON", 0x02 | kWsTabStop},
+    {"RADIOBUTTON", true, "BUTTON", 0x04 | kWsTabStop},
+    {"GROUPBOX", true, "BUTTON", 0x07},
+    {"EDITTEXT", false, "EDIT", 0x00 | kWsBorder | kWsTabStop},
+    {"LISTBOX", false, "LISTBOX", 0x01 | kWsBorder | kWsVScroll},
+    {"COMBOBOX", false, "COMBOBOX", 0x01 | kWsTabStop},
 };
 
 // Counts one level of a recursive descent for as long as it lasts.
@@ -325,57 +309,52 @@ private:
         add(at, std::move(resource));
     }
 
-    void put_name_or_ordinal(std::vector<uint8_t>& out, const Token& token) {
-        if (token.kind == TokenKind::Number) {
-            put_byte(out, 0xFF);
-            put_word(out, token.number);
-        } else {
-            put_string(out, token.kind == TokenKind::Name ? upper(token.text) : token.text);
-        }
+    static w16::user::TemplateName name_or_ordinal(const Token& token) {
+        w16::user::TemplateName name;
+        if (token.kind == TokenKind::Number)
+            name.id = static_cast<uint16_t>(token.number);
+        else
+            name.text = token.kind == TokenKind::Name ? upper(token.text) : token.text;
+        return name;
     }
 
     void dialog(const Token& at, const ResourceId& name) {
         skip_memory_options();
-        int16_t x = coordinate();
+        w16::user::DialogTemplate dialog;
+        dialog.x = coordinate();
         expect_punct(',', "after the dialog's x");
-        int16_t y = coordinate();
+        dialog.y = coordinate();
         expect_punct(',', "after the dialog's y");
-        int16_t cx = coordinate();
+        dialog.cx = coordinate();
         expect_punct(',', "after the dialog's width");
-        int16_t cy = coordinate();
+        dialog.cy = coordinate();
 
         uint32_t style = kWsPopup | kWsBorder | kWsSysMenu;
-        std::string caption;
         bool has_caption = false;
-        uint16_t point_size = 0;
-        std::string face;
         bool has_font = false;
-        std::vector<uint8_t> menu{0};
-        std::string class_name;
         while (!at_begin()) {
             const Token& word = next();
             if (word.is(TokenKind::Name, "STYLE")) {
                 style = style_expression().apply(0);
             } else if (word.is(TokenKind::Name, "CAPTION")) {
-                caption = expect_string("the caption");
+                dialog.caption = expect_string("the caption");
                 has_caption = true;
             } else if (word.is(TokenKind::Name, "FONT")) {
                 const Token& size_at = peek();
                 uint32_t size = expression();
                 if (size == 0 || size > 0xFFFF)
                     fail(size_at, "a point size is from 1 to 65535");
-                point_size = static_cast<uint16_t>(size);
+                dialog.point_size = static_cast<uint16_t>(size);
                 expect_punct(',', "after the point size");
-                face = expect_string("the font's face name");
+                dialog.face = expect_string("the font's face name");
                 has_font = true;
             } else if (word.is(TokenKind::Name, "MENU")) {
                 const Token& menu_name = next();
                 if (menu_name.kind == TokenKind::Punct || menu_name.kind == TokenKind::End)
                     fail(menu_name, "expected the menu's name");
-                menu.clear();
-                put_name_or_ordinal(menu, menu_name);
+                dialog.menu = name_or_ordinal(menu_name);
             } else if (word.is(TokenKind::Name, "CLASS")) {
-                class_name = expect_string("the dialog's class");
+                dialog.class_name = expect_string("the dialog's class");
             } else {
                 fail(word, "expected STYLE, CAPTION, FONT, MENU, CLASS or BEGIN in the dialog");
             }
@@ -384,15 +363,14 @@ private:
         if (has_caption)
             style |= kWsCaption;
         if (has_font)
-            style |= kDsSetFont;
+            style |= w16::user::kDsSetFont;
+        dialog.style = style;
 
-        std::vector<uint8_t> items;
-        int count = 0;
         while (!at_end()) {
             if (peek().kind == TokenKind::End)
                 fail(peek(), "the dialog has no END");
-            control(items);
-            if (++count > 255)
+            dialog.items.push_back(control());
+            if (dialog.items.size() > 255)
                 fail(peek(), "a dialog holds at most 255 controls");
         }
         ++m_pos;
@@ -400,30 +378,15 @@ private:
         CompiledResource resource;
         resource.type.id = kTypeDialog;
         resource.name = name;
-        std::vector<uint8_t>& out = resource.bytes;
-        put_dword(out, style);
-        put_byte(out, static_cast<uint32_t>(count));
-        put_word(out, static_cast<uint16_t>(x));
-        put_word(out, static_cast<uint16_t>(y));
-        put_word(out, static_cast<uint16_t>(cx));
-        put_word(out, static_cast<uint16_t>(cy));
-        out.insert(out.end(), menu.begin(), menu.end());
-        put_string(out, class_name);
-        put_string(out, caption);
-        if (style & kDsSetFont) {
-            put_word(out, point_size);
-            put_string(out, face);
-        }
-        out.insert(out.end(), items.begin(), items.end());
+        resource.bytes = w16::user::encode_dialog_template(dialog);
         add(at, std::move(resource));
     }
 
-    void control(std::vector<uint8_t>& out) {
+    w16::user::DialogItemTemplate control() {
         const Token& keyword = next();
         if (keyword.kind != TokenKind::Name)
             fail(keyword, "expected a control statement" + describe_found());
-        std::vector<uint8_t> text{0};
-        std::vector<uint8_t> class_bytes;
+        w16::user::DialogItemTemplate item;
         uint32_t style = 0;
         int16_t x, y, cx = 0, cy = 0;
         uint16_t id;
@@ -438,24 +401,23 @@ private:
         if (keyword.is_word("CONTROL")) {
             if (peek().kind != TokenKind::String && peek().kind != TokenKind::Number)
                 fail(peek(), "expected the control's text" + describe_found());
-            text.clear();
-            put_name_or_ordinal(text, next());
+            item.text = name_or_ordinal(next());
             expect_punct(',', "after the control's text");
             id = item_id();
             expect_punct(',', "after the control's id");
             const Token& class_token = next();
             if (class_token.kind != TokenKind::String && class_token.kind != TokenKind::Name)
                 fail(class_token, "expected the control's class");
+            // A predefined class is written as its byte, whatever the case it is given in.
             std::string class_upper = upper(class_token.text);
-            for (const ClassName& known : kClassNames)
-                if (class_upper == known.name)
-                    class_bytes = {known.code};
-            if (class_bytes.empty()) {
+            if (w16::user::template_bytes::class_code(class_upper)) {
+                item.class_name = class_upper;
+            } else {
                 if (class_token.kind == TokenKind::Name)
                     fail(class_token, "unknown control class " + class_token.text);
                 if (class_token.text.empty())
                     fail(class_token, "a control class is not empty");
-                put_string(class_bytes, class_token.text);
+                item.class_name = class_token.text;
             }
             expect_punct(',', "after the control's class");
             style = style_expression().apply(kWsChild | kWsVisible);
@@ -472,8 +434,7 @@ private:
             if (icon.kind != TokenKind::String && icon.kind != TokenKind::Number &&
                 icon.kind != TokenKind::Name)
                 fail(icon, "expected the icon's name");
-            text.clear();
-            put_name_or_ordinal(text, icon);
+            item.text = name_or_ordinal(icon);
             expect_punct(',', "after the icon's name");
             id = item_id();
             expect_punct(',', "after the control's id");
@@ -488,7 +449,7 @@ private:
                 if (accept_punct(','))
                     given = style_expression();
             }
-            class_bytes = {kClassStatic};
+            item.class_name = "STATIC";
             style = given.apply(kWsChild | kWsVisible | 0x03);
         } else {
             const ControlForm* form = nullptr;
@@ -498,8 +459,7 @@ private:
             if (!form)
                 fail(keyword, "unknown control statement " + keyword.text);
             if (form->has_text) {
-                text.clear();
-                put_string(text, expect_string("the control's text"));
+                item.text.text = expect_string("the control's text");
                 expect_punct(',', "after the control's text");
             }
             id = item_id();
@@ -514,18 +474,16 @@ private:
             Style given;
             if (accept_punct(','))
                 given = style_expression();
-            class_bytes = {form->class_code};
+            item.class_name = form->class_name;
             style = given.apply(kWsChild | kWsVisible | form->default_style);
         }
-        put_word(out, static_cast<uint16_t>(x));
-        put_word(out, static_cast<uint16_t>(y));
-        put_word(out, static_cast<uint16_t>(cx));
-        put_word(out, static_cast<uint16_t>(cy));
-        put_word(out, id);
-        put_dword(out, style);
-        out.insert(out.end(), class_bytes.begin(), class_bytes.end());
-        out.insert(out.end(), text.begin(), text.end());
-        put_byte(out, 0);
+        item.x = x;
+        item.y = y;
+        item.cx = cx;
+        item.cy = cy;
+        item.id = id;
+        item.style = style;
+        return item;
     }
 
     void string_table() {
