@@ -35,7 +35,6 @@ constexpr uint16_t kStored = kGrayed | kDisabled | kBitmap | kChecked | kPopup |
                              kMenuBreak | kHilite | kOwnerDraw | kSeparator | kHelp;
 } // namespace menu_flags
 
-enum class MenuKind { Bar, Popup };
 enum class Lookup { ByCommand, ByPosition };
 
 struct MenuItem {
@@ -63,9 +62,8 @@ public:
     static constexpr HandleKind kKind = HandleKind::Menu;
     HandleKind kind() const override { return kKind; }
 
-    Menu(MenuKind kind, Task* owner) : m_menu_kind(kind), m_owner(owner) {}
+    explicit Menu(Task* owner) : m_owner(owner) {}
 
-    MenuKind menu_kind() const { return m_menu_kind; }
     Task* owner() const { return m_owner; }
     // A window's system menu: its choices arrive as WM_SYSCOMMAND.
     bool is_system() const { return m_system; }
@@ -78,7 +76,6 @@ public:
     void insert(size_t position, MenuItem item);
 
 private:
-    MenuKind m_menu_kind;
     Task* m_owner;
     bool m_system = false;
     std::vector<MenuItem> m_items;

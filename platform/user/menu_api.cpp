@@ -56,12 +56,12 @@ SystemMenuForm system_menu_form(HWND window) {
 
 W16_API HMENU CreateMenu(void) {
     MenuState* state = menu_state();
-    return state ? state->create(MenuKind::Bar) : 0;
+    return state ? state->create() : 0;
 }
 
 W16_API HMENU CreatePopupMenu(void) {
     MenuState* state = menu_state();
-    return state ? state->create(MenuKind::Popup) : 0;
+    return state ? state->create() : 0;
 }
 
 W16_API BOOL DestroyMenu(HMENU menu) {

@@ -63,8 +63,8 @@ MenuState::MenuState(Session& session) : m_session(session) {
 
 MenuState::~MenuState() = default;
 
-uint16_t MenuState::create(MenuKind kind) {
-    return m_session.handles().add(std::make_unique<Menu>(kind, Task::current()));
+uint16_t MenuState::create() {
+    return m_session.handles().add(std::make_unique<Menu>(Task::current()));
 }
 
 Menu* MenuState::find(uint16_t menu) const {
@@ -97,7 +97,7 @@ void MenuState::destroy_tree(Menu& menu, int depth) {
 uint16_t MenuState::system_menu(uint16_t window, SystemMenuForm form, Task* owner) {
     if (uint16_t existing = existing_system_menu(window))
         return existing;
-    uint16_t handle = m_session.handles().add(std::make_unique<Menu>(MenuKind::Popup, owner));
+    uint16_t handle = m_session.handles().add(std::make_unique<Menu>(owner));
     if (!handle)
         return 0;
     Menu* menu = find(handle);

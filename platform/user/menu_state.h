@@ -50,7 +50,7 @@ public:
 
     // A new empty menu owned by the calling task (none on the automation's thread); 0 when the
     // handle table is full.
-    uint16_t create(MenuKind kind);
+    uint16_t create();
     // Destroys the menu and every pop-up below it that still lives.
     bool destroy(uint16_t menu);
     Menu* find(uint16_t menu) const;

@@ -53,9 +53,6 @@ public:
     const MenuLevel* level_of_window(HWND window) const;
     const Menu* menu_of(const MenuLevel& level) const;
 
-    // Why a pop-up below the system menu's root opens under another name in WM_INITMENUPOPUP.
-    bool is_system_tree() const { return m_system_tree; }
-
 private:
     void loop();
     bool handle_message(const MSG& msg);

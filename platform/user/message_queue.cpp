@@ -373,13 +373,6 @@ LRESULT Messenger::dispatch(const MSG& msg) {
     return result;
 }
 
-bool Messenger::has_work(Task& task) const {
-    TaskQueue* queue = task.find_data<TaskQueue>();
-    if (queue && (!queue->posted.empty() || queue->quit || !queue->incoming.empty()))
-        return true;
-    return input_pending(task);
-}
-
 bool Messenger::input_pending(Task& task) const {
     return InputQueue::of(m_session).head_task() == &task;
 }

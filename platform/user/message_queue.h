@@ -88,8 +88,6 @@ public:
     bool process_incoming(Task& task);
     bool in_send(Task& task) const;
     void reply(Task& task, LRESULT result);
-    // Whether the task has anything that GetMessage would act on.
-    bool has_work(Task& task) const;
     bool input_pending(Task& task) const;
 
     void task_ended(Task& task);

@@ -73,7 +73,6 @@ public:
     // rectangles are its icon: 32x32, client and window alike.
     const Rect& window_rect() const { return m_window_rect; }
     const Rect& client_rect() const { return m_client_rect; }
-    ShowState show_state() const { return m_show_state; }
     bool is_minimized() const { return m_show_state == ShowState::Minimized; }
     bool is_maximized() const { return m_show_state == ShowState::Maximized; }
     // Visible here means WS_VISIBLE on this window and every ancestor.
@@ -87,11 +86,7 @@ public:
     // --- Painting state (screen coordinates) ---
     const ScreenRegion& update_region() const { return m_update; }
     bool erase_pending() const { return m_erase_pending; }
-    bool frame_pending() const { return m_frame_pending; }
     bool needs_paint() const { return !m_update.empty() || m_frame_pending; }
-
-    // The host pointer of the creation parameters while WM_NCCREATE/WM_CREATE run.
-    void* create_params() const { return m_create_params; }
 
     // Fields that the window manager and its helpers set directly.
     void set_style(DWORD style) { m_style = style; }
@@ -130,7 +125,6 @@ private:
     bool m_destroying = false;
     bool m_created = false; // WM_CREATE has returned
     bool m_frame_active = false;
-    void* m_create_params = nullptr;
     HDC m_own_dc = 0; // CS_OWNDC
 };
 

@@ -202,7 +202,6 @@ Window* WindowManager::create_window(const CreateWindowArgs& args) {
     window->m_id = args.menu;
     window->m_text = args.title;
     window->m_owner = owner;
-    window->m_create_params = args.params;
     // A new top-level window goes on top; a new child goes below its siblings, so that the first
     // child made stays first and on top: a dialog's controls lie in template order, which is also
     // the order Tab and the arrows walk.
@@ -265,7 +264,6 @@ Window* WindowManager::create_window(const CreateWindowArgs& args) {
     }
     if (!find_window(m_session, hwnd))
         return nullptr;
-    window->m_create_params = nullptr;
 
     Rect client = window->client_rect();
     Point parent_origin = parent->client_rect().origin();

@@ -23,7 +23,7 @@ protected:
     SessionScope scope{session};
     MenuState& menus = session.component<MenuState>();
 
-    Menu& popup() { return *menus.find(menus.create(MenuKind::Popup)); }
+    Menu& popup() { return *menus.find(menus.create()); }
 };
 
 TEST_F(MenuModel, StandardSystemMenuAndKestrasRemovals) {
@@ -151,10 +151,10 @@ TEST(MenuOwnership, MenusOfATaskGoWhenItEnds) {
     uint16_t kept = 0, owned = 0;
     {
         SessionScope scope(session);
-        kept = session.component<MenuState>().create(MenuKind::Popup);
+        kept = session.component<MenuState>().create();
     }
     session.scheduler().create_task("maker", [&] {
-        owned = session.component<MenuState>().create(MenuKind::Popup);
+        owned = session.component<MenuState>().create();
         return 0;
     });
     ASSERT_TRUE(session.scheduler().run_until_idle().idle);
