@@ -2,7 +2,7 @@
 
 #include "gdi/device_context.h"
 #include "kernel/session.h"
-#include "user/painter.h"
+#include "user/window_regions.h"
 #include "user/system_metrics.h"
 #include "user/timers.h"
 #include "user/window_manager.h"
@@ -26,8 +26,8 @@ bool is_shape_bitmap(HBITMAP bitmap) {
 } // namespace
 
 Caret::Caret(Session& session) : m_session(session) {
-    // The painter goes after the caret, which it tells about the contexts it makes.
-    Painter::of(session);
+    // The window regions go after the caret, which they tell about the contexts they make.
+    WindowRegions::of(session);
     WindowManager::of(session).add_observer(*this);
     if (Session::current() == &session)
         m_blink = static_cast<UINT>(GetProfileInt("windows", "CursorBlinkRate", kDefaultBlink));
@@ -55,7 +55,7 @@ void Caret::draw() {
     Window* window = find_window(m_session, m_hwnd);
     if (!window)
         return;
-    HDC hdc = Painter::of(m_session).platform_dc(*window);
+    HDC hdc = WindowRegions::of(m_session).platform_dc(*window);
     if (!hdc)
         return;
     short x = static_cast<short>(m_pos.x), y = static_cast<short>(m_pos.y);

@@ -12,7 +12,7 @@
 #include "user/message_queue.h"
 #include "user/move_size_loop.h"
 #include "user/non_client.h"
-#include "user/painter.h"
+#include "user/window_regions.h"
 #include "user/system_metrics.h"
 #include "user/window_manager.h"
 #include "w16/api_dib.h"
@@ -205,7 +205,7 @@ LRESULT set_cursor(Window& window, WPARAM wparam, LPARAM lparam) {
 LRESULT default_window_proc(Window& window, UINT message, WPARAM wparam, LPARAM lparam) {
     Session& session = window.session();
     WindowManager& manager = WindowManager::of(session);
-    Painter& painter = Painter::of(session);
+    WindowRegions& regions = WindowRegions::of(session);
     HWND hwnd = window.hwnd();
     switch (message) {
     case WM_NCCREATE:
@@ -230,7 +230,7 @@ LRESULT default_window_proc(Window& window, UINT message, WPARAM wparam, LPARAM 
         window.set_frame_active(wparam != 0);
         if (window.is_minimized()) {
             Rect title = manager.icon_title_rect(window);
-            painter.paint_desktop(ScreenRegion(title));
+            regions.paint_desktop(ScreenRegion(title));
         } else {
             paint_frame(window, wparam != 0);
         }
@@ -251,20 +251,20 @@ LRESULT default_window_proc(Window& window, UINT message, WPARAM wparam, LPARAM 
     case WM_ERASEBKGND:
     case WM_ICONERASEBKGND:
         if (window.is_minimized() || message == WM_ICONERASEBKGND) {
-            painter.fill_desktop_behind(window, static_cast<HDC>(wparam));
+            regions.fill_desktop_behind(window, static_cast<HDC>(wparam));
             return TRUE;
         }
-        return painter.erase_background(window, static_cast<HDC>(wparam)) ? TRUE : FALSE;
+        return regions.erase_background(window, static_cast<HDC>(wparam)) ? TRUE : FALSE;
     case WM_PAINT:
     case WM_PAINTICON: {
         PAINTSTRUCT ps;
-        HDC hdc = painter.begin_paint(window, ps);
+        HDC hdc = regions.begin_paint(window, ps);
         if (!hdc)
             return 0;
         if (Window* w = find_window(session, hwnd)) {
             if (w->is_minimized() && w->window_class().icon)
                 DrawIcon(hdc, 0, 0, w->window_class().icon);
-            painter.end_paint(*w, ps);
+            regions.end_paint(*w, ps);
         }
         return 0;
     }

@@ -8,7 +8,7 @@
 #include "kernel/session.h"
 #include "kernel/task.h"
 #include "user/input_queue.h"
-#include "user/painter.h"
+#include "user/window_regions.h"
 #include "user/timers.h"
 #include "user/caret.h"
 #include "user/window_manager.h"
@@ -241,7 +241,7 @@ bool Messenger::get(MSG& msg, HWND filter, UINT first, UINT last, Remove remove,
         return false;
     TaskQueue& queue = self->data<TaskQueue>();
     InputQueue& input = InputQueue::of(m_session);
-    Painter& painter = Painter::of(m_session);
+    WindowRegions& regions = WindowRegions::of(m_session);
     TimerTable& timers = TimerTable::of(m_session);
     Scheduler& scheduler = m_session.scheduler();
     bool yielded = false;
@@ -249,7 +249,7 @@ bool Messenger::get(MSG& msg, HWND filter, UINT first, UINT last, Remove remove,
         process_incoming(*self);
         if (stop && stop())
             return false;
-        TaskQueue::Seen snapshot{queue.posted_generation, input.generation(), painter.generation(),
+        TaskQueue::Seen snapshot{queue.posted_generation, input.generation(), regions.generation(),
                                  scheduler.now()};
         if (take_posted(queue, msg, filter, first, last, remove)) {
             finish(queue, msg);
@@ -278,7 +278,7 @@ bool Messenger::get(MSG& msg, HWND filter, UINT first, UINT last, Remove remove,
         if (!queue.incoming.empty() || (swallowed && !queue.posted.empty()))
             continue;
         if (in_range(WM_PAINT, first, last))
-            if (Window* w = painter.paint_candidate(*self, filter)) {
+            if (Window* w = regions.paint_candidate(*self, filter)) {
                 msg = MSG{};
                 msg.hwnd = w->hwnd();
                 msg.message = WM_PAINT;
@@ -309,7 +309,7 @@ bool Messenger::get(MSG& msg, HWND filter, UINT first, UINT last, Remove remove,
                     return true;
             if (input.head_task() == self)
                 return true;
-            if (in_range(WM_PAINT, first, last) && painter.paint_candidate(*self, filter))
+            if (in_range(WM_PAINT, first, last) && regions.paint_candidate(*self, filter))
                 return true;
             return timers.due(*self, first, last);
         };
@@ -323,7 +323,7 @@ void Messenger::wait_message() {
         return;
     TaskQueue& queue = self->data<TaskQueue>();
     InputQueue& input = InputQueue::of(m_session);
-    Painter& painter = Painter::of(m_session);
+    WindowRegions& regions = WindowRegions::of(m_session);
     TimerTable& timers = TimerTable::of(m_session);
     // Only news wakes it: what the last look at the queue left there does not, so a loop that
     // takes only some messages (a mouse drag) waits instead of spinning over the rest.
@@ -334,7 +334,7 @@ void Messenger::wait_message() {
             return true;
         if (input.generation() != queue.seen.input && input.head_task() == self)
             return true;
-        if (painter.generation() != queue.seen.paint && painter.paint_candidate(*self, 0))
+        if (regions.generation() != queue.seen.paint && regions.paint_candidate(*self, 0))
             return true;
         return timers.due_since(*self, queue.seen.time);
     };
@@ -369,7 +369,7 @@ LRESULT Messenger::dispatch(const MSG& msg) {
     if (msg.message == WM_PAINT)
         if (Window* still = find_window(m_session, msg.hwnd); still && still->needs_paint())
             // A procedure that leaves its window invalid would get WM_PAINT for ever.
-            Painter::of(m_session).validate(*still, nullptr);
+            WindowRegions::of(m_session).validate(*still, nullptr);
     return result;
 }
 

@@ -3,7 +3,7 @@
 #include "kernel/session.h"
 #include "user/controls/scroll_bar.h"
 #include "user/menu_bar.h"
-#include "user/painter.h"
+#include "user/window_regions.h"
 #include "user/system_metrics.h"
 #include "user/window_manager.h"
 #include "w16/api_gdi.h"
@@ -205,8 +205,8 @@ void paint_frame(Window& window, bool active) {
     if (window.is_minimized() || window.window_rect() == window.client_rect())
         return;
     Session& session = window.session();
-    Painter& painter = Painter::of(session);
-    HDC hdc = painter.get_dc(window, DcArea::Window);
+    WindowRegions& regions = WindowRegions::of(session);
+    HDC hdc = regions.get_dc(window, DcArea::Window);
     if (!hdc)
         return;
     SystemColors& colors = SystemColors::of(session);
@@ -280,7 +280,7 @@ void paint_frame(Window& window, bool active) {
                    local({layout.vscroll.left, layout.hscroll.top, layout.vscroll.right,
                           layout.hscroll.bottom}),
                    colors.get(COLOR_BTNFACE));
-    painter.release_dc(window, hdc);
+    regions.release_dc(window, hdc);
 }
 
 void paint_icon_title(Session& session, HDC hdc, const Window& window, const Rect& title,

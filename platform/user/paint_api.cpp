@@ -5,7 +5,7 @@
 #include "gdi/gdi_object.h"
 #include "kernel/session.h"
 #include "user/caret.h"
-#include "user/painter.h"
+#include "user/window_regions.h"
 #include "user/window_manager.h"
 #include "w16/api_gdi.h"
 #include "w16/api_user.h"
@@ -53,7 +53,7 @@ HDC GetDC(HWND hwnd) {
     Window* w = hwnd ? window_of(hwnd) : &WindowManager::of(*session).desktop();
     if (!w)
         return 0;
-    return Painter::of(*session).get_dc(*w, DcArea::Client);
+    return WindowRegions::of(*session).get_dc(*w, DcArea::Client);
 }
 
 HDC GetWindowDC(HWND hwnd) {
@@ -63,7 +63,7 @@ HDC GetWindowDC(HWND hwnd) {
     Window* w = hwnd ? window_of(hwnd) : &WindowManager::of(*session).desktop();
     if (!w)
         return 0;
-    return Painter::of(*session).get_dc(*w, DcArea::Window);
+    return WindowRegions::of(*session).get_dc(*w, DcArea::Window);
 }
 
 short ReleaseDC(HWND hwnd, HDC hdc) {
@@ -73,21 +73,21 @@ short ReleaseDC(HWND hwnd, HDC hdc) {
     Window* w = hwnd ? window_of(hwnd) : &WindowManager::of(*session).desktop();
     if (!w)
         return 0;
-    return Painter::of(*session).release_dc(*w, hdc) ? 1 : 0;
+    return WindowRegions::of(*session).release_dc(*w, hdc) ? 1 : 0;
 }
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     Window* w = window_of(hwnd);
     if (!w || !ps || w->is_desktop())
         return 0;
-    return Painter::of(w->session()).begin_paint(*w, *ps);
+    return WindowRegions::of(w->session()).begin_paint(*w, *ps);
 }
 
 void EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
     Window* w = window_of(hwnd);
     if (!w || !ps)
         return;
-    Painter::of(w->session()).end_paint(*w, *ps);
+    WindowRegions::of(w->session()).end_paint(*w, *ps);
 }
 
 void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
@@ -96,14 +96,15 @@ void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
         return;
     if (!hwnd) {
         // The whole screen: every window and the desktop.
-        Painter::of(*session).expose(ScreenRegion(WindowManager::of(*session).screen_rect()));
+        WindowRegions::of(*session).expose(ScreenRegion(WindowManager::of(*session).screen_rect()));
         return;
     }
     Window* w = window_of(hwnd);
     if (!w)
         return;
-    Painter::of(*session).invalidate(*w, client_area(*w, rect), erase ? Erase::Yes : Erase::No,
-                                     false, Painter::Children::ByStyle);
+    WindowRegions::of(*session).invalidate(*w, client_area(*w, rect),
+                                           erase ? Erase::Yes : Erase::No, false,
+                                           WindowRegions::Children::ByStyle);
 }
 
 void InvalidateRgn(HWND hwnd, HRGN hrgn, BOOL erase) {
@@ -115,9 +116,9 @@ void InvalidateRgn(HWND hwnd, HRGN hrgn, BOOL erase) {
         return;
     }
     if (auto area = region_area(*w, hrgn))
-        Painter::of(w->session())
+        WindowRegions::of(w->session())
             .invalidate(*w, *area, erase ? Erase::Yes : Erase::No, false,
-                        Painter::Children::ByStyle);
+                        WindowRegions::Children::ByStyle);
 }
 
 void ValidateRect(HWND hwnd, const RECT* rect) {
@@ -125,11 +126,11 @@ void ValidateRect(HWND hwnd, const RECT* rect) {
     if (!w)
         return;
     if (!rect) {
-        Painter::of(w->session()).validate(*w, nullptr);
+        WindowRegions::of(w->session()).validate(*w, nullptr);
         return;
     }
     ScreenRegion area = client_area(*w, rect);
-    Painter::of(w->session()).validate(*w, &area);
+    WindowRegions::of(w->session()).validate(*w, &area);
 }
 
 void ValidateRgn(HWND hwnd, HRGN hrgn) {
@@ -137,11 +138,11 @@ void ValidateRgn(HWND hwnd, HRGN hrgn) {
     if (!w)
         return;
     if (!hrgn) {
-        Painter::of(w->session()).validate(*w, nullptr);
+        WindowRegions::of(w->session()).validate(*w, nullptr);
         return;
     }
     if (auto area = region_area(*w, hrgn))
-        Painter::of(w->session()).validate(*w, &*area);
+        WindowRegions::of(w->session()).validate(*w, &*area);
 }
 
 BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
@@ -155,11 +156,11 @@ BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
                     : RECT{0, 0, 0, 0};
     }
     if (any && erase && w->erase_pending()) {
-        HDC hdc = Painter::of(w->session()).get_dc(*w, DcArea::Client, &w->update_region());
+        HDC hdc = WindowRegions::of(w->session()).get_dc(*w, DcArea::Client, &w->update_region());
         if (hdc) {
             send_message(*w, WM_ERASEBKGND, hdc, 0);
             if (Window* still = window_of(hwnd))
-                Painter::of(still->session()).release_dc(*still, hdc);
+                WindowRegions::of(still->session()).release_dc(*still, hdc);
         }
     }
     return any ? TRUE : FALSE;
@@ -204,7 +205,7 @@ void UpdateWindow(HWND hwnd) {
             continue;
         send_message(*target, WM_PAINT, 0, 0);
         if (Window* still = window_of(h); still && still->needs_paint())
-            Painter::of(still->session()).validate(*still, nullptr);
+            WindowRegions::of(still->session()).validate(*still, nullptr);
     }
 }
 
@@ -212,7 +213,7 @@ void ScrollWindow(HWND hwnd, short dx, short dy, const RECT* scroll, const RECT*
     Window* w = window_of(hwnd);
     if (!w || !w->is_visible())
         return;
-    Painter& painter = Painter::of(w->session());
+    WindowRegions& regions = WindowRegions::of(w->session());
     Rect client = w->client_rect();
     Rect area =
         scroll ? Rect::from_api(*scroll).translated(client.left, client.top).intersected(client)
@@ -223,7 +224,7 @@ void ScrollWindow(HWND hwnd, short dx, short dy, const RECT* scroll, const RECT*
     // The caret must not move with the pixels: it is off while they move and comes back where
     // it stands.
     CaretSuspension caret_off(w->session());
-    ScreenRegion visible = painter.visible_region(*w, DcArea::Client);
+    ScreenRegion visible = regions.visible_region(*w, DcArea::Client);
     // What can move: the visible part of the area whose pixels stay visible once moved.
     ScreenRegion source = visible.intersected(area);
     ScreenRegion moved = source;
@@ -234,10 +235,10 @@ void ScrollWindow(HWND hwnd, short dx, short dy, const RECT* scroll, const RECT*
     ScreenRegion from = visible.intersected(area);
     from.translate(dx, dy);
     copy.intersect(from);
-    painter.copy_screen(copy, -dx, -dy);
+    regions.copy_screen(copy, -dx, -dy);
     ScreenRegion fresh(area.intersected(limit));
     fresh.subtract(copy);
-    painter.invalidate(*w, fresh, Erase::Yes, false);
+    regions.invalidate(*w, fresh, Erase::Yes, false);
     // Children move along when the whole client area scrolls.
     if (!scroll)
         for (Window* child : std::vector<Window*>(w->children())) {

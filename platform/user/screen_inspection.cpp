@@ -8,7 +8,7 @@
 #include "kernel/session.h"
 #include "user/caret.h"
 #include "user/dialog.h"
-#include "user/painter.h"
+#include "user/window_regions.h"
 #include "user/system_metrics.h"
 #include "user/timers.h"
 #include "user/window_manager.h"
@@ -306,7 +306,7 @@ std::string caret_at_focus(Session& session) {
     if (!TimerTable::of(session).has_system(caret->window(), kCaretTimerId))
         return "the caret does not blink";
     std::optional<Rect> at = caret->screen_rect();
-    ScreenRegion visible = Painter::of(session).visible_region(*owner, DcArea::Client);
+    ScreenRegion visible = WindowRegions::of(session).visible_region(*owner, DcArea::Client);
     if (!at ||
         visible.intersected(*at).area() != static_cast<long long>(at->width()) * at->height())
         return "the caret stands where its window does not show";

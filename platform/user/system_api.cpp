@@ -7,7 +7,7 @@
 #include "kernel/task.h"
 #include "user/message_queue.h"
 #include "user/non_client.h"
-#include "user/painter.h"
+#include "user/window_regions.h"
 #include "user/session_end.h"
 #include "user/system_metrics.h"
 #include "user/window_manager.h"
@@ -40,7 +40,7 @@ void SetSysColors(short count, const short* elements, const COLORREF* colors) {
         table.set(elements[i], colors[i]);
     // Every window hears of it and the whole screen repaints in the new colours.
     Messenger::of(*session).broadcast_post(WM_SYSCOLORCHANGE, 0, 0);
-    Painter::of(*session).expose(ScreenRegion(WindowManager::of(*session).screen_rect()));
+    WindowRegions::of(*session).expose(ScreenRegion(WindowManager::of(*session).screen_rect()));
 }
 
 short GetSystemMetrics(short index) {

@@ -98,7 +98,7 @@ public:
 
 private:
     friend class WindowManager;
-    friend class Painter;
+    friend class WindowRegions;
 
     Session& m_session;
     WindowClass* m_class;

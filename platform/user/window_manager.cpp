@@ -11,7 +11,7 @@
 #include "user/clipboard.h"
 #include "user/keyboard_hooks.h"
 #include "user/message_queue.h"
-#include "user/painter.h"
+#include "user/window_regions.h"
 #include "user/system_metrics.h"
 #include "user/timers.h"
 #include "w16/api_gdi.h"
@@ -67,8 +67,8 @@ WindowManager::WindowManager(Session& session) : m_session(session), m_classes(s
         if (auto* clipboard = m_session.find_component<Clipboard>())
             clipboard->task_ended(task);
         task_ended(task);
-        if (auto* painter = m_session.find_component<Painter>())
-            painter->task_ended(task);
+        if (auto* regions = m_session.find_component<WindowRegions>())
+            regions->task_ended(task);
     });
 }
 
@@ -392,12 +392,12 @@ Window* WindowManager::window_from_point(Point point, std::span<Window* const> t
 // --- Placement --------------------------------------------------------------------------------
 
 void WindowManager::place(Window& window, const Rect& new_rect, HWND insert_after, UINT flags) {
-    Painter& painter = Painter::of(m_session);
+    WindowRegions& regions = WindowRegions::of(m_session);
     HWND hwnd = window.hwnd();
     bool was_visible = window.is_visible();
     ScreenRegion old_visible;
     if (was_visible)
-        old_visible = painter.visible_region(window, DcArea::Window, false);
+        old_visible = regions.visible_region(window, DcArea::Window, false);
     Rect old_rect = window.m_window_rect;
     Rect old_client = window.m_client_rect;
     bool titled = window.is_top_level();
@@ -435,13 +435,13 @@ void WindowManager::place(Window& window, const Rect& new_rect, HWND insert_afte
     bool now_visible = window.is_visible();
     ScreenRegion new_visible;
     if (now_visible)
-        new_visible = painter.visible_region(window, DcArea::Window, false);
+        new_visible = regions.visible_region(window, DcArea::Window, false);
 
     if (now_visible && !(flags & SWP_NOREDRAW)) {
         bool resized = old_rect.width() != window.m_window_rect.width() ||
                        old_rect.height() != window.m_window_rect.height();
         if (!was_visible || resized || (flags & SWP_FRAMECHANGED)) {
-            painter.invalidate_all(window, Erase::Yes);
+            regions.invalidate_all(window, Erase::Yes);
         } else {
             int dx = window.m_window_rect.left - old_rect.left;
             int dy = window.m_window_rect.top - old_rect.top;
@@ -449,13 +449,13 @@ void WindowManager::place(Window& window, const Rect& new_rect, HWND insert_afte
             kept.translate(dx, dy);
             kept.intersect(new_visible);
             if ((dx || dy) && !(flags & SWP_NOCOPYBITS))
-                painter.copy_screen(kept, -dx, -dy);
+                regions.copy_screen(kept, -dx, -dy);
             else if (dx || dy)
                 kept.clear();
             ScreenRegion fresh = new_visible;
             fresh.subtract(kept);
             if (!fresh.empty())
-                painter.invalidate(window, fresh, Erase::Yes);
+                regions.invalidate(window, fresh, Erase::Yes);
         }
     }
     // What the window covered and no longer does shows what lies below: after the copy above,
@@ -463,16 +463,16 @@ void WindowManager::place(Window& window, const Rect& new_rect, HWND insert_afte
     ScreenRegion uncovered = old_visible;
     uncovered.subtract(new_visible);
     if (!uncovered.empty())
-        painter.expose(uncovered);
+        regions.expose(uncovered);
     // An icon's title lies on the desktop, under the icon: it goes and comes with it.
     Rect new_title =
         now_visible && titled && window.is_minimized() ? icon_title_rect(window) : Rect{};
     if (old_title != new_title) {
         ScreenRegion titles(old_title);
         titles.add(new_title);
-        painter.paint_desktop(titles);
+        regions.paint_desktop(titles);
     }
-    painter.refresh_dcs();
+    regions.refresh_dcs();
 
     if (!window.m_created)
         return;
@@ -621,7 +621,7 @@ void WindowManager::minimize(Window& window, Activation activation) {
         if (!still)
             return;
         if (visible)
-            Painter::of(m_session).invalidate_all(*still, Erase::Yes);
+            WindowRegions::of(m_session).invalidate_all(*still, Erase::Yes);
         if (m_focus && focus_window() &&
             (focus_window() == still || focus_window()->is_descendant_of(*still)))
             set_focus(nullptr);
@@ -795,13 +795,13 @@ void WindowManager::set_text(Window& window, std::string text) {
         return;
     Rect old_title = window.is_minimized() ? icon_title_rect(window) : Rect{};
     window.m_text = std::move(text);
-    Painter& painter = Painter::of(m_session);
+    WindowRegions& regions = WindowRegions::of(m_session);
     if (window.is_minimized() && window.is_top_level() && window.is_visible()) {
         ScreenRegion area(old_title);
         area.add(icon_title_rect(window));
-        painter.paint_desktop(area);
+        regions.paint_desktop(area);
     } else if (window.is_visible() && (window.m_style & WS_CAPTION) == WS_CAPTION) {
-        painter.redraw_frame(window);
+        regions.redraw_frame(window);
     }
 }
 

@@ -3,8 +3,8 @@
 //
 // Every operation that changes what is on the screen (showing, hiding, moving, sizing, raising,
 // minimizing, destroying) goes through place(): it computes what the window covered before and
-// after, hands the uncovered area to the Painter (which repaints the desktop and icon titles at
-// once and invalidates the windows below), and invalidates what became visible of the window.
+// after, hands the uncovered area to the window regions (which repaint the desktop and icon titles
+// at once and invalidate the windows below), and invalidates what became visible of the window.
 #pragma once
 
 #include <memory>

@@ -1,7 +1,8 @@
 // Painting without composition: every window draws on the one screen within its visible region,
-// and whatever becomes visible is invalidated. The Painter keeps the update regions, computes
-// visible regions, repaints the desktop and the icon titles itself the moment they are
-// uncovered, and makes the window and paint device contexts.
+// and whatever becomes visible is invalidated. WindowRegions holds what that takes: each window's
+// visible region, worked out from the tree, its update region, and the device contexts clipped to
+// them; it repaints the desktop and the icon titles itself the moment they are uncovered, and
+// leaves every other pixel to the windows' own painting.
 #pragma once
 
 #include <vector>
@@ -15,12 +16,12 @@ namespace w16::user {
 enum class DcArea { Client, Window };
 enum class Erase { No, Yes };
 
-class Painter final : public Component, public WindowObserver {
+class WindowRegions final : public Component, public WindowObserver {
 public:
-    explicit Painter(Session& session);
-    ~Painter() override;
+    explicit WindowRegions(Session& session);
+    ~WindowRegions() override;
 
-    static Painter& of(Session& session);
+    static WindowRegions& of(Session& session);
 
     // The screen pixels where the window (or its client area) shows: inside every ancestor's
     // client area, less the visible siblings above it and above each ancestor, and less its
@@ -90,7 +91,7 @@ private:
     };
     ScreenRegion dc_region(const LiveDc& dc) const;
     void update_dc(const LiveDc& dc);
-    // Deletes a context the painter made, bringing the caret back if the context hid it.
+    // Deletes a context made here, bringing the caret back if the context hid it.
     void delete_dc(const LiveDc& dc);
     void paint_desktop_behind(Window& window, HDC hdc);
 

@@ -1,4 +1,4 @@
-#include "user/painter.h"
+#include "user/window_regions.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,28 +28,29 @@ bool clips_siblings(const Window& window) {
 
 } // namespace
 
-Painter::Painter(Session& session) : m_session(session) {
+WindowRegions::WindowRegions(Session& session) : m_session(session) {
     WindowManager::of(session).add_observer(*this);
     // The desktop shows from the start.
     paint_desktop(ScreenRegion(WindowManager::of(session).screen_rect()));
 }
 
-Painter::~Painter() {
+WindowRegions::~WindowRegions() {
     WindowManager::of(m_session).remove_observer(*this);
     for (const LiveDc& dc : m_dcs)
         gdi::delete_device_context(m_session, dc.hdc);
 }
 
-Painter& Painter::of(Session& session) {
+WindowRegions& WindowRegions::of(Session& session) {
     WindowManager::of(session);
-    return session.component<Painter>();
+    return session.component<WindowRegions>();
 }
 
-ScreenRegion Painter::visible_region(const Window& window, DcArea area) const {
+ScreenRegion WindowRegions::visible_region(const Window& window, DcArea area) const {
     return visible_region(window, area, (window.style() & WS_CLIPCHILDREN) != 0);
 }
 
-ScreenRegion Painter::visible_region(const Window& window, DcArea area, bool clip_children) const {
+ScreenRegion WindowRegions::visible_region(const Window& window, DcArea area,
+                                           bool clip_children) const {
     if (!window.is_visible())
         return {};
     Rect screen = WindowManager::of(m_session).screen_rect();
@@ -77,7 +78,7 @@ ScreenRegion Painter::visible_region(const Window& window, DcArea area, bool cli
     return region;
 }
 
-ScreenRegion Painter::desktop_visible() const {
+ScreenRegion WindowRegions::desktop_visible() const {
     WindowManager& manager = WindowManager::of(m_session);
     ScreenRegion region(manager.screen_rect());
     for (const Window* w : manager.desktop().children())
@@ -86,8 +87,8 @@ ScreenRegion Painter::desktop_visible() const {
     return region;
 }
 
-void Painter::invalidate(Window& window, const ScreenRegion& area, Erase erase, bool frame,
-                         Children children) {
+void WindowRegions::invalidate(Window& window, const ScreenRegion& area, Erase erase, bool frame,
+                               Children children) {
     if (!window.is_visible() || window.is_desktop() || area.empty())
         return;
     ScreenRegion visible = visible_region(window, DcArea::Window, false);
@@ -129,11 +130,11 @@ void Painter::invalidate(Window& window, const ScreenRegion& area, Erase erase, 
         invalidate(*child, area, erase, frame, children);
 }
 
-void Painter::invalidate_all(Window& window, Erase erase) {
+void WindowRegions::invalidate_all(Window& window, Erase erase) {
     invalidate(window, ScreenRegion(window.window_rect()), erase, true);
 }
 
-void Painter::validate(Window& window, const ScreenRegion* area) {
+void WindowRegions::validate(Window& window, const ScreenRegion* area) {
     if (!area) {
         window.m_update.clear();
         window.m_erase_pending = false;
@@ -146,7 +147,7 @@ void Painter::validate(Window& window, const ScreenRegion* area) {
         window.m_erase_pending = false;
 }
 
-void Painter::expose(const ScreenRegion& area) {
+void WindowRegions::expose(const ScreenRegion& area) {
     if (area.empty())
         return;
     WindowManager& manager = WindowManager::of(m_session);
@@ -155,7 +156,7 @@ void Painter::expose(const ScreenRegion& area) {
     paint_desktop(area);
 }
 
-void Painter::paint_desktop(const ScreenRegion& area) {
+void WindowRegions::paint_desktop(const ScreenRegion& area) {
     ScreenRegion region = desktop_visible();
     region.intersect(area);
     if (region.empty())
@@ -176,13 +177,13 @@ void Painter::paint_desktop(const ScreenRegion& area) {
     gdi::delete_device_context(m_session, hdc);
 }
 
-void Painter::paint_desktop_behind(Window& window, HDC hdc) {
+void WindowRegions::paint_desktop_behind(Window& window, HDC hdc) {
     // The icon's DC has its origin at the icon's corner: the desktop colour fills it.
     Rect icon = Rect::from_size(0, 0, window.window_rect().width(), window.window_rect().height());
     fill(hdc, icon, static_cast<HBRUSH>(COLOR_BACKGROUND + 1));
 }
 
-void Painter::copy_screen(const ScreenRegion& area, int dx, int dy) {
+void WindowRegions::copy_screen(const ScreenRegion& area, int dx, int dy) {
     if (area.empty())
         return;
     gdi::Surface& surface = m_session.component<gdi::Display>().surface();
@@ -218,7 +219,7 @@ void Painter::copy_screen(const ScreenRegion& area, int dx, int dy) {
     }
 }
 
-void Painter::redraw_frame(Window& window) {
+void WindowRegions::redraw_frame(Window& window) {
     window.m_frame_pending = false;
     if (!window.is_visible() || window.window_rect() == window.client_rect())
         return;
@@ -230,7 +231,7 @@ void Painter::redraw_frame(Window& window) {
     send_message(window, WM_NCPAINT, 1, 0);
 }
 
-Window* Painter::paint_candidate(const Task& task, HWND filter) const {
+Window* WindowRegions::paint_candidate(const Task& task, HWND filter) const {
     WindowManager& manager = WindowManager::of(m_session);
     Window* found = nullptr;
     auto visit = [&](auto& self, Window& w) -> void {
@@ -250,7 +251,7 @@ Window* Painter::paint_candidate(const Task& task, HWND filter) const {
     return found;
 }
 
-HDC Painter::get_dc(Window& window, DcArea area, const ScreenRegion* clip) {
+HDC WindowRegions::get_dc(Window& window, DcArea area, const ScreenRegion* clip) {
     bool own =
         (window.window_class().style & (CS_OWNDC | CS_CLASSDC)) && !clip && area == DcArea::Client;
     if (own && window.m_own_dc) {
@@ -284,13 +285,13 @@ HDC Painter::get_dc(Window& window, DcArea area, const ScreenRegion* clip) {
     return hdc;
 }
 
-HDC Painter::platform_dc(Window& window) {
+HDC WindowRegions::platform_dc(Window& window) {
     Rect client = window.client_rect();
     return gdi::create_screen_dc(m_session, {client.left, client.top},
                                  visible_region(window, DcArea::Client).banded());
 }
 
-ScreenRegion Painter::dc_region(const LiveDc& dc) const {
+ScreenRegion WindowRegions::dc_region(const LiveDc& dc) const {
     Window* window = find_window(m_session, dc.hwnd);
     if (!window)
         return {};
@@ -306,7 +307,7 @@ ScreenRegion Painter::dc_region(const LiveDc& dc) const {
     return visible;
 }
 
-void Painter::update_dc(const LiveDc& dc) {
+void WindowRegions::update_dc(const LiveDc& dc) {
     gdi::DeviceContext* context = gdi::find_device_context(m_session, dc.hdc);
     Window* window = find_window(m_session, dc.hwnd);
     if (!context)
@@ -320,14 +321,14 @@ void Painter::update_dc(const LiveDc& dc) {
     context->set_visible_region(dc_region(dc).banded());
 }
 
-void Painter::delete_dc(const LiveDc& dc) {
+void WindowRegions::delete_dc(const LiveDc& dc) {
     gdi::delete_device_context(m_session, dc.hdc);
     if (dc.hides_caret)
         if (Caret* caret = m_session.find_component<Caret>())
             caret->resume();
 }
 
-bool Painter::release_dc(Window& window, HDC hdc) {
+bool WindowRegions::release_dc(Window& window, HDC hdc) {
     if (hdc == window.m_own_dc)
         return true;
     auto it = std::find_if(m_dcs.begin(), m_dcs.end(), [&](const LiveDc& dc) {
@@ -341,7 +342,7 @@ bool Painter::release_dc(Window& window, HDC hdc) {
     return true;
 }
 
-HDC Painter::begin_paint(Window& window, PAINTSTRUCT& ps) {
+HDC WindowRegions::begin_paint(Window& window, PAINTSTRUCT& ps) {
     std::memset(&ps, 0, sizeof(ps));
     HWND hwnd = window.hwnd();
     if (window.m_frame_pending) {
@@ -374,16 +375,16 @@ HDC Painter::begin_paint(Window& window, PAINTSTRUCT& ps) {
     return hdc;
 }
 
-void Painter::end_paint(Window& window, const PAINTSTRUCT& ps) {
+void WindowRegions::end_paint(Window& window, const PAINTSTRUCT& ps) {
     release_dc(window, ps.hdc);
 }
 
-void Painter::refresh_dcs() {
+void WindowRegions::refresh_dcs() {
     for (const LiveDc& dc : m_dcs)
         update_dc(dc);
 }
 
-void Painter::window_gone(Window& window) {
+void WindowRegions::window_gone(Window& window) {
     HWND hwnd = window.hwnd();
     std::vector<LiveDc> gone;
     std::erase_if(m_dcs, [&](const LiveDc& dc) {
@@ -397,7 +398,7 @@ void Painter::window_gone(Window& window) {
     window.m_own_dc = 0;
 }
 
-void Painter::task_ended(Task& task) {
+void WindowRegions::task_ended(Task& task) {
     std::vector<LiveDc> gone;
     std::erase_if(m_dcs, [&](const LiveDc& dc) {
         if (dc.task != &task)
@@ -409,7 +410,7 @@ void Painter::task_ended(Task& task) {
         delete_dc(dc);
 }
 
-bool Painter::erase_background(Window& window, HDC hdc) {
+bool WindowRegions::erase_background(Window& window, HDC hdc) {
     if (window.is_minimized()) {
         paint_desktop_behind(window, hdc);
         return true;
@@ -423,7 +424,7 @@ bool Painter::erase_background(Window& window, HDC hdc) {
     return true;
 }
 
-void Painter::fill(HDC hdc, const Rect& rect, HBRUSH brush) {
+void WindowRegions::fill(HDC hdc, const Rect& rect, HBRUSH brush) {
     if (rect.empty())
         return;
     HBRUSH made = 0;
