@@ -6,7 +6,7 @@
 #include "kernel/global_heap.h"
 #include "kernel/session.h"
 #include "kernel/task.h"
-#include "user/message_queue.h"
+#include "user/messenger.h"
 #include "user/window_manager.h"
 #include "w16/api_gdi.h"
 #include "w16/api_metafile.h"

@@ -9,7 +9,7 @@
 #include "user/cursors.h"
 #include "user/input_queue.h"
 #include "user/menu_tracking.h"
-#include "user/message_queue.h"
+#include "user/messenger.h"
 #include "user/move_size_loop.h"
 #include "user/non_client.h"
 #include "user/window_regions.h"

@@ -8,7 +8,7 @@
 #include "user/clipboard.h"
 #include "user/keyboard_hooks.h"
 #include "user/menu_tracking.h"
-#include "user/message_queue.h"
+#include "user/messenger.h"
 #include "user/system_metrics.h"
 #include "user/window_manager.h"
 

@@ -8,7 +8,7 @@
 #include "user/menu_bar.h"
 #include "user/menu_state.h"
 #include "user/menu_tracker.h"
-#include "user/message_queue.h"
+#include "user/messenger.h"
 #include "user/window.h"
 
 namespace w16::user {

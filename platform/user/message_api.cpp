@@ -3,7 +3,7 @@
 #include "kernel/session.h"
 #include "kernel/task.h"
 #include "user/input_queue.h"
-#include "user/message_queue.h"
+#include "user/messenger.h"
 #include "user/window_manager.h"
 #include "w16/api_user.h"
 

@@ -5,7 +5,7 @@
 
 #include "kernel/session.h"
 #include "kernel/task.h"
-#include "user/message_queue.h"
+#include "user/messenger.h"
 #include "user/non_client.h"
 #include "user/window_regions.h"
 #include "user/session_end.h"

@@ -4,7 +4,7 @@
 
 #include "kernel/scheduler.h"
 #include "kernel/session.h"
-#include "user/message_queue.h"
+#include "user/messenger.h"
 #include "user/window_manager.h"
 
 namespace w16::user {

@@ -5,7 +5,7 @@
 #include "kernel/session.h"
 #include "kernel/task.h"
 #include "user/default_procedure.h"
-#include "user/message_queue.h"
+#include "user/messenger.h"
 #include "user/non_client.h"
 #include "user/procedure_tokens.h"
 #include "user/system_metrics.h"

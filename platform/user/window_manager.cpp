@@ -10,7 +10,7 @@
 #include "kernel/task.h"
 #include "user/clipboard.h"
 #include "user/keyboard_hooks.h"
-#include "user/message_queue.h"
+#include "user/messenger.h"
 #include "user/window_regions.h"
 #include "user/system_metrics.h"
 #include "user/timers.h"

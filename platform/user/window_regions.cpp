@@ -9,7 +9,7 @@
 #include "kernel/session.h"
 #include "kernel/task.h"
 #include "user/caret.h"
-#include "user/message_queue.h"
+#include "user/messenger.h"
 #include "user/non_client.h"
 #include "user/system_metrics.h"
 #include "user/window_manager.h"

@@ -1,7 +1,7 @@
-// Message queues: one per task, with its posted messages, its quit flag and the messages other
-// tasks are sending it; and the Messenger, which sends, posts and retrieves messages in the order
-// the system promises: sent messages are processed at every wait point, then posted messages come
-// first, then input, then WM_PAINT, then WM_TIMER.
+// The Messenger sends, posts and retrieves messages in the order the system promises: sent
+// messages are processed at every wait point, then posted messages come first, then input, then
+// WM_PAINT, then WM_TIMER. It keeps one queue per task (TaskQueue, the task's own data): its
+// posted messages, its quit flag and the messages other tasks are sending it.
 #pragma once
 
 #include <deque>

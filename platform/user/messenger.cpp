@@ -1,4 +1,4 @@
-#include "user/message_queue.h"
+#include "user/messenger.h"
 
 #include <algorithm>
 #include <exception>
