@@ -18,7 +18,7 @@
 #include "session/default_session.h"
 #include "session/script_verbs.h"
 #include "spooler/spooler.h"
-#include "user/automation.h"
+#include "user/session_user.h"
 #include "user/input_queue.h"
 #include "user/screen_inspection.h"
 #include "user/ui_automation.h"
@@ -172,7 +172,7 @@ StepOutcome StepContext::click(int button, short x, short y, int count) {
 }
 
 std::optional<user::WindowInfo> StepContext::minimized_window(const std::string& title) {
-    for (const user::WindowInfo& window : user::UserAutomation(m_automation->session()).windows())
+    for (const user::WindowInfo& window : user::SessionUser(m_automation->session()).windows())
         if (window.title == title && window.state == user::WindowState::Minimized)
             return window;
     return std::nullopt;
@@ -326,7 +326,7 @@ StepOutcome key_step(StepContext& c, const ScriptStep& s) {
 
 StepOutcome type_step(StepContext& c, const ScriptStep& s) {
     for (char ch : s.text(0)) {
-        std::optional<std::pair<uint8_t, bool>> key = user::UserAutomation::key_for(ch);
+        std::optional<std::pair<uint8_t, bool>> key = user::SessionUser::key_for(ch);
         if (!key)
             return fail("no key of the keyboard types the character 0x" +
                         std::to_string(static_cast<unsigned char>(ch)));
@@ -541,7 +541,7 @@ const char* state_word(user::WindowState state) {
 }
 
 StepOutcome expect_window(StepContext& c, const ScriptStep& s) {
-    std::vector<user::WindowInfo> windows = user::UserAutomation(c.session()).windows();
+    std::vector<user::WindowInfo> windows = user::SessionUser(c.session()).windows();
     std::vector<std::string> states;
     for (const user::WindowInfo& window : windows) {
         if (window.title != s.text(0))
@@ -560,7 +560,7 @@ StepOutcome expect_window(StepContext& c, const ScriptStep& s) {
 }
 
 StepOutcome expect_no_window(StepContext& c, const ScriptStep& s) {
-    for (const user::WindowInfo& window : user::UserAutomation(c.session()).windows())
+    for (const user::WindowInfo& window : user::SessionUser(c.session()).windows())
         if (window.title == s.text(0))
             return fail("a window is titled " + in_quotes(s.text(0)) + " (" +
                         state_word(window.state) + ")");
@@ -571,7 +571,7 @@ StepOutcome expect_icon(StepContext& c, const ScriptStep& s) {
     std::optional<user::WindowInfo> icon = c.minimized_window(s.text(0));
     if (!icon)
         return fail("no minimized window is titled " + in_quotes(s.text(0)));
-    std::vector<uint32_t> painted = user::UserAutomation(c.session()).icon_pixels(icon->hwnd);
+    std::vector<uint32_t> painted = user::SessionUser(c.session()).icon_pixels(icon->hwnd);
     std::string module = s.text(1).substr(0, s.text(1).find('.'));
     HMODULE handle = GetModuleHandle(module.c_str());
     std::optional<std::span<const uint8_t>> bytes =
@@ -661,7 +661,7 @@ const char* format_name(UINT format) {
 
 StepOutcome expect_clipboard(StepContext& c, const ScriptStep& s) {
     std::vector<std::string> seen, expected;
-    for (UINT format : user::UserAutomation(c.session()).clipboard_formats())
+    for (UINT format : user::SessionUser(c.session()).clipboard_formats())
         if (const char* name = format_name(format))
             seen.push_back(name);
     for (const ScriptArg& arg : s.args)
@@ -672,7 +672,7 @@ StepOutcome expect_clipboard(StepContext& c, const ScriptStep& s) {
 }
 
 StepOutcome expect_cursor(StepContext& c, const ScriptStep& s) {
-    std::string cursor = user::UserAutomation(c.session()).cursor_name();
+    std::string cursor = user::SessionUser(c.session()).cursor_name();
     if (cursor == s.text(0))
         return {};
     return fail("the cursor is " + (cursor.empty() ? std::string("hidden") : cursor));

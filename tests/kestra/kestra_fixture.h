@@ -18,7 +18,7 @@
 #include "kernel/program_start.h"
 #include "session/default_session.h"
 #include "spooler/spooler.h"
-#include "user/automation.h"
+#include "user/session_user.h"
 #include "user/ui_automation.h"
 
 #include "../../kestra/shell/commands.h"
@@ -202,7 +202,7 @@ protected:
     }
 
     std::unique_ptr<Automation> automation;
-    user::UserAutomation user;
+    user::SessionUser user;
 };
 
 } // namespace w16::testing

@@ -2,7 +2,7 @@
 
 #include "kernel/program_start.h"
 #include "quillmar_fixture.h"
-#include "user/automation.h"
+#include "user/session_user.h"
 #include "user/keyboard_hooks.h"
 
 namespace w16::testing {
@@ -90,7 +90,7 @@ protected:
         s_step = nullptr;
     }
     void ctrl_shift(uint8_t vk) { user().chord({VK_CONTROL, VK_SHIFT, vk}); }
-    user::UserAutomation user() { return user::UserAutomation(automation.session()); }
+    user::SessionUser user() { return user::SessionUser(automation.session()); }
     bool hooked() { return user::HookChains::of(automation.session()).installed(WH_KEYBOARD); }
     // The WM_KEYDOWNs the other program saw for `vk`.
     size_t other_downs(WPARAM vk) {

@@ -2,7 +2,7 @@
 
 #include "quillmar_fixture.h"
 #include "spooler/spooler.h"
-#include "user/automation.h"
+#include "user/session_user.h"
 #include "user/ui_automation.h"
 
 namespace w16::testing {
@@ -401,7 +401,7 @@ TEST_F(SlowPort, EnterEscapeAndCancelEndTheJob) {
         SCOPED_TRACE(static_cast<int>(how));
         start_print("Cancelled");
         ASSERT_TRUE(user::automation::topmost_dialog(automation.session()));
-        user::UserAutomation input(automation.session());
+        user::SessionUser input(automation.session());
         if (how == How::Enter)
             input.key_press(VK_RETURN);
         else if (how == How::Escape)
@@ -423,7 +423,7 @@ TEST_F(SlowPort, EnterEscapeAndCancelEndTheJob) {
     use_printer("Dot Matrix,DOTMATRX,LPT3:");
     start_print("Cancelled bands");
     ASSERT_TRUE(user::automation::topmost_dialog(automation.session()));
-    user::UserAutomation(automation.session()).key_press(VK_ESCAPE);
+    user::SessionUser(automation.session()).key_press(VK_ESCAPE);
     automation.advance(6000);
     finish();
     const spooler::PrintJob* job = spooler().job(++number);

@@ -14,7 +14,7 @@
 
 #include "kernel/global_heap.h"
 #include "session/default_session.h"
-#include "user/automation.h"
+#include "user/session_user.h"
 #include "user/ui_automation.h"
 
 namespace w16::testing {
@@ -126,7 +126,7 @@ public:
     }
 
     std::unique_ptr<Automation> automation;
-    user::UserAutomation user;
+    user::SessionUser user;
 };
 
 } // namespace w16::testing

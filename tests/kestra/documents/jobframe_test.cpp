@@ -60,7 +60,7 @@ TEST_F(JobFrameTest, AFailingEjectReportsNothingAndLeavesNothingOpen) {
         size_t dcs = s.handles().count(HandleKind::DeviceContext);
         s.component<spooler::Spooler>().fail_next(fault, SP_ERROR | SP_NOTREPORTED);
         HWND kestra = 0;
-        for (const user::WindowInfo& w : user::UserAutomation(s).windows())
+        for (const user::WindowInfo& w : user::SessionUser(s).windows())
             if (w.class_name == "Kestra")
                 kestra = w.hwnd;
         ASSERT_NE(kestra, 0);

@@ -86,7 +86,7 @@ TEST_F(PrinterTest, TheHotkeyMaskFromTheConfigurationFile) {
     for (const Case& c : cases) {
         // Each mask is read once, at start: a session of its own for each.
         std::unique_ptr<Automation> own = session::open_default_session();
-        user::UserAutomation keys(own->session());
+        user::SessionUser keys(own->session());
         ASSERT_TRUE(own->write_profile_string("C:\\WINDOWS\\KESTRA\\QUILLMAR.INI", "Kestra",
                                               "Hotkey", c.mask)
                         .ok());

@@ -12,7 +12,7 @@
 #include "session/automation.h"
 #include "session/script.h"
 #include "session/script_steps.h"
-#include "user/automation.h"
+#include "user/session_user.h"
 
 namespace w16::apps_test {
 
@@ -51,7 +51,7 @@ public:
     Session& session() { return automation().session(); }
 
     user::Rect window_rect(const std::string& title) {
-        auto window = user::UserAutomation(session()).find_window(title);
+        auto window = user::SessionUser(session()).find_window(title);
         EXPECT_TRUE(window) << title;
         return window ? window->rect : user::Rect{};
     }

@@ -8,7 +8,7 @@
 #include "kernel/program_start.h"
 #include "session/automation.h"
 #include "session/default_session.h"
-#include "user/automation.h"
+#include "user/session_user.h"
 
 namespace w16::session {
 namespace {
@@ -19,7 +19,7 @@ TEST(DefaultSession, TheSampleTextReadsWithoutScrolling) {
     std::unique_ptr<Automation> automation = open_default_session();
     ASSERT_EQ(boot_session(*automation), "");
     ASSERT_TRUE(automation->run_until_idle().idle);
-    user::UserAutomation user(automation->session());
+    user::SessionUser user(automation->session());
     std::optional<user::WindowInfo> notepad = user.find_window("Notepad - README.TXT");
     ASSERT_TRUE(notepad);
     HWND edit = 0;

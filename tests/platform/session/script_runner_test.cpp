@@ -15,7 +15,7 @@
 #include "session/script_runner.h"
 #include "session/script_steps.h"
 #include "platform/session/session_test_support.h"
-#include "user/automation.h"
+#include "user/session_user.h"
 
 #include <windows.h>
 
@@ -265,7 +265,7 @@ TEST(ScriptRunner, ClicksAndDoubleClicksByPosition) {
     StepContext context(ScriptRunOptions{});
     ASSERT_EQ(context.ensure_booted(), "");
     std::optional<user::WindowInfo> icon =
-        user::UserAutomation(context.automation().session()).find_window("Office Laser LPT1:");
+        user::SessionUser(context.automation().session()).find_window("Office Laser LPT1:");
     ASSERT_TRUE(icon);
     std::string at = std::to_string((icon->rect.left + icon->rect.right) / 2) + " " +
                      std::to_string((icon->rect.top + icon->rect.bottom) / 2);

@@ -159,7 +159,7 @@ TEST_F(CaretTest, GoesWithItsWindow) {
 } // namespace w16::user::testing
 
 #include "session/default_session.h"
-#include "user/automation.h"
+#include "user/session_user.h"
 
 namespace w16::user::testing {
 namespace {
@@ -191,7 +191,7 @@ TEST(NotepadCaret, TypingAndMovingChangeTheScreenAtTheCaretWhichBlinks) {
     automation->advance(GetCaretBlinkTime());
     EXPECT_EQ(pixels(first), on);
 
-    UserAutomation input(session);
+    SessionUser input(session);
     input.key_press(VK_END);
     ASSERT_TRUE(caret.screen_rect());
     Rect moved = *caret.screen_rect();

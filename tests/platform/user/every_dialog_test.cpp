@@ -17,7 +17,7 @@
 #include "session/default_session.h"
 #include "user/dialog.h"
 #include "user/dialog_template.h"
-#include "user/automation.h"
+#include "user/session_user.h"
 #include "user/screen_inspection.h"
 #include "user/ui_automation.h"
 #include "windows.h"
@@ -163,7 +163,7 @@ public:
         remember_windows();
         PostMessage(window, command.system ? WM_SYSCOMMAND : WM_COMMAND, command.id, 0);
         settle();
-        UserAutomation input(m_automation.session());
+        SessionUser input(m_automation.session());
         std::string cursor = input.cursor_name();
         if (cursor == "KESTRA.EXE:INVCROSS" || cursor == "cross") {
             input.drag({600, 300}, {630, 320});
@@ -193,7 +193,7 @@ public:
 private:
     void remember_windows() {
         m_before.clear();
-        for (const WindowInfo& info : UserAutomation(m_automation.session()).windows())
+        for (const WindowInfo& info : SessionUser(m_automation.session()).windows())
             m_before.insert(info.hwnd);
     }
     void settle() {
@@ -201,7 +201,7 @@ private:
         m_automation.advance(2000);
     }
     void check_new_windows(const std::string& label) {
-        UserAutomation input(m_automation.session());
+        SessionUser input(m_automation.session());
         for (int opened = 0; opened < 8; ++opened) {
             std::optional<WindowInfo> fresh;
             for (const WindowInfo& info : input.windows())
@@ -246,7 +246,7 @@ private:
 };
 
 HWND window_titled(Automation& automation, const std::string& title) {
-    std::optional<WindowInfo> info = UserAutomation(automation.session()).find_window(title);
+    std::optional<WindowInfo> info = SessionUser(automation.session()).find_window(title);
     return info ? info->hwnd : 0;
 }
 

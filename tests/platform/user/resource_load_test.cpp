@@ -3,7 +3,7 @@
 #include "kernel/scheduler.h"
 #include "kernel/session.h"
 #include "platform/kernel/module_fixture.h"
-#include "user/automation.h"
+#include "user/session_user.h"
 #include "windows.h"
 
 namespace w16::user {
@@ -41,7 +41,7 @@ TEST(ResourceLoad, IconsCursorsAndBitmapsComeFromAModulesResources) {
     EXPECT_GT(runs.bmWidth, 0);
     EXPECT_GT(runs.bmHeight, 0);
     EXPECT_EQ(missing, 0);
-    EXPECT_EQ(UserAutomation(session).cursor_name(), "FIXRES.DLL:INVCROSS");
+    EXPECT_EQ(SessionUser(session).cursor_name(), "FIXRES.DLL:INVCROSS");
 }
 
 } // namespace

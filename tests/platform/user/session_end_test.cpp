@@ -1,7 +1,7 @@
 #include "user_fixture.h"
 
 #include "session/default_session.h"
-#include "user/automation.h"
+#include "user/session_user.h"
 #include "user/session_end.h"
 #include "user/ui_automation.h"
 
@@ -86,7 +86,7 @@ TEST(DesktopEnd, TheDesktopAsksFirstAndNotepadMayKeepTheSession) {
     ASSERT_EQ(session::boot_session(*automation), "");
     automation->run_until_idle();
     Session& session = automation->session();
-    UserAutomation input(session);
+    SessionUser input(session);
     input.type_text("unsaved ");
     SessionEnd& end = SessionEnd::of(session);
 

@@ -1,7 +1,8 @@
-// USER's side of the automation: input as a person gives it (keys, chords, held keys, typed text,
-// the mouse) and what a person sees of the window system (the windows, an icon's picture, the
-// cursor, the clipboard's formats). Every input event goes into the system queue and the
-// session then runs until idle; the clock is left to the caller.
+// The person at the session, as the automation plays them: input as a person gives it (keys,
+// chords, held keys, typed text, the mouse) and what a person sees of the window system (the
+// windows, an icon's picture, the cursor, the clipboard's formats). Every input event goes into
+// the system queue and the session then runs until idle; the clock is left to the caller. The
+// menus and dialogs a person reads and answers are user::automation's (ui_automation.h).
 #pragma once
 
 #include <cstdint>
@@ -34,9 +35,9 @@ struct WindowInfo {
     HWND owner = 0;
 };
 
-class UserAutomation {
+class SessionUser {
 public:
-    explicit UserAutomation(Session& session) : m_session(session) {}
+    explicit SessionUser(Session& session) : m_session(session) {}
 
     // --- Keyboard ---
     RunOutcome key_down(uint8_t vk);

@@ -1,4 +1,4 @@
-#include "user/automation.h"
+#include "user/session_user.h"
 
 #include "gdi/display.h"
 #include "kernel/session.h"
@@ -60,28 +60,28 @@ constexpr Sign kSigns[] = {
 
 } // namespace
 
-RunOutcome UserAutomation::settle() {
+RunOutcome SessionUser::settle() {
     return m_session.scheduler().run_until_idle();
 }
 
-RunOutcome UserAutomation::key_down(uint8_t vk) {
+RunOutcome SessionUser::key_down(uint8_t vk) {
     InputQueue::of(m_session).push_key(vk, true);
     return settle();
 }
 
-RunOutcome UserAutomation::key_up(uint8_t vk) {
+RunOutcome SessionUser::key_up(uint8_t vk) {
     InputQueue::of(m_session).push_key(vk, false);
     return settle();
 }
 
-RunOutcome UserAutomation::key_press(uint8_t vk) {
+RunOutcome SessionUser::key_press(uint8_t vk) {
     RunOutcome down = key_down(vk);
     if (!down.idle)
         return down;
     return key_up(vk);
 }
 
-RunOutcome UserAutomation::chord(const std::vector<uint8_t>& keys) {
+RunOutcome SessionUser::chord(const std::vector<uint8_t>& keys) {
     for (uint8_t vk : keys)
         if (RunOutcome r = key_down(vk); !r.idle)
             return r;
@@ -91,7 +91,7 @@ RunOutcome UserAutomation::chord(const std::vector<uint8_t>& keys) {
     return {};
 }
 
-RunOutcome UserAutomation::key_hold(uint8_t vk, int repeats) {
+RunOutcome SessionUser::key_hold(uint8_t vk, int repeats) {
     if (RunOutcome r = key_down(vk); !r.idle)
         return r;
     for (int i = 0; i < repeats; ++i) {
@@ -102,7 +102,7 @@ RunOutcome UserAutomation::key_hold(uint8_t vk, int repeats) {
     return key_up(vk);
 }
 
-std::optional<std::pair<uint8_t, bool>> UserAutomation::key_for(char c) {
+std::optional<std::pair<uint8_t, bool>> SessionUser::key_for(char c) {
     if (c >= 'a' && c <= 'z')
         return std::make_pair(static_cast<uint8_t>(c - 32), false);
     if (c >= 'A' && c <= 'Z')
@@ -115,7 +115,7 @@ std::optional<std::pair<uint8_t, bool>> UserAutomation::key_for(char c) {
     return std::nullopt;
 }
 
-bool UserAutomation::type_text(std::string_view text) {
+bool SessionUser::type_text(std::string_view text) {
     for (char c : text)
         if (!key_for(c))
             return false;
@@ -128,22 +128,22 @@ bool UserAutomation::type_text(std::string_view text) {
     return true;
 }
 
-RunOutcome UserAutomation::mouse_move(Point p) {
+RunOutcome SessionUser::mouse_move(Point p) {
     InputQueue::of(m_session).push_mouse_move(p);
     return settle();
 }
 
-RunOutcome UserAutomation::mouse_down(MouseButton button, Point p) {
+RunOutcome SessionUser::mouse_down(MouseButton button, Point p) {
     InputQueue::of(m_session).push_mouse_button(button, true, p);
     return settle();
 }
 
-RunOutcome UserAutomation::mouse_up(MouseButton button, Point p) {
+RunOutcome SessionUser::mouse_up(MouseButton button, Point p) {
     InputQueue::of(m_session).push_mouse_button(button, false, p);
     return settle();
 }
 
-RunOutcome UserAutomation::click(Point p, MouseButton button) {
+RunOutcome SessionUser::click(Point p, MouseButton button) {
     if (RunOutcome r = mouse_move(p); !r.idle)
         return r;
     if (RunOutcome r = mouse_down(button, p); !r.idle)
@@ -151,7 +151,7 @@ RunOutcome UserAutomation::click(Point p, MouseButton button) {
     return mouse_up(button, p);
 }
 
-RunOutcome UserAutomation::double_click(Point p) {
+RunOutcome SessionUser::double_click(Point p) {
     // All four events at once, so that the second press is queued when the first release is
     // handled.
     InputQueue& input = InputQueue::of(m_session);
@@ -163,7 +163,7 @@ RunOutcome UserAutomation::double_click(Point p) {
     return settle();
 }
 
-RunOutcome UserAutomation::drag(Point from, Point to, int steps, MouseButton button) {
+RunOutcome SessionUser::drag(Point from, Point to, int steps, MouseButton button) {
     if (RunOutcome r = mouse_move(from); !r.idle)
         return r;
     if (RunOutcome r = mouse_down(button, from); !r.idle)
@@ -177,7 +177,7 @@ RunOutcome UserAutomation::drag(Point from, Point to, int steps, MouseButton but
     return mouse_up(button, to);
 }
 
-std::vector<WindowInfo> UserAutomation::windows(bool children) const {
+std::vector<WindowInfo> SessionUser::windows(bool children) const {
     std::vector<WindowInfo> out;
     WindowManager& manager = WindowManager::of(m_session);
     auto describe = [&](const Window& w) {
@@ -207,14 +207,14 @@ std::vector<WindowInfo> UserAutomation::windows(bool children) const {
     return out;
 }
 
-std::optional<WindowInfo> UserAutomation::find_window(std::string_view title) const {
+std::optional<WindowInfo> SessionUser::find_window(std::string_view title) const {
     for (const WindowInfo& info : windows())
         if (info.title == title)
             return info;
     return std::nullopt;
 }
 
-std::vector<uint32_t> UserAutomation::icon_pixels(HWND hwnd) const {
+std::vector<uint32_t> SessionUser::icon_pixels(HWND hwnd) const {
     Window* window = user::find_window(m_session, hwnd);
     if (!window || !window->is_minimized() || !window->is_visible())
         return {};
@@ -242,11 +242,11 @@ std::vector<uint32_t> UserAutomation::icon_pixels(HWND hwnd) const {
     return pixels;
 }
 
-std::string UserAutomation::cursor_name() const {
+std::string SessionUser::cursor_name() const {
     return Cursors::of(m_session).current_name();
 }
 
-std::vector<UINT> UserAutomation::clipboard_formats() const {
+std::vector<UINT> SessionUser::clipboard_formats() const {
     return Clipboard::of(m_session).formats();
 }
 

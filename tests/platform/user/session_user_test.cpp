@@ -1,6 +1,6 @@
 #include "user_fixture.h"
 
-#include "user/automation.h"
+#include "user/session_user.h"
 #include "user/default_procedure.h"
 
 namespace w16::user::testing {
@@ -8,7 +8,7 @@ namespace {
 
 class AutomationTest : public UserFixture {
 protected:
-    UserAutomation automation{session()};
+    SessionUser automation{session()};
 
     // A window that paints its own icon and refuses to open, as a minimized utility does.
     HWND start_icon_program(const char* title) {
