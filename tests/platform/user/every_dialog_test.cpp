@@ -115,12 +115,13 @@ TEST(EveryDialog, EveryDialogResourceShowsAllItsControls) {
 // One command of a program's menus: the words that lead to it and what the menu sends.
 struct MenuCommand {
     std::string path;
+    std::vector<int> positions; // from the root menu down
     UINT id;
     bool system; // in the system menu's tree: sent as WM_SYSCOMMAND
 };
 
-void collect_commands(HMENU menu, const std::string& prefix, bool system,
-                      std::vector<MenuCommand>& out) {
+void collect_commands(HMENU menu, const std::string& prefix, const std::vector<int>& at,
+                      bool system, std::vector<MenuCommand>& out) {
     short count = GetMenuItemCount(menu);
     for (short i = 0; i < count; ++i) {
         UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
@@ -130,15 +131,17 @@ void collect_commands(HMENU menu, const std::string& prefix, bool system,
         label = label.substr(0, label.find('\t'));
         std::erase(label, '&');
         std::string path = prefix.empty() ? label : prefix + " > " + label;
+        std::vector<int> positions = at;
+        positions.push_back(i);
         if (state & MF_POPUP) {
             if (HMENU popup = GetSubMenu(menu, i))
-                collect_commands(popup, path, system, out);
+                collect_commands(popup, path, positions, system, out);
             continue;
         }
         UINT id = GetMenuItemID(menu, i);
         if ((state & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) || id == 0 || id == 0xFFFF)
             continue;
-        out.push_back({path, id, system});
+        out.push_back({path, positions, id, system});
     }
 }
 
@@ -161,9 +164,26 @@ public:
     // rectangle or a window on the screen gets one dragged on the desktop.
     void run(HWND window, const MenuCommand& command) {
         remember_windows();
-        PostMessage(window, command.system ? WM_SYSCOMMAND : WM_COMMAND, command.id, 0);
+        Session& session = m_automation.session();
+        SessionUser input(session);
+        // As a person chooses it: an icon's menu opens at a click on the icon, a menu bar at
+        // Alt once its window is active; the program fills its pop-ups as they open.
+        RECT r{};
+        GetWindowRect(window, &r);
+        if (command.system) {
+            input.click({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        } else {
+            input.click({(r.left + r.right) / 2, r.top + 8});
+            input.key_press(VK_MENU);
+        }
+        if (!choose(command.positions)) {
+            ADD_FAILURE() << command.path << " cannot be chosen";
+            input.key_press(VK_ESCAPE);
+            input.key_press(VK_ESCAPE);
+            settle();
+            return;
+        }
         settle();
-        SessionUser input(m_automation.session());
         std::string cursor = input.cursor_name();
         if (cursor == "KESTRA.EXE:INVCROSS" || cursor == "cross") {
             input.drag({600, 300}, {630, 320});
@@ -191,6 +211,31 @@ public:
     int checked() const { return m_checked; }
 
 private:
+    // Opens the pop-ups along `positions` and clicks the last item, as a person would; the
+    // texts may change as the program fills its pop-ups.
+    bool choose(const std::vector<int>& positions) {
+        Session& session = m_automation.session();
+        SessionUser input(session);
+        for (size_t level = 0; level < positions.size(); ++level) {
+            std::vector<automation::MenuView> menus = automation::open_menus(session);
+            if (menus.empty() || positions[level] >= static_cast<int>(menus.front().items.size()))
+                return false;
+            const automation::MenuItemView& item = menus.front().items[positions[level]];
+            if (item.grayed)
+                return false;
+            Point center{(item.rect.left + item.rect.right) / 2,
+                         (item.rect.top + item.rect.bottom) / 2};
+            if (level + 1 < positions.size()) {
+                input.mouse_move(center);
+                std::vector<automation::MenuView> now = automation::open_menus(session);
+                if (!now.empty() && now.front().menu == item.id)
+                    continue;
+            }
+            input.click(center);
+        }
+        return true;
+    }
+
     void remember_windows() {
         m_before.clear();
         for (const WindowInfo& info : SessionUser(m_automation.session()).windows())
@@ -285,11 +330,16 @@ TEST(EveryDialog, EveryDialogAndWindowTheProgramsOpenShowsAllItsControls) {
             SessionScope scope(automation->session());
             HMENU menu = program.system_menu ? GetSystemMenu(window, FALSE) : GetMenu(window);
             if (menu)
-                collect_commands(menu, "", program.system_menu, commands);
+                collect_commands(menu, "", {}, program.system_menu, commands);
         }
         for (const MenuCommand& command : commands)
             if (!ends_something(command) && IsWindow(window))
                 walk.run(window, command);
+        // Kestra's last command sends its printing to FILE:, where every job asks for a file.
+        if (program.system_menu)
+            for (const MenuCommand& command : commands)
+                if (command.path.find("-> Printer") != std::string::npos && IsWindow(window))
+                    walk.run(window, command);
     }
     EXPECT_GE(walk.checked(), 30);
 }
