@@ -109,30 +109,26 @@ void run_session_window(Automation& automation, HostDisplay& host,
     user::InputQueue& input = user::InputQueue::of(session);
     std::vector<uint8_t> frame;
     ShownFrame shown_frame;
-    // A program that runs long is busy, as on Windows 3.1: it holds the session, so input waits
-    // here for it and the screen shows what it showed; closing the window waits for it too, so
-    // that nothing it writes is lost, and the program carries on where it was.
+    std::vector<HostEvent> held;
     std::string busy;
-    std::vector<HostEvent> pending;
-    bool quit = false;
+    bool exposed = false;
     for (;;) {
-        bool exposed = false;
         // Input wakes the loop at once; otherwise it looks at the clock every 25 ms, finer than
         // the 55 ms tick that timers had on Windows 3.1, and rests in between.
         for (int timeout = kIdleWaitMs; auto event = host.poll(timeout); timeout = 0) {
             if (event->kind == HostEvent::Kind::Quit)
-                quit = true;
-            else if (event->kind == HostEvent::Kind::Exposed)
+                return;
+            if (event->kind == HostEvent::Kind::Exposed)
                 exposed = true;
             else
-                pending.push_back(*event);
+                held.push_back(*event);
         }
-        if (quit && busy.empty())
-            return;
+        // A program that runs long is busy, as on Windows 3.1: while it computes nothing of the
+        // session is touched, its input waits, and the next run waits for it again.
         if (busy.empty()) {
-            for (const HostEvent& event : pending)
+            for (const HostEvent& event : held)
                 deliver(event, input);
-            pending.clear();
+            held.clear();
             automation.scheduler().set_time(clock());
         }
         RunOutcome outcome = automation.run_until_idle();
@@ -140,8 +136,6 @@ void run_session_window(Automation& automation, HostDisplay& host,
             if (outcome.hung_task != busy)
                 std::cerr << "w16: " << outcome.hung_task << " is busy\n";
             busy = outcome.hung_task;
-            if (exposed && !frame.empty())
-                host.present(frame, screen.width(), screen.height());
             continue;
         }
         busy.clear();
@@ -149,6 +143,7 @@ void run_session_window(Automation& automation, HostDisplay& host,
             frame_of(screen, display.colors(), frame);
             host.present(frame, screen.width(), screen.height());
             shown_frame.keep(screen, display.colors());
+            exposed = false;
         }
         host.set_cursor(host_cursor_of(session));
     }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <time.h>
+#include <windows.h>
+
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -8,6 +12,8 @@
 #include "host/desktop_loop.h"
 #include "session/automation.h"
 #include "session/default_session.h"
+#include "user/automation.h"
+#include "kernel/program_start.h"
 
 namespace w16::host {
 namespace {
@@ -50,12 +56,28 @@ public:
             return std::nullopt;
         });
     }
+    // Rests turn after turn until `done` holds (at most a few thousand turns).
+    void until(std::function<bool()> done, int turns_left = 4000) {
+        turns.push_back([this, done, turns_left] {
+            if (!done() && turns_left > 0)
+                until_again(done, turns_left - 1);
+            return std::nullopt;
+        });
+    }
     void event(HostEvent event) {
         turns.push_back([event] { return event; });
     }
     void key(uint8_t vk) {
         event({.kind = HostEvent::Kind::Key, .vk = vk, .down = true});
         event({.kind = HostEvent::Kind::Key, .vk = vk, .down = false});
+    }
+
+    void until_again(std::function<bool()> done, int turns_left) {
+        turns.push_front([this, done, turns_left] {
+            if (!done() && turns_left > 0)
+                until_again(done, turns_left - 1);
+            return std::nullopt;
+        });
     }
 
     std::deque<Turn> turns;
@@ -107,6 +129,55 @@ TEST(DesktopLoop, PresentsAFrameOnlyWhenTheScreenChanged) {
                                 expected.data() + static_cast<size_t>(y) * 640 * 3);
     EXPECT_EQ(host.last_frame, expected);
     EXPECT_GT(host.cursor.width, 1) << "the arrow cursor reached the host";
+}
+
+std::chrono::nanoseconds thread_cpu_time() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// A program that computes past the watchdog's limit is only busy in the desktop: the loop waits
+// for it, keeps the input that came meanwhile, and hands it on once the program waits again.
+TEST(DesktopLoop, ABusyProgramKeepsTheSessionAndItsInputWaits) {
+    std::unique_ptr<Automation> automation = session::open_default_session();
+    ASSERT_EQ(session::boot_session(*automation), "");
+    automation->scheduler().set_watchdog_limit(std::chrono::milliseconds(50));
+    ScriptedDisplay host;
+    std::string text_after;
+    bool finished = false;
+    host.then([&] {
+        start_inline_task(automation->session(), "BUSY", [&](uint16_t) {
+            auto until = thread_cpu_time() + std::chrono::milliseconds(400);
+            while (thread_cpu_time() < until) {
+            }
+            finished = true;
+            return 0;
+        });
+    });
+    host.key('Q'); // held while BUSY computes, typed into Notepad afterwards
+    host.until([&] { return finished; });
+    host.nothing(2);
+    host.then([&] {
+        HWND edit = 0;
+        for (const user::WindowInfo& window :
+             user::UserAutomation(automation->session()).windows(true))
+            if (window.class_name == "EDIT")
+                edit = window.hwnd;
+        start_inline_task(automation->session(), "READER", [&, edit](uint16_t) {
+            char text[64] = "";
+            GetWindowText(edit, text, sizeof text);
+            text_after = text;
+            return 0;
+        });
+        (void)automation->run_until_idle();
+    });
+    testing::internal::CaptureStderr();
+    run_session_window(*automation, host, frozen_clock);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(finished);
+    EXPECT_NE(said.find("w16: BUSY is busy"), std::string::npos) << said;
+    EXPECT_TRUE(text_after.starts_with("qWelcome to w16.")) << text_after;
 }
 
 } // namespace
