@@ -98,8 +98,8 @@ int run_desktop(const fs::path& dir) {
                                          std::chrono::steady_clock::now() - start)
                                          .count());
     });
-    // Closing the window (or SIGTERM, which SDL turns into the same quit) ends the session: every
-    // profile write is on disk, and the folder is ready for the next start.
+    // The session ended (its window was closed and every program agreed) or SIGINT or SIGTERM came:
+    // every profile write is on disk, and the folder is ready for the next start.
     session.component<ProfileStore>().flush();
     report_session(dir, spooler);
     return 0;

@@ -9,6 +9,7 @@
 #include "session/automation.h"
 #include "user/cursors.h"
 #include "user/input_queue.h"
+#include "user/session_end.h"
 
 namespace w16::host {
 
@@ -56,8 +57,16 @@ HostCursor host_cursor_of(Session& session) {
     return cursor;
 }
 
-void deliver(const HostEvent& event, user::InputQueue& input) {
+// The question Windows asked before it ended, when its window closes.
+constexpr const char* kEndCaption = "Exit Windows";
+constexpr const char* kEndQuestion = "This will end your Windows session.";
+
+void deliver(const HostEvent& event, Session& session, user::InputQueue& input) {
     switch (event.kind) {
+    case HostEvent::Kind::Close:
+        if (user::SessionEnd& end = user::SessionEnd::of(session); !end.asking())
+            end.request(kEndCaption, kEndQuestion);
+        break;
     case HostEvent::Kind::Key:
         input.push_key(event.vk, event.down, event.repeat);
         break;
@@ -127,7 +136,7 @@ void run_session_window(Automation& automation, HostDisplay& host,
         // session is touched, its input waits, and the next run waits for it again.
         if (busy.empty()) {
             for (const HostEvent& event : held)
-                deliver(event, input);
+                deliver(event, session, input);
             held.clear();
             automation.scheduler().set_time(clock());
         }
@@ -139,6 +148,8 @@ void run_session_window(Automation& automation, HostDisplay& host,
             continue;
         }
         busy.clear();
+        if (user::SessionEnd::of(session).ended())
+            return;
         if (exposed || shown_frame.differs(screen, display.colors())) {
             frame_of(screen, display.colors(), frame);
             host.present(frame, screen.width(), screen.height());

@@ -9,8 +9,10 @@
 namespace w16::host {
 
 struct HostEvent {
-    // Exposed: the host window must be drawn again, whether the screen changed or not.
-    enum class Kind : uint8_t { Quit, Key, MouseMove, MouseButton, Exposed };
+    // Close: the person closed the host window, which asks to end the session. Quit: the host
+    // itself ends (a signal), at once. Exposed: the host window must be drawn again, whether
+    // the screen changed or not.
+    enum class Kind : uint8_t { Quit, Close, Key, MouseMove, MouseButton, Exposed };
     Kind kind = Kind::Quit;
     uint8_t vk = 0;    // keys: the virtual-key code
     bool down = false; // keys and buttons

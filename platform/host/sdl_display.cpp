@@ -59,6 +59,9 @@ uint8_t virtual_key_of_scancode(int scancode) {
 }
 
 std::unique_ptr<SdlDisplay> SdlDisplay::open(std::string& error) {
+    // Closing the window asks the session to end, which programs may refuse: it must not quit
+    // SDL by itself. SIGINT and SIGTERM still do.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return nullptr;
@@ -171,6 +174,10 @@ std::optional<HostEvent> SdlDisplay::poll(int timeout_ms) {
             return std::nullopt;
         return out;
     case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            out.kind = HostEvent::Kind::Close;
+            return out;
+        }
         // The window's pixels may be gone once it was covered, resized or restored.
         if (event.window.event != SDL_WINDOWEVENT_EXPOSED &&
             event.window.event != SDL_WINDOWEVENT_SIZE_CHANGED &&

@@ -13,6 +13,8 @@
 #include "session/automation.h"
 #include "session/default_session.h"
 #include "user/automation.h"
+#include "user/session_end.h"
+#include "user/ui_automation.h"
 #include "kernel/program_start.h"
 
 namespace w16::host {
@@ -129,6 +131,63 @@ TEST(DesktopLoop, PresentsAFrameOnlyWhenTheScreenChanged) {
                                 expected.data() + static_cast<size_t>(y) * 640 * 3);
     EXPECT_EQ(host.last_frame, expected);
     EXPECT_GT(host.cursor.width, 1) << "the arrow cursor reached the host";
+}
+
+std::optional<user::automation::DialogView> dialog(Automation& automation) {
+    return user::automation::topmost_dialog(automation.session());
+}
+
+// Closing the window asks, as Windows asked, before the session ends; Cancel keeps it, and so
+// does a program that keeps its unsaved work. On OK each program asks about its own work, and
+// once all agree the desktop's loop ends.
+TEST(DesktopLoop, ClosingTheWindowAsksAndLetsEveryProgramAsk) {
+    std::unique_ptr<Automation> automation = session::open_default_session();
+    ASSERT_EQ(session::boot_session(*automation), "");
+    Automation& a = *automation;
+    ScriptedDisplay host;
+    std::vector<std::string> seen;
+    auto press = [&](const char* button) {
+        host.then(
+            [&a, button] { EXPECT_TRUE(user::automation::press_button(a.session(), button)); });
+        host.nothing(1);
+    };
+    auto note = [&](const char* what) {
+        host.then([&, what] {
+            std::optional<user::automation::DialogView> view = dialog(a);
+            seen.push_back(std::string(what) + ": " + (view ? view->caption : "(none)"));
+            if (view)
+                for (const std::string& text : view->static_texts)
+                    seen.back() += " | " + text;
+        });
+    };
+    host.key('A'); // Notepad's text is changed, and not saved
+    host.nothing(1);
+    host.event({.kind = HostEvent::Kind::Close});
+    host.nothing(1);
+    note("asked");
+    press("Cancel");
+    note("cancelled");
+    host.event({.kind = HostEvent::Kind::Close});
+    host.nothing(1);
+    press("OK");
+    note("notepad asks");
+    press("Cancel");
+    note("notepad kept");
+    host.event({.kind = HostEvent::Kind::Close});
+    host.nothing(1);
+    press("OK");
+    press("No");
+    host.nothing(3);
+    note("still running"); // the loop has returned before this turn
+    run_session_window(a, host, frozen_clock);
+
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "asked: Exit Windows | This will end your Windows session.",
+                        "cancelled: (none)",
+                        "notepad asks: Notepad | Do you want to save the changes?",
+                        "notepad kept: (none)",
+                    }));
+    EXPECT_TRUE(user::SessionEnd::of(a.session()).ended());
 }
 
 std::chrono::nanoseconds thread_cpu_time() {
