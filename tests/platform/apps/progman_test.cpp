@@ -9,7 +9,7 @@ namespace w16::apps_test {
 namespace {
 
 HWND group_window(AppSession& s, const std::string& name) {
-    for (const user::WindowInfo& w : user::UserAutomation(s.session()).windows(true))
+    for (const user::WindowInfo& w : user::SessionUser(s.session()).windows(true))
         if (w.class_name == "PMGroup" && w.title == name)
             return w.hwnd;
     ADD_FAILURE() << "no group window " << name;

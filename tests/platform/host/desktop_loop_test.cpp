@@ -12,7 +12,7 @@
 #include "host/desktop_loop.h"
 #include "session/automation.h"
 #include "session/default_session.h"
-#include "user/automation.h"
+#include "user/session_user.h"
 #include "user/session_end.h"
 #include "user/ui_automation.h"
 #include "kernel/program_start.h"
@@ -220,7 +220,7 @@ TEST(DesktopLoop, ABusyProgramKeepsTheSessionAndItsInputWaits) {
     host.then([&] {
         HWND edit = 0;
         for (const user::WindowInfo& window :
-             user::UserAutomation(automation->session()).windows(true))
+             user::SessionUser(automation->session()).windows(true))
             if (window.class_name == "EDIT")
                 edit = window.hwnd;
         start_inline_task(automation->session(), "READER", [&, edit](uint16_t) {
