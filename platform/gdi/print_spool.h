@@ -63,6 +63,14 @@ public:
     virtual void end_job(int job, JobState state, short status = 0) = 0;
     virtual void record_call(int job, PrintCall call) = 0;
     virtual std::string job_port(int job) const = 0;
+    // The code a job ended with: SP_USERABORT for one the user deleted in Print Manager.
+    virtual short job_status(int job) const = 0;
+    // The pages a job has finished.
+    virtual int job_pages(int job) const = 0;
+    // Whether Print Manager holds a running job, itself or its printer: its next transfer waits.
+    virtual bool job_held(int job) const = 0;
+    // The page a running job is sending through its port, from 1; 0 when it sends none.
+    virtual void set_sending(int job, int page) = 0;
     // The DOS file the job goes into, for FILE: and a DOS path named as the output.
     virtual void set_output_file(int job, std::string dos_path) = 0;
     virtual void set_copies(int job, short copies) = 0;

@@ -177,7 +177,7 @@ void PrinterDc::record(const char* name, int escape, short result) {
 
 short PrinterDc::refuse() const {
     if (m_job && spool().job_state(m_job) == JobState::Cancelled)
-        return SP_APPABORT;
+        return spool().job_status(m_job) == SP_USERABORT ? SP_USERABORT : SP_APPABORT;
     return SP_ERROR;
 }
 
@@ -239,29 +239,56 @@ bool PrinterDc::call_abort_proc() {
     return true;
 }
 
-bool PrinterDc::send(int transfers) {
+short PrinterDc::send(int transfers) {
     m_sending = true;
+    PrintSpool& queue = spool();
+    int job = m_job;
+    queue.set_sending(job, queue.job_pages(job) + 1);
     struct Reset {
         bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_sending};
-    uint32_t ms = spool().port_time(spool().job_port(m_job));
+        PrintSpool& queue;
+        int job;
+        ~Reset() {
+            flag = false;
+            queue.set_sending(job, 0);
+        }
+    } reset{m_sending, queue, job};
+    uint32_t ms = queue.port_time(queue.job_port(job));
     Scheduler& scheduler = m_session.scheduler();
     // Only a task can wait on the clock; the automation's own calls send at once.
-    bool can_wait = ms > 0 && Task::current() != nullptr;
+    bool can_task_wait = Task::current() != nullptr;
+    bool can_wait = ms > 0 && can_task_wait;
+    // A job the user deleted in Print Manager ends with the code that says so.
+    auto stopped = [&]() -> short {
+        if (running())
+            return 0;
+        return queue.job_state(job) == JobState::Cancelled && queue.job_status(job) == SP_USERABORT
+                   ? static_cast<short>(SP_USERABORT)
+                   : static_cast<short>(SP_APPABORT);
+    };
     for (int i = 0; i < transfers; ++i) {
         if (!call_abort_proc())
-            return false;
+            return SP_APPABORT;
+        // A held job or printer keeps the transfer back until it is let go.
+        while (can_task_wait && queue.job_held(job)) {
+            scheduler.block(nullptr, scheduler.now() + kAbortInterval);
+            if (!call_abort_proc())
+                return SP_APPABORT;
+        }
+        if (short code = stopped())
+            return code;
         if (!can_wait)
             continue;
         uint32_t end = scheduler.now() + ms;
         while (scheduler.now() < end) {
             scheduler.block(nullptr, std::min<uint32_t>(end, scheduler.now() + kAbortInterval));
+            if (short code = stopped())
+                return code;
             if (scheduler.now() < end && !call_abort_proc())
-                return false;
+                return SP_APPABORT;
         }
     }
-    return true;
+    return 1;
 }
 
 void PrinterDc::cancel() {
@@ -331,8 +358,8 @@ short PrinterDc::end_page(PrintFault fault) {
         int count = static_cast<int>(band_sequence().size());
         transfers = m_band >= 0 ? count - m_band : count;
     }
-    if (!send(transfers))
-        return SP_APPABORT;
+    if (short sent = send(transfers); sent != 1)
+        return sent;
     return finish_page();
 }
 
@@ -351,8 +378,8 @@ short PrinterDc::next_band(Rect& band) {
         short room = spool().spool_page(m_job);
         if (room < 0)
             return room;
-    } else if (!send(1)) {
-        return SP_APPABORT;
+    } else if (short sent = send(1); sent != 1) {
+        return sent;
     }
     std::vector<Rect> bands = band_sequence();
     ++m_band;

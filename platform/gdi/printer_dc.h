@@ -97,9 +97,11 @@ private:
     // Drawing goes into the band: the text layer for the text band, else the page; clipped to
     // the band's rectangle either way.
     void draw_into_band(const Rect& band, bool text_band);
-    // The page leaves for the port: `transfers` times the port's transfer time. False when the
-    // abort procedure cancelled the job meanwhile.
-    bool send(int transfers);
+    // The page leaves for the port: `transfers` times the port's transfer time, each transfer
+    // waiting first while Print Manager holds the job or its printer. 1, or the code the job
+    // stopped with: SP_APPABORT when the abort procedure cancelled it, SP_USERABORT when the
+    // user deleted it.
+    short send(int transfers);
     bool call_abort_proc();
     void cancel();
     short finish_page();

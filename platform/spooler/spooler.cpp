@@ -80,6 +80,25 @@ JobState Spooler::job_state(int number) const {
     return printed ? printed->state : JobState::Failed;
 }
 
+short Spooler::job_status(int number) const {
+    PrintJob* printed = job(number);
+    return printed ? printed->status : static_cast<short>(SP_ERROR);
+}
+
+int Spooler::job_pages(int number) const {
+    PrintJob* printed = job(number);
+    return printed ? static_cast<int>(printed->pages.size()) : 0;
+}
+
+bool Spooler::job_held(int number) const {
+    PrintJob* printed = job(number);
+    return printed && control().waits(*printed);
+}
+
+void Spooler::set_sending(int number, int page) {
+    control().set_sending(number, page);
+}
+
 void Spooler::end_job(int number, JobState state, short status) {
     PrintJob* printed = job(number);
     if (!printed || printed->state != JobState::Running)

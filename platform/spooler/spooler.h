@@ -25,6 +25,7 @@
 #include "kernel/component_set.h"
 #include "gdi/print_spool.h"
 #include "kernel/result.h"
+#include "spooler/job_control.h"
 #include "spooler/print_job.h"
 
 namespace w16 {
@@ -50,6 +51,10 @@ public:
     void end_job(int job, JobState state, short status) override;
     void record_call(int job, PrintCall call) override;
     std::string job_port(int job) const override;
+    short job_status(int job) const override;
+    int job_pages(int job) const override;
+    bool job_held(int job) const override;
+    void set_sending(int job, int page) override;
     void set_output_file(int job, std::string dos_path) override;
     void set_copies(int job, short copies) override;
     // Adds a finished page to a running job, compressed. 1, or SP_OUTOFMEMORY (the job is then
@@ -68,6 +73,8 @@ public:
     const std::vector<std::unique_ptr<PrintJob>>& jobs() const { return m_jobs; }
     // By number from 1; null for a job that never started.
     PrintJob* job(int number) const;
+    // What Print Manager holds and deletes in the queue.
+    JobControl& control() const { return JobControl::of(m_session); }
 
     // Writes a finished job to its port. Answers 1, or the status code of the failure (the job
     // is then failed): a full disk shows the platform's message and comes back as SP_OUTOFDISK
