@@ -18,6 +18,7 @@
 #include "session/default_session.h"
 #include "session/script_verbs.h"
 #include "spooler/spooler.h"
+#include "user/controls/listbox.h"
 #include "user/session_user.h"
 #include "user/input_queue.h"
 #include "user/screen_inspection.h"
@@ -631,6 +632,30 @@ StepOutcome expect_menu(StepContext& c, const ScriptStep& s) {
     return seen == expected ? StepOutcome{} : fail("the menu reads " + menu_words(menus.front()));
 }
 
+// The lines of list box ID of the top-level window TITLE, in order (Print Manager's queue).
+StepOutcome expect_list(StepContext& c, const ScriptStep& s) {
+    std::optional<user::WindowInfo> window = user::SessionUser(c.session()).find_window(s.text(0));
+    if (!window)
+        return fail("no window is titled " + in_quotes(s.text(0)));
+    SessionScope scope(c.session());
+    HWND control = GetDlgItem(window->hwnd, static_cast<short>(s.number(1)));
+    const user::ListBox* list = control ? user::find_listbox(control) : nullptr;
+    if (!list)
+        return fail("the window has no list " + s.text(1));
+    std::vector<std::string> seen, expected;
+    for (int i = 0; i < list->count(); ++i)
+        if (const std::string* line = list->item_text(i))
+            seen.push_back(*line);
+    for (size_t i = 2; i < s.args.size(); ++i)
+        expected.push_back(s.text(i));
+    if (seen == expected)
+        return {};
+    std::vector<std::string> quoted;
+    for (const std::string& line : seen)
+        quoted.push_back(in_quotes(line));
+    return fail("the list reads " + join(quoted));
+}
+
 StepOutcome expect_hint(StepContext& c, const ScriptStep& s) {
     std::vector<user::automation::MenuView> menus = user::automation::open_menus(c.session());
     if (menus.empty())
@@ -861,6 +886,11 @@ const std::vector<StepVerb> kVerbs = {
     {"expect no-dialog", {}, {}, kSession, expect_no_dialog},
     {"expect menu", {repeated(text("\"ITEM\""))}, {}, kSession, expect_menu},
     {"expect hint", {text("\"ITEM\""), text("\"HINT\"")}, {}, kSession, expect_hint},
+    {"expect list",
+     {text("\"TITLE\""), number("ID", 0, 65535), repeated(text("\"LINE\""))},
+     {},
+     kSession,
+     expect_list},
     {"expect jobs", {number("N", 0, kMaxCount)}, {}, kSession, expect_jobs},
     {"expect job",
      {number("N", 1, kMaxCount), text("\"DOCUMENT\"")},

@@ -69,7 +69,7 @@ TEST(Script, RefusesLinesThatDoNotParseWithTheFormAndTheFault) {
         {"expect jobs\n", 1, "expect jobs N: takes 1 argument, got 0"},
         {"expect\n", 1,
          "expect needs one of window, no-window, icon, dialog, no-dialog, menu, "
-         "hint, jobs, job, clipboard, profile, file, no-file, cursor, drawn, caret"},
+         "hint, list, jobs, job, clipboard, profile, file, no-file, cursor, drawn, caret"},
         {"expect colour red\n", 1, "unknown step 'expect colour'"},
         {"wait 2147483647\n", 1, "wait MS: MS must be from 0 to 86400000, got '2147483647'"},
         {"wait -1\n", 1, "wait MS: MS must be from 0 to 86400000, got '-1'"},
