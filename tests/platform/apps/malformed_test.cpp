@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "platform/apps/app_session.h"
+#include "platform/apps/dde_client.h"
 
 namespace w16::apps_test {
 namespace {
@@ -41,66 +42,6 @@ TEST(MalformedInputs, ClipboardFilesAreRefusedOrReadWithinTheirBlocks) {
         EXPECT_TRUE(s.steps("expect window \"Clipboard Viewer\" normal\nclip clear\nkey alt+f4\n"
                             "expect no-window \"Clipboard Viewer\"\n"));
     }
-}
-
-// A program's side of a DDE conversation with Program Manager: one execute string and its
-// acknowledgement.
-struct Conversation {
-    std::string commands;
-    HWND window = 0;
-    HWND server = 0;
-    bool acknowledged = false;
-    bool positive = false;
-};
-Conversation s_talk;
-
-LRESULT CALLBACK client_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_DDE_ACK) {
-        if (!s_talk.server) {
-            s_talk.server = wparam;
-            GlobalDeleteAtom(LOWORD(lparam));
-            GlobalDeleteAtom(HIWORD(lparam));
-        } else {
-            s_talk.acknowledged = true;
-            s_talk.positive = (LOWORD(lparam) & 0x8000) != 0;
-            GlobalFree(HIWORD(lparam));
-        }
-        return 0;
-    }
-    return DefWindowProc(hwnd, message, wparam, lparam);
-}
-
-// Sends one execute string and answers whether Program Manager acknowledged it positively.
-bool execute(AppSession& s, const std::string& commands) {
-    s_talk = {commands};
-    start_inline_task(s.session(), "DDECLNT", [](uint16_t instance) {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = client_procedure;
-        wc.hInstance = instance;
-        wc.lpszClassName = "DdeClient";
-        RegisterClass(&wc);
-        s_talk.window =
-            CreateWindow("DdeClient", "", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, instance, nullptr);
-        ATOM name = GlobalAddAtom("PROGMAN");
-        SendMessage(HWND_BROADCAST, WM_DDE_INITIATE, s_talk.window, MAKELPARAM(name, name));
-        GlobalDeleteAtom(name);
-        if (!s_talk.server)
-            return 1;
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, s_talk.commands.size() + 1);
-        char* text = static_cast<char*>(GlobalLock(block));
-        memcpy(text, s_talk.commands.c_str(), s_talk.commands.size() + 1);
-        GlobalUnlock(block);
-        PostMessage(s_talk.server, WM_DDE_EXECUTE, s_talk.window, MAKELPARAM(0, block));
-        MSG msg;
-        while (!s_talk.acknowledged && GetMessage(&msg, 0, 0, 0))
-            DispatchMessage(&msg);
-        PostMessage(s_talk.server, WM_DDE_TERMINATE, s_talk.window, 0);
-        DestroyWindow(s_talk.window);
-        return 0;
-    });
-    s.automation().run_until_idle();
-    EXPECT_TRUE(s_talk.acknowledged) << commands;
-    return s_talk.positive;
 }
 
 TEST(MalformedInputs, DdeStringsThatDoNotParseAreRefusedWhole) {

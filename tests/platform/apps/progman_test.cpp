@@ -3,7 +3,9 @@
 #include <set>
 
 #include "gdi/display.h"
+#include "kernel/file_fault.h"
 #include "platform/apps/app_session.h"
+#include "platform/apps/dde_client.h"
 
 namespace w16::apps_test {
 namespace {
@@ -262,6 +264,63 @@ TEST(ProgramManager, TileAndCascadeArrangeTheGroups) {
     EXPECT_FALSE(IntersectRect(&both, &a, &b)) << "tiled groups do not overlap";
     user::Rect client = client_on_screen(s, group_window(s, "Main"));
     (void)client;
+}
+
+// Program Manager writes a change as one replacement of PROGMAN.INI, which holds every group: a
+// save killed before the new file takes the old one's place, or partway through writing it,
+// leaves the old file whole, and one killed after leaves the new one; never a file with a group
+// missing. The change is kept in Program Manager, and its next save writes it.
+TEST(ProgramManager, ASaveStoppedAnywhereLeavesTheOldFileOrTheNew) {
+    const std::string ini = "C:\\WINDOWS\\PROGMAN.INI";
+    const std::string change = "[CreateGroup(Tools)][AddItem(NOTEPAD.EXE,Editor)]";
+    std::string before, after;
+    {
+        AppSession s;
+        before = s.automation().read_file(ini).value_or("");
+        ASSERT_TRUE(execute(s, change));
+        after = s.automation().read_file(ini).value_or("");
+        ASSERT_NE(after.find("Name=Tools"), std::string::npos) << after;
+    }
+    struct Case {
+        const char* name;
+        std::function<void(FileFaults&)> fault;
+        bool saved;
+    };
+    const std::vector<Case> cases = {
+        {"killed before the rename", [](FileFaults& f) { f.fail_replacements_from(1); }, false},
+        {"killed after the save's one replacement",
+         [](FileFaults& f) { f.fail_replacements_from(2); }, true},
+        {"killed before the first byte", [](FileFaults& f) { f.fail_writes_after(0); }, false},
+        {"killed after one byte", [](FileFaults& f) { f.fail_writes_after(1); }, false},
+        {"killed halfway", [&](FileFaults& f) { f.fail_writes_after(after.size() / 2); }, false},
+        {"killed before the last byte",
+         [&](FileFaults& f) { f.fail_writes_after(after.size() - 1); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppSession s;
+        ASSERT_EQ(s.automation().read_file(ini), before);
+        FileFaults& faults = s.session().component<FileFaults>();
+        c.fault(faults);
+        post_execute(s, change);
+        if (!c.saved) {
+            ASSERT_TRUE(s.steps(
+                "expect dialog Profile \"The changes to C:\\\\WINDOWS\\\\PROGMAN.INI cannot be "
+                "written. The disk may be full or the file read-only.\"\nbutton OK\n"));
+        }
+        faults.clear();
+        s.automation().run_until_idle();
+        EXPECT_TRUE(s_dde.acknowledged);
+        EXPECT_EQ(s_dde.positive, c.saved) << "the program hears whether its change was saved";
+        EXPECT_EQ(s.automation().read_file(ini), c.saved ? after : before);
+
+        ASSERT_TRUE(execute(s, "[AddItem(CLIPBRD.EXE,Viewer)]"));
+        EXPECT_TRUE(s.steps("expect profile C:\\\\WINDOWS\\\\PROGMAN.INI Groups Count 3\n"
+                            "expect profile C:\\\\WINDOWS\\\\PROGMAN.INI Group1 Name Main\n"
+                            "expect profile C:\\\\WINDOWS\\\\PROGMAN.INI Group2 Name Startup\n"
+                            "expect profile C:\\\\WINDOWS\\\\PROGMAN.INI Group3 Name1 Editor\n"
+                            "expect profile C:\\\\WINDOWS\\\\PROGMAN.INI Group3 Name2 Viewer\n"));
+    }
 }
 
 } // namespace
