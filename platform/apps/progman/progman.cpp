@@ -71,23 +71,6 @@ static void Toggle(BOOL* lpbOption) {
     SaveGroups();
 }
 
-// Asks every other top-level window whether the session may end, then tells them all that it
-// ends; a program that refuses keeps the session.
-static BOOL EndSession(void) {
-    HWND hWnd, hNext;
-
-    for (hWnd = GetWindow(GetDesktopWindow(), GW_CHILD); hWnd; hWnd = GetWindow(hWnd, GW_HWNDNEXT))
-        if (hWnd != ManagerWindow && IsWindowVisible(hWnd) &&
-            !SendMessage(hWnd, WM_QUERYENDSESSION, 0, 0))
-            return FALSE;
-    for (hWnd = GetWindow(GetDesktopWindow(), GW_CHILD); hWnd; hWnd = hNext) {
-        hNext = GetWindow(hWnd, GW_HWNDNEXT);
-        if (hWnd != ManagerWindow && IsWindowVisible(hWnd))
-            SendMessage(hWnd, WM_ENDSESSION, TRUE, 0);
-    }
-    return TRUE;
-}
-
 static void Command(WPARAM wCommand) {
     PROGRAMGROUP* lpActive = ActiveGroup >= 0 ? &Groups[ActiveGroup] : NULL;
 
@@ -109,11 +92,10 @@ static void Command(WPARAM wCommand) {
         RunDialog();
         return;
     case IDM_EXITWINDOWS:
-        if (ExitWindowsDialog() && EndSession()) {
-            if (Options.bSaveSettings)
-                SaveGroups();
-            DestroyWindow(ManagerWindow);
-        }
+        // Every program is asked and may keep the session for its unsaved work; the groups are
+        // saved when the session ends (WM_ENDSESSION), and the call then never returns.
+        if (ExitWindowsDialog())
+            ExitWindows(0, 0);
         return;
     case IDM_AUTOARRANGE:
         Toggle(&Options.bAutoArrange);

@@ -6,6 +6,7 @@
 #include "kernel/file_fault.h"
 #include "platform/apps/app_session.h"
 #include "platform/apps/dde_client.h"
+#include "user/session_end.h"
 
 namespace w16::apps_test {
 namespace {
@@ -320,6 +321,34 @@ TEST(ProgramManager, ASaveStoppedAnywhereLeavesTheOldFileOrTheNew) {
                             "expect profile C:\\\\WINDOWS\\\\PROGMAN.INI Group2 Name Startup\n"
                             "expect profile C:\\\\WINDOWS\\\\PROGMAN.INI Group3 Name1 Editor\n"
                             "expect profile C:\\\\WINDOWS\\\\PROGMAN.INI Group3 Name2 Viewer\n"));
+    }
+}
+
+// Exit Windows asks every program whether the session may end: Notepad asks about its unsaved
+// text, and Cancel there keeps the session, the text and every window; Yes saves the text and
+// the session ends.
+TEST(ProgramManager, ExitWindowsAsksEveryProgramAndOneMayKeepTheSession) {
+    AppSession s;
+    ASSERT_TRUE(s.automation().write_file("C:\\DRAFT.TXT", "draft").ok());
+    ASSERT_TRUE(
+        s.steps("start \"NOTEPAD.EXE C:\\\\DRAFT.TXT\"\nkey ctrl+end\ntype \" changed\"\n"));
+    for (const std::string answer : {"Cancel", "Yes"}) {
+        SCOPED_TRACE(answer);
+        s.as_program([] { BringWindowToTop(FindWindow("Progman", nullptr)); });
+        ASSERT_TRUE(choose(s, "File", "Exit Windows..."));
+        ASSERT_TRUE(
+            s.steps("expect dialog \"Exit Windows\" \"This will end your Windows session.\"\n"
+                    "button OK\n"
+                    "expect dialog Notepad \"Do you want to save the changes?\"\n"
+                    "button " +
+                    answer + "\nexpect no-dialog\n"));
+        bool ended = answer == "Yes";
+        EXPECT_EQ(user::SessionEnd::of(s.session()).ended(), ended);
+        EXPECT_EQ(s.automation().read_file("C:\\DRAFT.TXT"), ended ? "draft changed" : "draft");
+        if (!ended) {
+            EXPECT_TRUE(s.steps("expect window \"Program Manager\" normal\n"
+                                "expect window \"Notepad - DRAFT.TXT\" normal\n"));
+        }
     }
 }
 
