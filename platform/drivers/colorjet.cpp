@@ -20,18 +20,18 @@ const W16Export kExports[] = {PRINTER_DRIVER_EXPORTS};
 } // namespace
 
 const PrinterModel kPrinterModel = {
-    "COLORJET",
-    0x0100,
-    kPapers,
-    W16_COUNTOF(kPapers),
-    kResolutions,
-    W16_COUNTOF(kResolutions),
-    kSources,
-    W16_COUNTOF(kSources),
-    TRUE,
-    FALSE,
-    0,
-    99,
+    .module = "COLORJET",
+    .driverVersion = 0x0100,
+    .papers = kPapers,
+    .paperCount = W16_COUNTOF(kPapers),
+    .resolutions = kResolutions,
+    .resolutionCount = W16_COUNTOF(kResolutions),
+    .sources = kSources,
+    .sourceCount = W16_COUNTOF(kSources),
+    .color = TRUE,
+    .duplex = FALSE,
+    .cyBand = 0,
+    .maxCopies = 99,
 };
 
 W16_MODULE_DEFINITION(.kind = W16_MODULE_DRIVER, .name = "COLORJET",

@@ -21,12 +21,18 @@ const W16Export kExports[] = {PRINTER_DRIVER_EXPORTS};
 } // namespace
 
 const PrinterModel kPrinterModel = {
-    "DOTMATRX",   0x0100,
-    kPapers,      W16_COUNTOF(kPapers),
-    kResolutions, W16_COUNTOF(kResolutions),
-    kSources,     W16_COUNTOF(kSources),
-    FALSE,        FALSE,
-    72,           9,
+    .module = "DOTMATRX",
+    .driverVersion = 0x0100,
+    .papers = kPapers,
+    .paperCount = W16_COUNTOF(kPapers),
+    .resolutions = kResolutions,
+    .resolutionCount = W16_COUNTOF(kResolutions),
+    .sources = kSources,
+    .sourceCount = W16_COUNTOF(kSources),
+    .color = FALSE,
+    .duplex = FALSE,
+    .cyBand = 72,
+    .maxCopies = 9,
 };
 
 W16_MODULE_DEFINITION(.kind = W16_MODULE_DRIVER, .name = "DOTMATRX",

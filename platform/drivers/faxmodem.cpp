@@ -19,18 +19,18 @@ const W16Export kExports[] = {PRINTER_DRIVER_EXPORTS};
 } // namespace
 
 const PrinterModel kPrinterModel = {
-    "FAXMODEM",
-    0x0100,
-    kPapers,
-    W16_COUNTOF(kPapers),
-    kResolutions,
-    W16_COUNTOF(kResolutions),
-    kSources,
-    W16_COUNTOF(kSources),
-    FALSE,
-    FALSE,
-    0,
-    1,
+    .module = "FAXMODEM",
+    .driverVersion = 0x0100,
+    .papers = kPapers,
+    .paperCount = W16_COUNTOF(kPapers),
+    .resolutions = kResolutions,
+    .resolutionCount = W16_COUNTOF(kResolutions),
+    .sources = kSources,
+    .sourceCount = W16_COUNTOF(kSources),
+    .color = FALSE,
+    .duplex = FALSE,
+    .cyBand = 0,
+    .maxCopies = 1,
 };
 
 W16_MODULE_DEFINITION(.kind = W16_MODULE_DRIVER, .name = "FAXMODEM",
