@@ -84,9 +84,4 @@ std::optional<std::string> AtomTable::name(uint16_t atom) const {
     return it->second.name;
 }
 
-uint32_t AtomTable::references(uint16_t atom) const {
-    auto it = m_atoms.find(atom);
-    return it == m_atoms.end() ? 0 : it->second.references;
-}
-
 } // namespace w16

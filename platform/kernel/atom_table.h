@@ -39,7 +39,6 @@ public:
 
     // Inspection, for tests and the automation.
     size_t count() const { return m_atoms.size(); }
-    uint32_t references(uint16_t atom) const;
 
 private:
     struct Entry {

@@ -26,7 +26,6 @@ public:
     DosFile& operator=(const DosFile&) = delete;
 
     const DosPath& path() const { return m_path; }
-    FileAccess access() const { return m_access; }
     bool can_read() const { return m_access != FileAccess::Write; }
     bool can_write() const { return m_access != FileAccess::Read; }
 

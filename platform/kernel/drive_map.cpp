@@ -85,12 +85,6 @@ std::optional<DriveType> DriveMap::drive_type(char letter) const {
     return std::nullopt;
 }
 
-std::optional<fs::path> DriveMap::folder(char letter) const {
-    if (const Drive* d = drive(letter))
-        return d->folder;
-    return std::nullopt;
-}
-
 DosCallerState& DriveMap::caller() {
     if (Task* task = Task::current())
         return task->data<TaskDosState>().state;

@@ -62,7 +62,6 @@ public:
                               DriveType type = DriveType::Fixed);
     bool is_mapped(char letter) const;
     std::optional<DriveType> drive_type(char letter) const;
-    std::optional<std::filesystem::path> folder(char letter) const;
 
     // The DOS state of the caller: the calling task's, or the automation's.
     DosCallerState& caller();

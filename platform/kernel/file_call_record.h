@@ -27,7 +27,6 @@ public:
     explicit FileCallRecord(Session&) {}
 
     void set_enabled(bool enabled) { m_enabled = enabled; }
-    bool enabled() const { return m_enabled; }
     void record(FileCall call, uint16_t file, uint32_t count) {
         if (m_enabled)
             m_entries.push_back({call, file, count});

@@ -59,7 +59,6 @@ public:
     explicit FileSystem(Session& session);
 
     DriveMap& drives() { return m_drives; }
-    FileFaults& faults() { return m_faults; }
 
     // `text` resolved with the caller's current drive and directories.
     DosResult<DosPath> resolve(std::string_view text, NameKind last = NameKind::Plain);

@@ -43,14 +43,6 @@ size_t FileTable::open_count() const {
     return count;
 }
 
-std::vector<uint16_t> FileTable::handles_of(const Task* task) const {
-    std::vector<uint16_t> out;
-    for (size_t i = 0; i < m_slots.size(); ++i)
-        if (m_slots[i].file && m_slots[i].owner == task)
-            out.push_back(static_cast<uint16_t>(kFirstHandle + i));
-    return out;
-}
-
 void FileTable::close_files_of(const Task& task) {
     for (Slot& slot : m_slots)
         if (slot.file && slot.owner == &task)

@@ -28,8 +28,6 @@ public:
     DosFile* find(uint16_t handle) const;
     bool close(uint16_t handle);
     size_t open_count() const;
-    // The handles `task` (null: the automation) has open.
-    std::vector<uint16_t> handles_of(const Task* task) const;
 
 private:
     struct Slot {

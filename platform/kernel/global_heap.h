@@ -46,7 +46,6 @@ public:
     uint32_t requested() const { return m_requested; }
     // The attributes it was made with: GMEM_MOVEABLE, GMEM_DISCARDABLE, GMEM_DDESHARE, GMEM_NOTIFY.
     uint16_t attributes() const { return m_attributes; }
-    uint32_t lock_count() const { return m_lock_count; }
     bool discarded() const { return !m_memory; }
     uint16_t owner() const { return m_owner; }
 

@@ -62,7 +62,6 @@ public:
     Instance* instance_of(uint16_t handle) const;
     // By module name, full DOS path, or file name, without regard to case.
     Module* find_module(std::string_view name_or_path) const;
-    std::vector<uint16_t> modules() const { return m_modules; }
 
     // The full DOS path of the first file of that name on the search path, or empty.
     std::string search_file(std::string_view file_name, const std::string& program_directory,

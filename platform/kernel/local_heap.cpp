@@ -8,8 +8,8 @@
 
 namespace w16 {
 
-LocalHeap::LocalHeap(GlobalHeap& global, uint16_t segment, uint32_t start, uint32_t initial_size)
-    : m_global(global), m_segment(segment), m_initial_size(initial_size) {
+LocalHeap::LocalHeap(GlobalHeap& global, uint32_t start, uint32_t initial_size)
+    : m_global(global), m_initial_size(initial_size) {
     uint32_t room = start < kSegmentSize ? kSegmentSize - start : 0;
     m_capacity = room > kHeapOverhead ? room - kHeapOverhead : 0;
 }
@@ -182,15 +182,6 @@ uint16_t LocalHeap::handle_of(const void* address) const {
 uint32_t LocalHeap::largest_free() const {
     uint32_t left = m_capacity - m_used;
     return left > kBlockOverhead ? (left - kBlockOverhead) & ~(kGranule - 1) : 0;
-}
-
-std::vector<LocalBlockInfo> LocalHeap::blocks() const {
-    std::vector<LocalBlockInfo> out;
-    out.reserve(m_blocks.size());
-    for (const auto& [handle, block] : m_blocks)
-        out.push_back({handle, block.size, block.requested, block.attributes, block.lock_count,
-                       !block.memory});
-    return out;
 }
 
 } // namespace w16

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <vector>
 
 #include "kernel/block_memory.h"
 #include "kernel/result.h"
@@ -17,15 +16,6 @@
 namespace w16 {
 
 class GlobalHeap;
-
-struct LocalBlockInfo {
-    uint16_t handle;
-    uint32_t size;       // LocalSize
-    uint32_t requested;  // the bytes asked for
-    uint16_t attributes; // LMEM_MOVEABLE, LMEM_DISCARDABLE
-    uint32_t lock_count;
-    bool discarded;
-};
 
 class LocalHeap {
 public:
@@ -37,12 +27,10 @@ public:
 
     // `start` is the offset of the heap in its segment, `initial_size` the bytes it starts with.
     // Poisoning of freed and moved blocks follows the global heap's strict mode.
-    LocalHeap(GlobalHeap& global, uint16_t segment, uint32_t start, uint32_t initial_size);
+    LocalHeap(GlobalHeap& global, uint32_t start, uint32_t initial_size);
     ~LocalHeap();
     LocalHeap(const LocalHeap&) = delete;
     LocalHeap& operator=(const LocalHeap&) = delete;
-
-    uint16_t segment() const { return m_segment; }
 
     // The calls of the API (flags are LMEM_ values), as GlobalHeap's.
     Result<uint16_t> allocate(uint16_t flags, uint32_t size);
@@ -67,10 +55,6 @@ public:
     // Inspection, for tests and the automation.
     size_t live_count() const { return m_blocks.size(); }
     uint32_t initial_size() const { return m_initial_size; }
-    // The bytes the blocks may take together, headers included, and what they take now.
-    uint32_t capacity() const { return m_capacity; }
-    uint32_t used() const { return m_used; }
-    std::vector<LocalBlockInfo> blocks() const; // in handle order
 
 private:
     struct Block {
@@ -87,7 +71,6 @@ private:
     uint16_t next_handle();
 
     GlobalHeap& m_global;
-    uint16_t m_segment;
     uint32_t m_initial_size;
     uint32_t m_capacity;
     uint32_t m_used = 0;

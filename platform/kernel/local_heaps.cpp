@@ -27,8 +27,8 @@ Result<void> LocalHeaps::create(uint16_t segment, uint32_t start, uint32_t end) 
     if (start + LocalHeap::kHeapOverhead >= LocalHeap::kSegmentSize)
         return Error{ErrorCode::OutOfMemory, "no room for a heap in the segment"};
     uint32_t initial = end > start ? end - start : LocalHeap::kSegmentSize - start;
-    m_heaps.emplace(segment, std::make_unique<LocalHeap>(m_session.component<GlobalHeap>(), segment,
-                                                         start, initial));
+    m_heaps.emplace(segment,
+                    std::make_unique<LocalHeap>(m_session.component<GlobalHeap>(), start, initial));
     return {};
 }
 
@@ -48,13 +48,6 @@ LocalHeap* LocalHeaps::current() const {
 size_t LocalHeaps::live_blocks(uint16_t segment) const {
     LocalHeap* heap = find(segment);
     return heap ? heap->live_count() : 0;
-}
-
-std::vector<uint16_t> LocalHeaps::segments() const {
-    std::vector<uint16_t> out;
-    for (const auto& [segment, heap] : m_heaps)
-        out.push_back(segment);
-    return out;
 }
 
 bool destroy_local_heap(uint16_t segment) {

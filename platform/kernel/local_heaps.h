@@ -41,7 +41,6 @@ public:
 
     // Inspection, for tests and the automation.
     size_t live_blocks(uint16_t segment) const;
-    std::vector<uint16_t> segments() const;
 
 private:
     Session& m_session;

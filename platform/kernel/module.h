@@ -25,7 +25,6 @@ public:
     const std::string& name() const { return m_name; }
     // Upper case, with drive; empty for an inline task's module.
     const std::string& dos_path() const { return m_dos_path; }
-    ModuleKind module_kind() const { return m_module_kind; }
     bool is_program() const { return m_module_kind == ModuleKind::Task; }
 
     int usage() const { return m_usage; }

@@ -36,7 +36,6 @@ public:
     static void remove_stale_copies(Session& session);
 
     const W16ModuleDefinition& definition() const { return *m_definition; }
-    const std::filesystem::path& copy_path() const { return m_copy; }
     // The address the copy's first byte is mapped at: the same offset in two copies of one
     // module names the same variable.
     uintptr_t base() const { return m_base; }

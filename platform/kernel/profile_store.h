@@ -60,7 +60,6 @@ public:
     // Puts every pending write on disk and forgets cached copies, so the next read comes from
     // disk; false as write_pending.
     bool flush();
-    bool has_pending() const { return m_pending; }
 
 private:
     struct Cached {

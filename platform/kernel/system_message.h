@@ -31,7 +31,6 @@ public:
     short show(SystemMessage message);
     void set_handler(SystemMessageHandler handler) { m_handler = std::move(handler); }
     const std::vector<SystemMessage>& shown() const { return m_shown; }
-    void clear() { m_shown.clear(); }
 
 private:
     SystemMessageHandler m_handler;
