@@ -32,8 +32,7 @@ std::optional<PixelFormat> format_of(UINT planes, UINT bits) {
 // Bitmaps are refused beyond 256 MB of pixels, a size no device of the system needs.
 constexpr uint64_t kMaxBitmapBytes = 256u << 20;
 
-HBITMAP make_bitmap(int width, int height, PixelFormat format,
-                    BitmapObject::Discardable discardable = BitmapObject::Discardable::No) {
+HBITMAP make_bitmap(int width, int height, PixelFormat format) {
     Session* session = Session::current();
     if (!session || width < 0 || height < 0)
         return 0;
@@ -46,8 +45,7 @@ HBITMAP make_bitmap(int width, int height, PixelFormat format,
                      static_cast<uint64_t>(bits_per_pixel(format) + 7) / 8;
     if (bytes > kMaxBitmapBytes)
         return 0;
-    return add_gdi_object(*session,
-                          std::make_unique<BitmapObject>(width, height, format, discardable));
+    return add_gdi_object(*session, std::make_unique<BitmapObject>(width, height, format));
 }
 
 } // namespace
@@ -72,27 +70,19 @@ HBITMAP CreateBitmapIndirect(const BITMAP* bitmap) {
                         nullptr);
 }
 
-namespace {
-
-HBITMAP compatible_bitmap(HDC hdc, short width, short height,
-                          BitmapObject::Discardable discardable) {
+HBITMAP CreateCompatibleBitmap(HDC hdc, short width, short height) {
     DeviceContext* dc = dc_of(hdc);
     if (!dc)
         return 0;
     // A memory context makes bitmaps of its selected bitmap's format: the default 1x1
     // monochrome bitmap gives monochrome ones.
-    PixelFormat format = dc->format();
-    return make_bitmap(width, height, format, discardable);
+    return make_bitmap(width, height, dc->format());
 }
 
-} // namespace
-
-HBITMAP CreateCompatibleBitmap(HDC hdc, short width, short height) {
-    return compatible_bitmap(hdc, width, height, BitmapObject::Discardable::No);
-}
-
+// Memory is never so short that a bitmap would be discarded, so a discardable bitmap is an
+// ordinary one.
 HBITMAP CreateDiscardableBitmap(HDC hdc, short width, short height) {
-    return compatible_bitmap(hdc, width, height, BitmapObject::Discardable::Yes);
+    return CreateCompatibleBitmap(hdc, width, height);
 }
 
 LONG GetBitmapBits(HBITMAP bitmap, LONG count, void* bits) {

@@ -127,7 +127,6 @@ public:
     // --- Clipping ---
     // The visible region in surface coordinates (window contexts); none: the whole surface.
     void set_visible_region(std::optional<BandedRegion> region);
-    const std::optional<BandedRegion>& visible_region() const { return m_visible; }
     // The selected clip region in device coordinates, none when unclipped.
     const std::optional<BandedRegion>& clip_region() const { return m_state.clip; }
     void set_clip_region(std::optional<BandedRegion> region);

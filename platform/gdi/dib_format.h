@@ -39,7 +39,6 @@ public:
     size_t table_bytes() const;
     // Entries that pixels can name: the table's, at most 1 << bit count.
     uint32_t usable_entries() const;
-    const uint8_t* table() const { return m_table; }
     // Colour table entry `i` (i < table_entries) as 0xRRGGBB, for DibUsage::RgbColors.
     uint32_t table_colour(uint32_t i) const;
     // Colour table entry `i` as a palette index, for DibUsage::PaletteIndices.

@@ -21,9 +21,6 @@ public:
     NearestColour() = default;
     explicit NearestColour(std::vector<ColourCandidate> candidates);
 
-    bool empty() const { return m_candidates.empty(); }
-    const std::vector<ColourCandidate>& candidates() const { return m_candidates; }
-
     // The device value nearest to `rgb` (0xRRGGBB), 0 when there are no candidates.
     uint32_t match(uint32_t rgb) {
         uint32_t slot = hash(rgb);

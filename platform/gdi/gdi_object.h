@@ -165,17 +165,13 @@ public:
     static constexpr HandleKind kKind = HandleKind::Bitmap;
     HandleKind kind() const override { return kKind; }
 
-    enum class Discardable { No, Yes };
-    BitmapObject(int width, int height, PixelFormat format,
-                 Discardable discardable = Discardable::No)
-        : m_surface(width, height, format), m_discardable(discardable) {}
+    BitmapObject(int width, int height, PixelFormat format) : m_surface(width, height, format) {}
 
     Surface& surface() { return m_surface; }
     const Surface& surface() const { return m_surface; }
     int width() const { return m_surface.width(); }
     int height() const { return m_surface.height(); }
     PixelFormat format() const { return m_surface.format(); }
-    bool discardable() const { return m_discardable == Discardable::Yes; }
 
     // The API's planes and bits per plane of a format: 4 x 1 for Planar4, 1 x n otherwise.
     static int planes_of(PixelFormat format);
@@ -199,7 +195,6 @@ public:
 
 private:
     Surface m_surface;
-    Discardable m_discardable;
     uint16_t m_selected_dc = 0;
     Point m_dimension{0, 0};
 };

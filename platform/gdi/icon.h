@@ -46,8 +46,6 @@ public:
     int width() const { return m_colour.width(); }
     int height() const { return m_colour.height(); }
     Point hot_spot() const { return m_hot_spot; }
-    const Surface& colour() const { return m_colour; }
-    const Surface& mask() const { return m_mask; }
     uint32_t colour_at(int x, int y) const { return m_colour.get(x, y); }
     bool mask_at(int x, int y) const { return m_mask.get(x, y) != 0; }
 

@@ -59,10 +59,7 @@ public:
     std::optional<int> take_drawing_fault(const char* call) override;
 
     const W16PRINTERGEOMETRY& geometry() const { return m_geometry; }
-    const DEVMODE& settings() const { return m_settings; }
     bool bands() const { return m_geometry.cyBand > 0; }
-    // The number of the job the context prints, 0 when none.
-    int job() const { return m_job; }
 
     // The document and page calls; each answers the API's result.
     short set_abort_proc(ABORTPROCPTR proc);

@@ -98,21 +98,6 @@ std::span<const Span> SpanSet::row(int y) const {
     return m_rows[static_cast<size_t>(y - m_top)];
 }
 
-size_t SpanSet::pixel_count() const {
-    size_t n = 0;
-    for (const auto& r : m_rows)
-        for (Span s : r)
-            n += static_cast<size_t>(s.x1 - s.x0);
-    return n;
-}
-
-bool SpanSet::contains(int x, int y) const {
-    for (Span s : row(y))
-        if (x >= s.x0 && x < s.x1)
-            return true;
-    return false;
-}
-
 std::vector<Span>* SpanSet::row_for(int y) {
     if (m_rows.empty()) {
         m_top = y;

@@ -33,8 +33,6 @@ public:
     // One past the last row that may hold spans.
     int bottom() const { return m_top + static_cast<int>(m_rows.size()); }
     std::span<const Span> row(int y) const;
-    size_t pixel_count() const;
-    bool contains(int x, int y) const;
 
     void add(int y, int x0, int x1);
     void add(const SpanSet& other);

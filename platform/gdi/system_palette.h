@@ -23,7 +23,6 @@ public:
     SystemPalette();
 
     std::span<const Rgb> colors() const { return m_colors; }
-    Rgb color(int index) const { return m_colors[static_cast<size_t>(index)]; }
     // Whether an entry is a static colour under the current use.
     bool is_static(int index) const {
         if (m_use == SystemPaletteUse::NoStatic)
