@@ -53,7 +53,8 @@ const BandedRegion& DeviceContext::clip() const {
     if (m_state.clip && region.rects().size() == 1) {
         // The usual case, one rectangle so far: the selected region is cut where it lies and
         // only what is left moves to surface coordinates.
-        region = m_state.clip->intersect(region.rects().front().offset(-m_origin.x, -m_origin.y));
+        region =
+            m_state.clip->intersect(region.rects().front().translated(-m_origin.x, -m_origin.y));
         region.offset(m_origin.x, m_origin.y);
     } else if (m_state.clip && !region.empty()) {
         BandedRegion selected = *m_state.clip;

@@ -429,7 +429,7 @@ int set_dib_bits_to_device(DeviceContext& dc, const DibDeviceRect& rect, DibBand
     Point corner = dc.to_surface({rect.x, rect.y});
     Rect dst{corner.x, corner.y, corner.x + rect.cx, corner.y + rect.cy};
     // DIB column 0 lies x_src pixels left of the corner; only the DIB's columns are drawn.
-    dst = dst.intersect(
+    dst = dst.intersected(
         {corner.x - rect.x_src, dst.top, corner.x - rect.x_src + format.width(), dst.bottom});
     if (dst.empty())
         return lines;
@@ -573,7 +573,7 @@ std::optional<DecodedSource> decode_source(const DibFormat& format, std::span<co
                                            const Rect& src, const DibColourTarget& target,
                                            PixelFormat work, bool folds_with_and) {
     DecodedSource out;
-    out.inside = src.intersect({0, 0, format.width(), format.height()});
+    out.inside = src.intersected({0, 0, format.width(), format.height()});
     if (out.inside.empty() || !surface_size_ok(out.inside.width(), out.inside.height(), work))
         return std::nullopt;
     const Rect& inside = out.inside;
@@ -625,7 +625,7 @@ int stretch_dib_bits(DeviceContext& dc, const DibStretchRect& rect, const void* 
         return result;
     const StretchPlan plan = plan_stretch(dc, rect, format);
     if (plan.dst.width == 0 || plan.dst.height == 0 ||
-        covered_rect(plan.dst).intersect(dc.clip().bounds()).empty())
+        covered_rect(plan.dst).intersected(dc.clip().bounds()).empty())
         return result;
     DcColourTarget target(&dc, dc.session(), surface->format());
     const bool dithering = dc.dither_to_mono() && surface->format() == PixelFormat::Mono1;
@@ -647,7 +647,7 @@ int stretch_dib_bits(DeviceContext& dc, const DibStretchRect& rect, const void* 
         dithering ? static_cast<const DibColourTarget&>(colours) : target,
         dithering ? PixelFormat::Rgb24 : surface->format(), mode == StretchMode::BlackOnWhite);
     if (!source)
-        return plan.src.intersect({0, 0, format.width(), format.height()}).empty() ? result : 0;
+        return plan.src.intersected({0, 0, format.width(), format.height()}).empty() ? result : 0;
     BlitSource image{&source->pixels, dithering ? std::span<const Rgb>{} : dc.colors(), 0};
     BlitOptions options;
     options.fold = ShrinkFold::WholeRun;

@@ -184,10 +184,11 @@ bool DibPainter::paint(std::span<const uint8_t> bits, int first_row, int rows,
     int last_row = std::min(first_row + rows, m_format.height()) - 1;
     if (last_row < first_row)
         return true;
-    Rect area = dst.intersect({0, 0, m_surface.width(), m_surface.height()});
-    area = area.intersect({dst.left - placement.src_left, dst.top + placement.row_at_top - last_row,
-                           dst.left - placement.src_left + m_format.width(),
-                           dst.top + placement.row_at_top - first_row + 1});
+    Rect area = dst.intersected({0, 0, m_surface.width(), m_surface.height()});
+    area =
+        area.intersected({dst.left - placement.src_left, dst.top + placement.row_at_top - last_row,
+                          dst.left - placement.src_left + m_format.width(),
+                          dst.top + placement.row_at_top - first_row + 1});
     if (area.empty())
         return true;
 
@@ -204,7 +205,7 @@ bool DibPainter::paint(std::span<const uint8_t> bits, int first_row, int rows,
 
     const size_t row_size = m_format.row_size();
     for (const Rect& c : clip) {
-        Rect part = area.intersect(c);
+        Rect part = area.intersected(c);
         for (int sy = part.top; sy < part.bottom; ++sy) {
             int r = placement.row_at_top - (sy - dst.top);
             size_t offset = static_cast<size_t>(r - first_row) * row_size;

@@ -182,7 +182,7 @@ bool rectangle(DeviceContext& dc, const Rect& logical) {
     SpanSet interior;
     Stroke stroke;
     if (pen.null()) {
-        interior.add_rect(box.intersect(limit));
+        interior.add_rect(box.intersected(limit));
     } else if (pen.dashed()) {
         Point path[5] = {{box.left, box.top},
                          {box.right - 1, box.top},
@@ -191,16 +191,16 @@ bool rectangle(DeviceContext& dc, const Rect& logical) {
                          {box.left, box.top}};
         int phase = 0;
         stroke = pen.stroke_path(path, phase, limit);
-        interior.add_rect(deflate(box, 1).intersect(limit));
+        interior.add_rect(deflate(box, 1).intersected(limit));
     } else {
         Rect outer = pen_outer(box, pen);
         Rect inner = deflate(outer, pen.width());
-        stroke.on.add_rect(outer.intersect(limit));
+        stroke.on.add_rect(outer.intersected(limit));
         if (!inner.empty()) {
             SpanSet hole;
-            hole.add_rect(inner.intersect(limit));
+            hole.add_rect(inner.intersected(limit));
             stroke.on.subtract(hole);
-            interior.add_rect(inner.intersect(limit));
+            interior.add_rect(inner.intersected(limit));
         }
     }
     paint_parts(dc, &interior, stroke, pen);
@@ -346,7 +346,7 @@ SpanSet region_to_surface(const DeviceContext& dc, const BandedRegion& logical) 
     Rect limit = work_area(dc);
     SpanSet out;
     for (const Rect& r : logical.rects())
-        out.add_rect(dc.rect_to_surface(r).intersect(limit));
+        out.add_rect(dc.rect_to_surface(r).intersected(limit));
     return out;
 }
 
@@ -381,7 +381,7 @@ bool frame_region(DeviceContext& dc, const BandedRegion& logical, const BrushObj
         BandedRegion::combine(inside, BandedRegion::from_rects(grown), RegionOp::And);
     SpanSet area;
     for (const Rect& r : frame.rects())
-        area.add_rect(r.intersect(clip));
+        area.add_rect(r.intersected(clip));
     DrawPainter painter(dc, kR2CopyPen);
     painter.paint(area, realize_brush(dc, brush), !opaque(dc));
     return true;
@@ -395,7 +395,7 @@ bool invert_region(DeviceContext& dc, const BandedRegion& logical) {
 
 bool fill_rect(DeviceContext& dc, const Rect& logical, const BrushObject* brush) {
     SpanSet area;
-    area.add_rect(dc.rect_to_surface(logical).intersect(work_area(dc)));
+    area.add_rect(dc.rect_to_surface(logical).intersected(work_area(dc)));
     DrawPainter painter(dc, kR2CopyPen);
     painter.paint(area, realize_brush(dc, brush), !opaque(dc));
     return true;
@@ -410,8 +410,9 @@ bool frame_rect(DeviceContext& dc, const Rect& logical, const BrushObject* brush
     int h = std::max(1, std::abs(dc.mapping().height_to_device(1)));
     Rect limit = work_area(dc);
     SpanSet frame, hole;
-    frame.add_rect(box.intersect(limit));
-    hole.add_rect(Rect{box.left + w, box.top + h, box.right - w, box.bottom - h}.intersect(limit));
+    frame.add_rect(box.intersected(limit));
+    hole.add_rect(
+        Rect{box.left + w, box.top + h, box.right - w, box.bottom - h}.intersected(limit));
     frame.subtract(hole);
     DrawPainter painter(dc, kR2CopyPen);
     painter.paint(frame, realize_brush(dc, brush), !opaque(dc));
@@ -420,7 +421,7 @@ bool frame_rect(DeviceContext& dc, const Rect& logical, const BrushObject* brush
 
 bool invert_rect(DeviceContext& dc, const Rect& logical) {
     SpanSet area;
-    area.add_rect(dc.rect_to_surface(logical).intersect(work_area(dc)));
+    area.add_rect(dc.rect_to_surface(logical).intersected(work_area(dc)));
     DrawPainter painter(dc, kR2Not);
     painter.paint(area, 0);
     return true;

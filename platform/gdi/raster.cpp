@@ -617,7 +617,7 @@ bool run_blit(DeviceContext& dc, const BlitRect& dst_rect, const BlitSource* src
     Rect d = covered_rect(dst_rect);
     job.d = d;
     // The destination pixels that may change: inside the clip, and (below) with a source.
-    Rect drawn = d.intersect(dc.clip().bounds());
+    Rect drawn = d.intersected(dc.clip().bounds());
     if (drawn.empty())
         return true;
 
@@ -629,7 +629,7 @@ bool run_blit(DeviceContext& dc, const BlitRect& dst_rect, const BlitSource* src
         if (s.empty())
             return true;
         // A source overlapping its destination on the same surface is read from a copy.
-        if (source.surface == surface && !s.intersect(d).empty()) {
+        if (source.surface == surface && !s.intersected(d).empty()) {
             copy = *surface;
             source.surface = &*copy;
         }
@@ -659,7 +659,7 @@ bool run_blit(DeviceContext& dc, const BlitRect& dst_rect, const BlitSource* src
 
     BlitRunner runner(job);
     for (const Rect& clip : dc.clip().rects()) {
-        Rect r = clip.intersect(drawn);
+        Rect r = clip.intersected(drawn);
         for (int y = r.top; y < r.bottom; ++y)
             runner.span(y, r.left, r.right);
     }

@@ -253,7 +253,7 @@ SpanSet round_rect_fill(const Rect& box, int corner_w, int corner_h, const Rect&
     int cw = std::clamp(std::abs(corner_w), 0, b.width());
     int ch = std::clamp(std::abs(corner_h), 0, b.height());
     if (cw < 2 || ch < 2) {
-        out.add_rect(b.intersect(limit));
+        out.add_rect(b.intersected(limit));
         return out;
     }
     // The corner ellipse's rows give how far each of the top and bottom rows is indented.

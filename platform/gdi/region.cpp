@@ -187,7 +187,7 @@ Rect BandedRegion::bounds() const {
 
 void BandedRegion::offset(int dx, int dy) {
     for (Rect& r : m_rects)
-        r = r.offset(dx, dy);
+        r = r.translated(dx, dy);
 }
 
 bool BandedRegion::contains(int x, int y) const {
@@ -206,7 +206,7 @@ bool BandedRegion::intersects(const Rect& rect) const {
     for (const Rect& r : m_rects) {
         if (r.top >= rect.bottom)
             break;
-        if (!r.intersect(rect).empty())
+        if (!r.intersected(rect).empty())
             return true;
     }
     return false;
@@ -225,7 +225,7 @@ BandedRegion BandedRegion::intersect(const Rect& rect) const {
             break;
         size_t first = out.size();
         for (size_t i = begin; i < end; ++i) {
-            Rect c = m_rects[i].intersect(rect);
+            Rect c = m_rects[i].intersected(rect);
             if (!c.empty())
                 out.push_back(c);
         }

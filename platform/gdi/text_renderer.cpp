@@ -58,9 +58,8 @@ public:
         Rect near{limit.left - 1, limit.top - 1, limit.right + 1, limit.bottom + 1};
         SpanSet out;
         if (!m_turned) {
-            out.add_rect(
-                Rect{m_origin.x + x0, m_origin.y + y0, m_origin.x + x1, m_origin.y + y1}.intersect(
-                    near));
+            out.add_rect(Rect{m_origin.x + x0, m_origin.y + y0, m_origin.x + x1, m_origin.y + y1}
+                             .intersected(near));
             return out;
         }
         std::vector<PointF> corners;
@@ -183,7 +182,7 @@ bool draw_text(DeviceContext& dc, Point logical, uint16_t options, const Rect* r
     uint32_t bk = dc.map_color(dc.state().bk_color);
     if ((options & kEtoOpaque) && box) {
         SpanSet fill;
-        fill.add_rect(box->intersect(clip));
+        fill.add_rect(box->intersected(clip));
         painter.paint(fill, bk);
     }
     bool clipped = (options & kEtoClipped) && box;
@@ -202,7 +201,7 @@ bool draw_text(DeviceContext& dc, Point logical, uint16_t options, const Rect* r
     std::optional<Rect> upright;
     if (!space.turned()) {
         Rect r = space.box(0, -font.ascent(), layout.width, font.descent());
-        upright = clipped ? r.intersect(*box) : r;
+        upright = clipped ? r.intersected(*box) : r;
     }
     SpanSet ink;
     auto put = [&](int y, int x0, int x1) {

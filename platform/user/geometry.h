@@ -1,63 +1,12 @@
-// Screen geometry of the window manager: points and rectangles in int, right and bottom
-// exclusive, converted to and from the API's 16-bit RECT and POINT at the edge.
+// The window manager's screen geometry is GDI's: one point and one rectangle for the platform,
+// so that window rectangles, update regions and device contexts meet without conversion.
 #pragma once
 
-#include <algorithm>
-
-#include "w16/api_types.h"
+#include "gdi/geometry.h"
 
 namespace w16::user {
 
-struct Point {
-    int x = 0;
-    int y = 0;
-    bool operator==(const Point&) const = default;
-};
-
-struct Rect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-
-    static Rect from_size(int x, int y, int width, int height) {
-        return {x, y, x + width, y + height};
-    }
-    static Rect from_api(const RECT& rect) {
-        return {rect.left, rect.top, rect.right, rect.bottom};
-    }
-    RECT to_api() const {
-        return {static_cast<short>(left), static_cast<short>(top), static_cast<short>(right),
-                static_cast<short>(bottom)};
-    }
-
-    int width() const { return right - left; }
-    int height() const { return bottom - top; }
-    bool empty() const { return right <= left || bottom <= top; }
-    bool contains(Point p) const {
-        return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
-    }
-    bool contains(const Rect& r) const {
-        return r.left >= left && r.right <= right && r.top >= top && r.bottom <= bottom;
-    }
-    bool intersects(const Rect& r) const { return !intersected(r).empty(); }
-    Rect intersected(const Rect& r) const {
-        Rect out{std::max(left, r.left), std::max(top, r.top), std::min(right, r.right),
-                 std::min(bottom, r.bottom)};
-        return out.empty() ? Rect{} : out;
-    }
-    Rect united(const Rect& r) const {
-        if (empty())
-            return r;
-        if (r.empty())
-            return *this;
-        return {std::min(left, r.left), std::min(top, r.top), std::max(right, r.right),
-                std::max(bottom, r.bottom)};
-    }
-    Rect translated(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
-    Rect inflated(int dx, int dy) const { return {left - dx, top - dy, right + dx, bottom + dy}; }
-    Point origin() const { return {left, top}; }
-    bool operator==(const Rect&) const = default;
-};
+using gdi::Point;
+using gdi::Rect;
 
 } // namespace w16::user

@@ -37,9 +37,8 @@ std::optional<ScreenRegion> region_area(const Window& window, HRGN hrgn) {
     auto* object = window.session().handles().find_as<gdi::RegionObject>(hrgn);
     if (!object)
         return std::nullopt;
-    for (const gdi::Rect& r : object->region().rects())
-        out.add(Rect{r.left, r.top, r.right, r.bottom}.translated(window.client_rect().left,
-                                                                  window.client_rect().top));
+    for (const Rect& r : object->region().rects())
+        out.add(r.translated(window.client_rect().left, window.client_rect().top));
     out.intersect(window.client_rect());
     return out;
 }
@@ -173,11 +172,9 @@ short GetUpdateRgn(HWND hwnd, HRGN hrgn, BOOL erase) {
     auto* object = w->session().handles().find_as<gdi::RegionObject>(hrgn);
     if (!object)
         return 0;
-    std::vector<gdi::Rect> rects;
-    for (const Rect& r : w->update_region().rects()) {
-        Rect local = r.translated(-w->client_rect().left, -w->client_rect().top);
-        rects.push_back({local.left, local.top, local.right, local.bottom});
-    }
+    std::vector<Rect> rects;
+    for (const Rect& r : w->update_region().rects())
+        rects.push_back(r.translated(-w->client_rect().left, -w->client_rect().top));
     object->region() = gdi::BandedRegion::from_rects(rects);
     RECT ignored;
     GetUpdateRect(hwnd, &ignored, erase);

@@ -14,25 +14,23 @@ namespace w16::user {
 class ScreenRegion {
 public:
     ScreenRegion() = default;
-    explicit ScreenRegion(const Rect& rect) : m_region(to_gdi(rect)) {}
+    explicit ScreenRegion(const Rect& rect) : m_region(rect) {}
 
     bool empty() const { return m_region.empty(); }
     // The rectangles, banded: sorted by top then left, apart within a band.
-    std::vector<Rect> rects() const;
-    Rect bounds() const { return from_gdi(m_region.bounds()); }
+    const std::vector<Rect>& rects() const { return m_region.rects(); }
+    Rect bounds() const { return m_region.bounds(); }
     bool contains(Point p) const { return m_region.contains(p.x, p.y); }
-    bool intersects(const Rect& rect) const { return m_region.intersects(to_gdi(rect)); }
+    bool intersects(const Rect& rect) const { return m_region.intersects(rect); }
     long long area() const { return static_cast<long long>(m_region.pixel_count()); }
     const gdi::BandedRegion& banded() const { return m_region; }
 
     void clear() { m_region = {}; }
-    void add(const Rect& rect) { combine(gdi::BandedRegion(to_gdi(rect)), gdi::RegionOp::Or); }
+    void add(const Rect& rect) { combine(gdi::BandedRegion(rect), gdi::RegionOp::Or); }
     void add(const ScreenRegion& other) { combine(other.m_region, gdi::RegionOp::Or); }
-    void subtract(const Rect& rect) {
-        combine(gdi::BandedRegion(to_gdi(rect)), gdi::RegionOp::Diff);
-    }
+    void subtract(const Rect& rect) { combine(gdi::BandedRegion(rect), gdi::RegionOp::Diff); }
     void subtract(const ScreenRegion& other) { combine(other.m_region, gdi::RegionOp::Diff); }
-    void intersect(const Rect& rect) { m_region = m_region.intersect(to_gdi(rect)); }
+    void intersect(const Rect& rect) { m_region = m_region.intersect(rect); }
     void intersect(const ScreenRegion& other) { combine(other.m_region, gdi::RegionOp::And); }
     void translate(int dx, int dy) { m_region.offset(dx, dy); }
 
@@ -48,8 +46,6 @@ public:
     }
 
 private:
-    static gdi::Rect to_gdi(const Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
-    static Rect from_gdi(const gdi::Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
     void combine(const gdi::BandedRegion& other, gdi::RegionOp op) {
         m_region = gdi::BandedRegion::combine(m_region, other, op);
     }

@@ -187,15 +187,10 @@ TEST(RegionAlgebra, ScreenRegionsHoldThePixelSetsOfTheirOperations) {
     auto screen = [](const std::vector<Rect>& rects) {
         user::ScreenRegion r;
         for (const Rect& rect : rects)
-            r.add(user::Rect{rect.left, rect.top, rect.right, rect.bottom});
+            r.add(rect);
         return r;
     };
-    auto pixels = [](const user::ScreenRegion& r) {
-        std::vector<Rect> rects;
-        for (const user::Rect& rect : r.rects())
-            rects.push_back({rect.left, rect.top, rect.right, rect.bottom});
-        return pixels_of(rects);
-    };
+    auto pixels = [](const user::ScreenRegion& r) { return pixels_of(r.rects()); };
     for (const auto& fa : kFixtures) {
         user::ScreenRegion a = screen(fa);
         const Pixels pa = pixels_of(fa);
@@ -203,8 +198,7 @@ TEST(RegionAlgebra, ScreenRegionsHoldThePixelSetsOfTheirOperations) {
         expect_banded(a.banded());
         EXPECT_EQ(a.area(), static_cast<long long>(pa.size()));
         EXPECT_EQ(a.empty(), pa.empty());
-        Rect box = a.banded().bounds();
-        EXPECT_EQ(a.bounds(), (user::Rect{box.left, box.top, box.right, box.bottom}));
+        EXPECT_EQ(a.bounds(), a.banded().bounds());
         for (const auto& [x, y] : pa)
             ASSERT_TRUE(a.contains({x, y}));
         EXPECT_FALSE(a.contains({100, 100}));
@@ -220,7 +214,7 @@ TEST(RegionAlgebra, ScreenRegionsHoldThePixelSetsOfTheirOperations) {
             EXPECT_EQ(pixels(common), apply(RegionOp::And, pa, pb));
             EXPECT_EQ(a.intersected(b).rects(), common.rects());
             if (fb.size() == 1) {
-                const user::Rect r{fb[0].left, fb[0].top, fb[0].right, fb[0].bottom};
+                const Rect r = fb[0];
                 user::ScreenRegion cut = a;
                 cut.subtract(r);
                 EXPECT_EQ(cut.rects(), difference.rects());
@@ -337,11 +331,11 @@ TEST_F(RegionCalls, QueriesAnswerForThePixelSet) {
         RECT box{1, 1, 1, 1};
         ASSERT_EQ(GetRgnBox(regions[i], &box), shape_of(p));
         Rect expected_box = box_of(p);
-        EXPECT_EQ((Rect{box.left, box.top, box.right, box.bottom}), expected_box);
+        EXPECT_EQ(Rect::from_api(box), expected_box);
 
         // RectInRegion: any pixel of the rectangle, whose corners may come in any order.
         for (const RECT& probe : probes) {
-            Rect r = Rect{probe.left, probe.top, probe.right, probe.bottom}.normalized();
+            Rect r = Rect::from_api(probe).normalized();
             bool any = false;
             for (int y = r.top; y < r.bottom; ++y)
                 for (int x = r.left; x < r.right; ++x)
