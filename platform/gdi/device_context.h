@@ -111,7 +111,6 @@ public:
     Surface* surface() const { return m_surface; }
     void set_surface(Surface* surface);
 
-    // --- Coordinates ---
     Point origin() const { return m_origin; }
     void set_origin(Point origin);
     Mapping& mapping() { return m_state.mapping; }
@@ -124,7 +123,6 @@ public:
     // The rectangle of two logical corners on the surface, normalised.
     Rect rect_to_surface(const Rect& logical) const;
 
-    // --- Clipping ---
     // The visible region in surface coordinates (window contexts); none: the whole surface.
     void set_visible_region(std::optional<BandedRegion> region);
     // The selected clip region in device coordinates, none when unclipped.
@@ -135,7 +133,6 @@ public:
     // The same in device coordinates (GetClipBox works on it).
     BandedRegion clip_in_device() const;
 
-    // --- Colours ---
     // The device pixel value this context draws `color` (a COLORREF) with.
     uint32_t map_color(uint32_t color) const;
     // The COLORREF a device pixel value shows (GetPixel).
@@ -149,7 +146,6 @@ public:
     bool dither_to_mono() const { return m_dither_to_mono; }
     void set_dither_to_mono(bool dither) { m_dither_to_mono = dither; }
 
-    // --- State and selected objects ---
     DcState& state() { return m_state; }
     const DcState& state() const { return m_state; }
     PenObject* pen() const;

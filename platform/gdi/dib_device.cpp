@@ -256,7 +256,6 @@ std::optional<std::span<const uint8_t>> readable_dib_bits(Session& session, cons
     return std::span<const uint8_t>(static_cast<const uint8_t*>(bits), static_cast<size_t>(length));
 }
 
-// ---------------------------------------------------------------------------------------------
 // GetDIBits
 
 int get_dib_bits(DeviceContext& dc, BitmapObject& bitmap, DibBand band, void* bits, void* info,
@@ -368,7 +367,6 @@ int get_dib_bits(DeviceContext& dc, BitmapObject& bitmap, DibBand band, void* bi
     return bits ? lines : height;
 }
 
-// ---------------------------------------------------------------------------------------------
 // SetDIBits, SetDIBitsToDevice, CreateDIBitmap
 
 int set_dib_bits_bounded(DeviceContext* dc, Session& session, Surface& surface, DibBand band,
@@ -512,7 +510,6 @@ uint16_t create_bitmap_from_packed_dib(DeviceContext& dc, std::span<const uint8_
     return add_gdi_object(dc.session(), std::move(bitmap));
 }
 
-// ---------------------------------------------------------------------------------------------
 // StretchDIBits
 
 namespace {

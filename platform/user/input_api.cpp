@@ -118,8 +118,6 @@ uint16_t load_icon_or_cursor(HINSTANCE instance, LPCSTR name, gdi::IconKind kind
 
 } // namespace
 
-// --- Timers -------------------------------------------------------------------------------------
-
 UINT SetTimer(HWND hwnd, UINT id, UINT timeout, TIMERPROCPTR proc) {
     Session* session = session_or_null();
     Task* self = Task::current();
@@ -136,8 +134,6 @@ BOOL KillTimer(HWND hwnd, UINT id) {
         return FALSE;
     return TimerTable::of(*session).kill(hwnd, id, Task::current()) ? TRUE : FALSE;
 }
-
-// --- Keyboard and hooks ----------------------------------------------------------------------
 
 short GetKeyState(short vkey) {
     Session* session = session_or_null();
@@ -182,8 +178,6 @@ LRESULT DefHookProc(short code, WPARAM wparam, LPARAM lparam, HHOOK* next) {
         return 0;
     return HookChains::of(*session).call_next(code, wparam, lparam, *next);
 }
-
-// --- Mouse and cursors -------------------------------------------------------------------------
 
 void SetCursorPos(short x, short y) {
     if (Session* session = session_or_null())
@@ -299,8 +293,6 @@ BOOL SwapMouseButton(BOOL swap) {
     Session* session = session_or_null();
     return session && InputQueue::of(*session).swap_buttons(swap != 0) ? TRUE : FALSE;
 }
-
-// --- Caret -------------------------------------------------------------------------------------
 
 void CreateCaret(HWND hwnd, HBITMAP bitmap, short width, short height) {
     if (Session* session = session_or_null())

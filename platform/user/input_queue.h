@@ -36,7 +36,7 @@ public:
 
     static InputQueue& of(Session& session);
 
-    // --- Putting events in (the host, the automation) ---
+    // The host and the automation put events in.
     void push_key(uint8_t vk, bool down, bool repeat = false);
     void push_mouse_move(Point pos);
     void push_mouse_button(MouseButton button, bool down, Point pos);
@@ -49,7 +49,6 @@ public:
     // Turns the head event into the calling task's next message, when it passes the filter.
     TakeResult take(Task& task, MSG& msg, HWND filter, UINT first, UINT last, bool remove);
 
-    // --- State ---
     short key_state(uint8_t vk) const; // GetKeyState: bit 0x8000 down, bit 1 toggled
     short async_key_state(uint8_t vk) const;
     void get_keyboard_state(BYTE* out) const;

@@ -424,7 +424,7 @@ void Messenger::window_gone(Window& window) {
             std::erase_if(queue->posted, [&](const MSG& m) { return m.hwnd == hwnd; });
 }
 
-// --- The internal entry points of window.h ---------------------------------------------------
+// The internal entry points that window.h declares.
 
 LRESULT send_message(Window& window, UINT message, WPARAM wparam, LPARAM lparam) {
     return Messenger::of(window.session()).send(window, message, wparam, lparam);

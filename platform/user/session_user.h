@@ -39,7 +39,6 @@ class SessionUser {
 public:
     explicit SessionUser(Session& session) : m_session(session) {}
 
-    // --- Keyboard ---
     RunOutcome key_down(uint8_t vk);
     RunOutcome key_up(uint8_t vk);
     RunOutcome key_press(uint8_t vk);
@@ -53,7 +52,7 @@ public:
     // The key (and whether Shift goes with it) that types `c`, or nothing.
     static std::optional<std::pair<uint8_t, bool>> key_for(char c);
 
-    // --- Mouse (screen points) ---
+    // Mouse positions are screen points.
     RunOutcome mouse_move(Point p);
     RunOutcome mouse_down(MouseButton button, Point p);
     RunOutcome mouse_up(MouseButton button, Point p);
@@ -62,7 +61,6 @@ public:
     // Press at `from`, moves in `steps` steps, release at `to`.
     RunOutcome drag(Point from, Point to, int steps = 8, MouseButton button = MouseButton::Left);
 
-    // --- What shows ---
     // Top-level windows in Z order, topmost first (with `children`, every window, depth first).
     std::vector<WindowInfo> windows(bool children = false) const;
     std::optional<WindowInfo> find_window(std::string_view title) const;

@@ -46,7 +46,6 @@ public:
     WindowClass& window_class() const { return *m_class; }
     Task* task() const { return m_task; }
 
-    // --- Tree and owner ---
     Window* parent() const { return m_parent; }
     Window* owner() const { return m_owner; }
     // Children in Z order, topmost first.
@@ -58,7 +57,6 @@ public:
     Window& top_level();
     bool is_descendant_of(const Window& ancestor) const;
 
-    // --- Fields ---
     DWORD style() const { return m_style; }
     DWORD ex_style() const { return m_ex_style; }
     HINSTANCE instance() const { return m_instance; }
@@ -83,7 +81,7 @@ public:
     bool frame_active() const { return m_frame_active; }
     void set_frame_active(bool active) { m_frame_active = active; }
 
-    // --- Painting state (screen coordinates) ---
+    // Painting state, in screen coordinates.
     const ScreenRegion& update_region() const { return m_update; }
     bool erase_pending() const { return m_erase_pending; }
     bool needs_paint() const { return !m_update.empty() || m_frame_pending; }
@@ -128,15 +126,13 @@ private:
     HDC m_own_dc = 0; // CS_OWNDC
 };
 
-// --- Lookup (the calling task's session, or the SessionScope's) ---
+// Windows are looked up in the calling task's session, or the SessionScope's.
 
 // The live window of that handle, or null for 0, a stale handle or a handle of another kind.
 Window* find_window(HWND hwnd);
 Window* find_window(Session& session, HWND hwnd);
 Window& desktop_window();
 WindowClass* find_class(const std::string& name, HINSTANCE instance);
-
-// --- Messages ---
 
 // Calls the window's procedure with the message as SendMessage does: directly when the window
 // belongs to the calling task (or the caller is no task), otherwise by switching to the owning
@@ -162,7 +158,7 @@ void* procedure_from_token(DWORD token);
 // A WNDPROCPTR that may be a token cast to a pointer (as CallWindowProc receives it).
 WNDPROCPTR resolve_window_proc(WNDPROCPTR maybe_token);
 
-// --- Non-client metrics that menus and dialogs share ---
+// Non-client metrics that menus and dialogs share.
 
 // The frame and caption thicknesses that DefWindowProc's WM_NCCALCSIZE takes from a window.
 Rect client_rect_for(const Rect& window_rect, DWORD style, DWORD ex_style, bool has_menu);

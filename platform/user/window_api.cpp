@@ -69,8 +69,6 @@ WindowClass* class_of(HWND hwnd) {
 
 } // namespace
 
-// --- Classes -----------------------------------------------------------------------------------
-
 ATOM RegisterClass(const WNDCLASS* wc) {
     WindowManager* wm = manager();
     if (!wm || !wc)
@@ -221,8 +219,6 @@ WORD SetClassWord(HWND hwnd, short index, WORD value) {
     }
     return 0;
 }
-
-// --- Windows -------------------------------------------------------------------------------------
 
 HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style, short x, short y,
                     short width, short height, HWND parent, HMENU menu, HINSTANCE instance,
@@ -715,8 +711,6 @@ WORD SetWindowWord(HWND hwnd, short offset, WORD value) {
     }
     return 0;
 }
-
-// --- Activation, focus, capture ---------------------------------------------------------------
 
 HWND GetActiveWindow(void) {
     WindowManager* wm = manager();

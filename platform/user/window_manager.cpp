@@ -89,8 +89,6 @@ Rect WindowManager::screen_rect() const {
     return {0, 0, display.width(), display.height()};
 }
 
-// --- Creation ---------------------------------------------------------------------------------
-
 Rect WindowManager::default_position(int width, int height, bool default_size) {
     Rect screen = screen_rect();
     int step = kCaption + kFrame;
@@ -295,8 +293,6 @@ Window* WindowManager::create_window(const CreateWindowArgs& args) {
     return find_window(m_session, hwnd);
 }
 
-// --- Tree ------------------------------------------------------------------------------------
-
 void WindowManager::link(Window& window, Window& parent, HWND insert_after) {
     window.m_parent = &parent;
     auto& list = parent.m_children;
@@ -388,8 +384,6 @@ Window* WindowManager::window_from_point(Point point, std::span<Window* const> t
     }
     return nullptr;
 }
-
-// --- Placement --------------------------------------------------------------------------------
 
 void WindowManager::place(Window& window, const Rect& new_rect, HWND insert_after, UINT flags) {
     WindowRegions& regions = WindowRegions::of(m_session);
@@ -805,8 +799,6 @@ void WindowManager::set_text(Window& window, std::string text) {
     }
 }
 
-// --- Activation, focus, capture -----------------------------------------------------------------
-
 Window* WindowManager::active_window() const {
     return find_window(m_session, m_active);
 }
@@ -935,8 +927,6 @@ HWND WindowManager::set_capture(Window* window) {
 void WindowManager::release_capture() {
     m_capture = 0;
 }
-
-// --- Destruction -------------------------------------------------------------------------------
 
 bool WindowManager::destroy_window(Window& window) {
     if (window.is_desktop() || window.m_destroying)
@@ -1092,8 +1082,6 @@ void WindowManager::task_ended(Task& task) {
     m_classes.task_ended(task);
     reap();
 }
-
-// --- Lookup ----------------------------------------------------------------------------------
 
 Window* find_window(Session& session, HWND hwnd) {
     if (!hwnd)

@@ -49,7 +49,6 @@ public:
 
     ClassRegistry& class_registry() { return m_classes; }
 
-    // --- Windows ---
     Window* create_window(const CreateWindowArgs& args);
     bool destroy_window(Window& window);
     // Previous visibility, as ShowWindow answers.
@@ -62,7 +61,6 @@ public:
     // SC_RESTORE and double clicks on icons: asks WM_QUERYOPEN of a minimized window first.
     void restore_from_icon(Window& window);
 
-    // --- Activation, focus, capture (system-wide) ---
     HWND active() const { return m_active; }
     HWND focus() const { return m_focus; }
     HWND capture() const { return m_capture; }
@@ -77,7 +75,6 @@ public:
     // The window that activation falls to when `leaving` stops being active.
     Window* next_to_activate(const Window* leaving) const;
 
-    // --- The tree ---
     // Visible top-level windows (or every one) in Z order, topmost first.
     std::vector<Window*> top_level_windows(bool visible_only = false) const;
     // The deepest visible, not disabled window under a screen point (children included), null

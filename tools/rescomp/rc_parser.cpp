@@ -245,7 +245,6 @@ private:
         m_resources.push_back(std::move(resource));
     }
 
-    // --- Statements ---
     void statement() {
         const Token& first = peek();
         if (first.is(TokenKind::Name, "STRINGTABLE")) {

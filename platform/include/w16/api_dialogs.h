@@ -8,7 +8,7 @@
 #define MSGF_DIALOGBOX 0
 #define MSGF_MENU 2
 
-// --- Menus ---
+// Menus
 #define MF_INSERT 0x0000
 #define MF_CHANGE 0x0080
 #define MF_APPEND 0x0100
@@ -42,7 +42,7 @@
 #define TPM_CENTERALIGN 0x0004
 #define TPM_RIGHTALIGN 0x0008
 
-// --- Dialogs ---
+// Dialogs
 #define IDOK 1
 #define IDCANCEL 2
 #define IDABORT 3
@@ -77,7 +77,7 @@
 #define DLGC_STATIC 0x0100
 #define DLGC_BUTTON 0x2000
 
-// --- Buttons ---
+// Buttons
 #define BS_PUSHBUTTON 0x00L
 #define BS_DEFPUSHBUTTON 0x01L
 #define BS_CHECKBOX 0x02L
@@ -104,7 +104,7 @@
 #define BN_DISABLE 4
 #define BN_DOUBLECLICKED 5
 
-// --- Statics ---
+// Statics
 #define SS_LEFT 0x00L
 #define SS_CENTER 0x01L
 #define SS_RIGHT 0x02L
@@ -123,7 +123,7 @@
 #define STM_SETICON (0x0400 + 0)
 #define STM_GETICON (0x0400 + 1)
 
-// --- Edit controls ---
+// Edit controls
 #define ES_LEFT 0x0000L
 #define ES_CENTER 0x0001L
 #define ES_RIGHT 0x0002L
@@ -178,7 +178,7 @@
 #define EN_HSCROLL 0x0601
 #define EN_VSCROLL 0x0602
 
-// --- List boxes ---
+// List boxes
 #define LBS_NOTIFY 0x0001L
 #define LBS_SORT 0x0002L
 #define LBS_NOREDRAW 0x0004L
@@ -248,7 +248,7 @@
 #define LBN_SETFOCUS 4
 #define LBN_KILLFOCUS 5
 
-// --- Combo boxes ---
+// Combo boxes
 #define CBS_SIMPLE 0x0001L
 #define CBS_DROPDOWN 0x0002L
 #define CBS_DROPDOWNLIST 0x0003L
@@ -303,7 +303,7 @@
 #define CBN_SELENDOK 9
 #define CBN_SELENDCANCEL 10
 
-// --- Scroll bars ---
+// Scroll bars
 #define SBS_HORZ 0x0000L
 #define SBS_VERT 0x0001L
 #define SBS_TOPALIGN 0x0002L
@@ -336,7 +336,7 @@
 #define SB_ENDSCROLL 8
 #endif
 
-// --- MessageBox ---
+// MessageBox
 #define MB_OK 0x0000
 #define MB_OKCANCEL 0x0001
 #define MB_ABORTRETRYIGNORE 0x0002
@@ -362,7 +362,7 @@
 #define MB_NOFOCUS 0x8000
 #define MB_MISCMASK 0xC000
 
-// --- Owner-drawn menus, buttons and list boxes (WM_MEASUREITEM, WM_DRAWITEM) ---
+// Owner-drawn menus, buttons and list boxes (WM_MEASUREITEM, WM_DRAWITEM)
 #define ODT_MENU 1
 #define ODT_LISTBOX 2
 #define ODT_COMBOBOX 3
@@ -401,7 +401,7 @@ W16_BEGIN_DECLS
 
 typedef BOOL (*DLGPROCPTR)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-// --- Menus ---
+// Menus
 W16_API HMENU CreateMenu(void);
 W16_API HMENU CreatePopupMenu(void);
 W16_API BOOL DestroyMenu(HMENU menu);
@@ -431,7 +431,7 @@ W16_API BOOL HiliteMenuItem(HWND window, HMENU menu, UINT item, UINT hilite);
 W16_API BOOL TrackPopupMenu(HMENU menu, UINT flags, short x, short y, short reserved, HWND owner,
                             const RECT* exclude);
 
-// --- Dialogs ---
+// Dialogs
 W16_API short DialogBox(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROCPTR procedure);
 W16_API short DialogBoxParam(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROCPTR procedure,
                              LPARAM param);
@@ -466,14 +466,14 @@ W16_API HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
 W16_API void MapDialogRect(HWND dialog, RECT* rect);
 W16_API DWORD GetDialogBaseUnits(void);
 
-// --- Scroll bars (of windows and of SCROLLBAR controls) ---
+// Scroll bars (of windows and of SCROLLBAR controls)
 W16_API short SetScrollPos(HWND window, short bar, short position, BOOL redraw);
 W16_API short GetScrollPos(HWND window, short bar);
 W16_API void SetScrollRange(HWND window, short bar, short minimum, short maximum, BOOL redraw);
 W16_API void GetScrollRange(HWND window, short bar, short* minimum, short* maximum);
 W16_API void ShowScrollBar(HWND window, UINT bar, BOOL show);
 
-// --- MessageBox ---
+// MessageBox
 W16_API short MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
 W16_API void MessageBeep(UINT type);
 

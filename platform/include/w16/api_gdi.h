@@ -4,7 +4,7 @@
 
 #include "w16/api_types.h"
 
-// --- Structures ---
+// Structures
 #pragma pack(push, 1)
 typedef struct tagBITMAP {
     short bmType;
@@ -44,7 +44,7 @@ typedef struct tagLOGPALETTE {
 } LOGPALETTE, *PLOGPALETTE, *NPLOGPALETTE, *LPLOGPALETTE;
 #pragma pack(pop)
 
-// --- Stock objects ---
+// Stock objects
 #define WHITE_BRUSH 0
 #define LTGRAY_BRUSH 1
 #define GRAY_BRUSH 2
@@ -63,7 +63,7 @@ typedef struct tagLOGPALETTE {
 #define DEFAULT_PALETTE 15
 #define SYSTEM_FIXED_FONT 16
 
-// --- Pens and brushes ---
+// Pens and brushes
 #define PS_SOLID 0
 #define PS_DASH 1
 #define PS_DOT 2
@@ -87,7 +87,7 @@ typedef struct tagLOGPALETTE {
 #define HS_CROSS 4
 #define HS_DIAGCROSS 5
 
-// --- Palettes ---
+// Palettes
 #define PC_RESERVED 0x01
 #define PC_EXPLICIT 0x02
 #define PC_NOCOLLAPSE 0x04
@@ -95,7 +95,7 @@ typedef struct tagLOGPALETTE {
 #define SYSPAL_STATIC 1
 #define SYSPAL_NOSTATIC 2
 
-// --- Device capabilities ---
+// Device capabilities
 #define DRIVERVERSION 0
 #define TECHNOLOGY 2
 #define HORZSIZE 4
@@ -149,7 +149,7 @@ typedef struct tagLOGPALETTE {
 #define RC_FLOODFILL 0x1000
 #define RC_STRETCHDIB 0x2000
 
-// --- Drawing state ---
+// Drawing state
 #define TRANSPARENT 1
 #define OPAQUE 2
 
@@ -189,7 +189,7 @@ typedef struct tagLOGPALETTE {
 #define MM_ISOTROPIC 7
 #define MM_ANISOTROPIC 8
 
-// --- Raster operations (ternary codes of the common operations) ---
+// Raster operations (ternary codes of the common operations)
 #define SRCCOPY 0x00CC0020L
 #define SRCPAINT 0x00EE0086L
 #define SRCAND 0x008800C6L
@@ -206,7 +206,7 @@ typedef struct tagLOGPALETTE {
 #define BLACKNESS 0x00000042L
 #define WHITENESS 0x00FF0062L
 
-// --- Regions ---
+// Regions
 #define ERROR 0
 #define NULLREGION 1
 #define SIMPLEREGION 2

@@ -48,7 +48,7 @@
 
 W16_BEGIN_DECLS
 
-// --- Global memory ---
+// Global memory
 W16_API HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);
 W16_API HGLOBAL GlobalReAlloc(HGLOBAL block, DWORD bytes, UINT flags);
 W16_API HGLOBAL GlobalFree(HGLOBAL block);
@@ -65,7 +65,7 @@ W16_API void hmemcpy(void* destination, const void* source, LONG bytes);
 W16_API HGLOBAL LockSegment(UINT segment);
 W16_API void UnlockSegment(UINT segment);
 
-// --- Local memory: the heap of the current data segment ---
+// Local memory: the heap of the current data segment
 W16_API BOOL LocalInit(UINT segment, UINT start, UINT end);
 W16_API HLOCAL LocalAlloc(UINT flags, UINT bytes);
 W16_API HLOCAL LocalReAlloc(HLOCAL block, UINT bytes, UINT flags);
@@ -77,7 +77,7 @@ W16_API UINT LocalFlags(HLOCAL block);
 W16_API HLOCAL LocalHandle(void* address);
 W16_API UINT LocalCompact(UINT min_free);
 
-// --- Atoms ---
+// Atoms
 W16_API BOOL InitAtomTable(short size);
 W16_API ATOM AddAtom(LPCSTR name);
 W16_API ATOM FindAtom(LPCSTR name);
@@ -88,7 +88,7 @@ W16_API ATOM GlobalFindAtom(LPCSTR name);
 W16_API ATOM GlobalDeleteAtom(ATOM atom);
 W16_API UINT GlobalGetAtomName(ATOM atom, LPSTR buffer, short size);
 
-// --- Strings (code page 1252) ---
+// Strings (code page 1252)
 W16_API LPSTR lstrcpy(LPSTR destination, LPCSTR source);
 W16_API LPSTR lstrcpyn(LPSTR destination, LPCSTR source, short size);
 W16_API LPSTR lstrcat(LPSTR destination, LPCSTR source);
@@ -112,7 +112,7 @@ W16_API BOOL IsCharLower(char c);
 W16_API short wsprintf(LPSTR output, LPCSTR format, ...);
 W16_API short wvsprintf(LPSTR output, LPCSTR format, va_list arguments);
 
-// --- Tasks and time ---
+// Tasks and time
 W16_API DWORD GetTickCount(void);
 W16_API DWORD GetCurrentTime(void);
 W16_API void Yield(void);

@@ -33,7 +33,7 @@
 
 W16_BEGIN_DECLS
 
-// --- Modules ---
+// Modules
 // A result of 31 or less is an error code: 0 out of memory, 2 file not found, 3 path not found,
 // 5 the file is a program, 11 not a module, 20 a library it needs is missing, lacks an entry
 // or refused to load.
@@ -52,10 +52,10 @@ W16_API short GetInstanceData(HINSTANCE hInstance, BYTE* pData, short cbData);
 W16_API DWORD GetVersion(void);
 W16_API UINT SetErrorMode(UINT fuErrorMode);
 
-// --- Program start ---
+// Program start
 W16_API UINT WinExec(LPCSTR lpCmdLine, UINT nCmdShow);
 
-// --- Resources ---
+// Resources
 // Names and types are texts, matched without regard to case, or ids made with MAKEINTRESOURCE;
 // a text "#123" names the id 123.
 W16_API HRSRC FindResource(HINSTANCE hInstance, LPCSTR lpName, LPCSTR lpType);

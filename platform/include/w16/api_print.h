@@ -7,7 +7,7 @@
 
 #define CCHDEVICENAME 32
 
-// --- DEVMODE fields and values ---
+// DEVMODE fields and values
 #define DM_SPECVERSION 0x030A
 
 #define DM_ORIENTATION 0x00000001L
@@ -134,7 +134,7 @@
 #define DC_ORIENTATION 17
 #define DC_COPIES 18
 
-// --- Escapes ---
+// Escapes
 #define NEWFRAME 1
 #define ABORTDOC 2
 #define NEXTBAND 3
@@ -152,7 +152,7 @@
 #define SETCOPYCOUNT 17
 #define BANDINFO 24
 
-// --- Status codes of the page and document calls ---
+// Status codes of the page and document calls
 #define SP_NOTREPORTED 0x4000
 #define SP_ERROR (-1)
 #define SP_APPABORT (-2)

@@ -49,7 +49,7 @@ typedef struct tagTEXTMETRIC {
 } TEXTMETRIC, *PTEXTMETRIC, *NPTEXTMETRIC, *LPTEXTMETRIC;
 #pragma pack(pop)
 
-// --- Weights ---
+// Weights
 #define FW_DONTCARE 0
 #define FW_THIN 100
 #define FW_EXTRALIGHT 200
@@ -66,7 +66,7 @@ typedef struct tagTEXTMETRIC {
 #define FW_HEAVY 900
 #define FW_BLACK 900
 
-// --- Character sets ---
+// Character sets
 #define ANSI_CHARSET 0
 #define DEFAULT_CHARSET 1
 #define SYMBOL_CHARSET 2
@@ -75,7 +75,7 @@ typedef struct tagTEXTMETRIC {
 #define CHINESEBIG5_CHARSET 136
 #define OEM_CHARSET 255
 
-// --- Precision, quality, pitch and family ---
+// Precision, quality, pitch and family
 #define OUT_DEFAULT_PRECIS 0
 #define OUT_STRING_PRECIS 1
 #define OUT_CHARACTER_PRECIS 2
@@ -114,7 +114,7 @@ typedef struct tagTEXTMETRIC {
 #define TMPF_TRUETYPE 0x04
 #define TMPF_DEVICE 0x08
 
-// --- Text output ---
+// Text output
 #define ETO_GRAYED 0x0001
 #define ETO_OPAQUE 0x0002
 #define ETO_CLIPPED 0x0004
@@ -128,7 +128,7 @@ typedef struct tagTEXTMETRIC {
 #define TA_BOTTOM 8
 #define TA_BASELINE 24
 
-// --- Flood fills ---
+// Flood fills
 #define FLOODFILLBORDER 0
 #define FLOODFILLSURFACE 1
 

@@ -4,9 +4,7 @@
 
 #include "w16/api_types.h"
 
-// ---------------------------------------------------------------------------------------------
 // Procedure types
-// ---------------------------------------------------------------------------------------------
 
 typedef LRESULT (*WNDPROCPTR)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 typedef void (*TIMERPROCPTR)(HWND hwnd, UINT message, UINT idTimer, DWORD time);
@@ -14,9 +12,7 @@ typedef BOOL (*WNDENUMPROCPTR)(HWND hwnd, LPARAM lParam);
 // A keyboard hook: code (HC_), virtual-key code, keystroke data; non-zero swallows the key.
 typedef LRESULT (*HOOKPROCPTR)(short code, WPARAM wParam, LPARAM lParam);
 
-// ---------------------------------------------------------------------------------------------
 // Structures (host pointers; these never reach a file)
-// ---------------------------------------------------------------------------------------------
 
 typedef struct tagWNDCLASS {
     UINT style;
@@ -87,9 +83,7 @@ typedef struct tagNCCALCSIZE_PARAMS {
     WINDOWPOS* lppos;
 } NCCALCSIZE_PARAMS, *LPNCCALCSIZE_PARAMS;
 
-// ---------------------------------------------------------------------------------------------
 // Messages
-// ---------------------------------------------------------------------------------------------
 
 #define WM_NULL 0x0000
 #define WM_CREATE 0x0001
@@ -336,9 +330,7 @@ typedef struct tagNCCALCSIZE_PARAMS {
 #define MK_CONTROL 0x0008
 #define MK_MBUTTON 0x0010
 
-// ---------------------------------------------------------------------------------------------
 // Window and class styles
-// ---------------------------------------------------------------------------------------------
 
 #define WS_OVERLAPPED 0x00000000u
 #define WS_POPUP 0x80000000u
@@ -465,9 +457,7 @@ typedef struct tagNCCALCSIZE_PARAMS {
 #define PM_REMOVE 0x0001
 #define PM_NOYIELD 0x0002
 
-// ---------------------------------------------------------------------------------------------
 // Keyboard
-// ---------------------------------------------------------------------------------------------
 
 #define VK_LBUTTON 0x01
 #define VK_RBUTTON 0x02
@@ -563,9 +553,7 @@ typedef struct tagNCCALCSIZE_PARAMS {
 #define HC_NOREMOVE 3
 #define HC_NOREM HC_NOREMOVE
 
-// ---------------------------------------------------------------------------------------------
 // System colours and metrics
-// ---------------------------------------------------------------------------------------------
 
 #define COLOR_SCROLLBAR 0
 #define COLOR_BACKGROUND 1
@@ -630,9 +618,7 @@ typedef struct tagNCCALCSIZE_PARAMS {
 #define SM_DBCSENABLED 42
 #define SM_CMETRICS 43
 
-// ---------------------------------------------------------------------------------------------
 // Cursors and icons of the system
-// ---------------------------------------------------------------------------------------------
 
 #define IDC_ARROW MAKEINTRESOURCE(32512)
 #define IDC_IBEAM MAKEINTRESOURCE(32513)
@@ -652,9 +638,7 @@ typedef struct tagNCCALCSIZE_PARAMS {
 #define IDI_EXCLAMATION MAKEINTRESOURCE(32515)
 #define IDI_ASTERISK MAKEINTRESOURCE(32516)
 
-// ---------------------------------------------------------------------------------------------
 // DrawText
-// ---------------------------------------------------------------------------------------------
 
 #define DT_TOP 0x0000
 #define DT_LEFT 0x0000
@@ -672,9 +656,7 @@ typedef struct tagNCCALCSIZE_PARAMS {
 #define DT_NOPREFIX 0x0800
 #define DT_INTERNAL 0x1000
 
-// ---------------------------------------------------------------------------------------------
 // Clipboard
-// ---------------------------------------------------------------------------------------------
 
 #define CF_TEXT 1
 #define CF_BITMAP 2
@@ -694,9 +676,7 @@ typedef struct tagNCCALCSIZE_PARAMS {
 #define CF_GDIOBJFIRST 0x0300
 #define CF_GDIOBJLAST 0x03FF
 
-// ---------------------------------------------------------------------------------------------
 // Help
-// ---------------------------------------------------------------------------------------------
 
 #define HELP_CONTEXT 0x0001
 #define HELP_QUIT 0x0002
@@ -715,7 +695,7 @@ typedef struct tagNCCALCSIZE_PARAMS {
 
 W16_BEGIN_DECLS
 
-// --- Classes ---
+// Classes
 W16_API ATOM RegisterClass(const WNDCLASS* lpWndClass);
 W16_API BOOL UnregisterClass(LPCSTR lpszClassName, HINSTANCE hInstance);
 W16_API BOOL GetClassInfo(HINSTANCE hInstance, LPCSTR lpszClassName, WNDCLASS* lpWndClass);
@@ -725,7 +705,7 @@ W16_API LONG SetClassLong(HWND hwnd, short nIndex, LONG nVal);
 W16_API WORD GetClassWord(HWND hwnd, short nIndex);
 W16_API WORD SetClassWord(HWND hwnd, short nIndex, WORD wVal);
 
-// --- Windows ---
+// Windows
 W16_API HWND CreateWindow(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, short x,
                           short y, short nWidth, short nHeight, HWND hwndParent, HMENU hmenu,
                           HINSTANCE hinst, void* lpvParam);
@@ -779,7 +759,7 @@ W16_API LONG SetWindowLong(HWND hwnd, short nOffset, LONG nVal);
 W16_API WORD GetWindowWord(HWND hwnd, short nOffset);
 W16_API WORD SetWindowWord(HWND hwnd, short nOffset, WORD nVal);
 
-// --- Activation, focus, capture ---
+// Activation, focus, capture
 W16_API HWND GetActiveWindow(void);
 W16_API HWND SetActiveWindow(HWND hwnd);
 W16_API HWND GetFocus(void);
@@ -789,7 +769,7 @@ W16_API HWND SetCapture(HWND hwnd);
 W16_API void ReleaseCapture(void);
 W16_API HWND GetSysModalWindow(void);
 
-// --- Messages ---
+// Messages
 W16_API LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 W16_API BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 W16_API BOOL PostAppMessage(HTASK htask, UINT message, WPARAM wParam, LPARAM lParam);
@@ -806,7 +786,7 @@ W16_API void ReplyMessage(LRESULT lResult);
 W16_API BOOL GetInputState(void);
 W16_API UINT RegisterWindowMessage(LPCSTR lpsz);
 
-// --- Painting ---
+// Painting
 W16_API HDC GetDC(HWND hwnd);
 W16_API HDC GetWindowDC(HWND hwnd);
 W16_API short ReleaseDC(HWND hwnd, HDC hdc);
@@ -829,11 +809,11 @@ W16_API DWORD GetTabbedTextExtent(HDC hdc, LPCSTR lpsz, short cb, short cTabStop
                                   const short* lpnTabPositions);
 W16_API void DrawFocusRect(HDC hdc, const RECT* lprc);
 
-// --- Timers ---
+// Timers
 W16_API UINT SetTimer(HWND hwnd, UINT idTimer, UINT uTimeout, TIMERPROCPTR tmprc);
 W16_API BOOL KillTimer(HWND hwnd, UINT idTimer);
 
-// --- Keyboard and hooks ---
+// Keyboard and hooks
 W16_API short GetKeyState(short vkey);
 W16_API short GetAsyncKeyState(short vkey);
 W16_API void GetKeyboardState(BYTE* lpbKeyState);
@@ -844,7 +824,7 @@ W16_API HHOOK SetWindowsHook(short idHook, HOOKPROCPTR hkprc);
 W16_API BOOL UnhookWindowsHook(short idHook, HOOKPROCPTR hkprc);
 W16_API LRESULT DefHookProc(short code, WPARAM wParam, LPARAM lParam, HHOOK* lphhook);
 
-// --- Mouse and cursors ---
+// Mouse and cursors
 W16_API void SetCursorPos(short x, short y);
 W16_API void GetCursorPos(LPPOINT lppt);
 W16_API void ClipCursor(const RECT* lprc);
@@ -859,7 +839,7 @@ W16_API UINT GetDoubleClickTime(void);
 W16_API void SetDoubleClickTime(UINT uInterval);
 W16_API BOOL SwapMouseButton(BOOL fSwap);
 
-// --- Caret ---
+// Caret
 W16_API void CreateCaret(HWND hwnd, HBITMAP hbm, short nWidth, short nHeight);
 W16_API void DestroyCaret(void);
 W16_API void HideCaret(HWND hwnd);
@@ -869,13 +849,13 @@ W16_API void GetCaretPos(LPPOINT lppt);
 W16_API UINT GetCaretBlinkTime(void);
 W16_API void SetCaretBlinkTime(UINT uMSeconds);
 
-// --- System colours and metrics ---
+// System colours and metrics
 W16_API COLORREF GetSysColor(short nIndex);
 W16_API void SetSysColors(short cDspElements, const short* lpnDspElements,
                           const COLORREF* lpdwRgbValues);
 W16_API short GetSystemMetrics(short nIndex);
 
-// --- Clipboard ---
+// Clipboard
 W16_API BOOL OpenClipboard(HWND hwnd);
 W16_API BOOL CloseClipboard(void);
 W16_API BOOL EmptyClipboard(void);
@@ -893,20 +873,20 @@ W16_API HWND SetClipboardViewer(HWND hwnd);
 W16_API HWND GetClipboardViewer(void);
 W16_API BOOL ChangeClipboardChain(HWND hwnd, HWND hwndNext);
 
-// --- Help ---
+// Help
 // Starts the help viewer as "WINHELP.EXE -c<command> [-d<data>] <file>" (command and data in
 // decimal; -d for HELP_CONTEXT, HELP_SETINDEX and HELP_CONTEXTPOPUP) and returns TRUE when it
 // started. The viewer reports a missing file itself.
 W16_API BOOL WinHelp(HWND hwnd, LPCSTR lpszHelpFile, UINT fuCommand, DWORD dwData);
 
-// --- The end of the session ---
+// The end of the session
 // Asks every top-level window WM_QUERYENDSESSION, any of which may refuse; then sends each
 // WM_ENDSESSION. FALSE when a program refused; once the session ends the call does not return.
 #define EW_RESTARTWINDOWS 0x42
 #define EW_REBOOTSYSTEM 0x43
 W16_API BOOL ExitWindows(DWORD dwReturnCode, UINT wReserved);
 
-// --- Rectangles ---
+// Rectangles
 W16_API void SetRect(LPRECT lprc, short xLeft, short yTop, short xRight, short yBottom);
 W16_API void SetRectEmpty(LPRECT lprc);
 W16_API void CopyRect(LPRECT lprcDst, const RECT* lprcSrc);
