@@ -64,7 +64,7 @@ bool has_button(UINT style, WORD id) {
 constexpr short kTextId = 0xFFFF;
 constexpr short kIconId = 20;
 
-BOOL message_box_proc(HWND box, UINT message, WPARAM wparam, LPARAM lparam) {
+BOOL message_box_proc(HWND box, UINT message, WPARAM wparam, LPARAM) {
     DialogData* data = DialogState::of(*Session::current()).find(box);
     UINT style = data ? data->message_box_style : 0;
     switch (message) {
@@ -92,7 +92,6 @@ BOOL message_box_proc(HWND box, UINT message, WPARAM wparam, LPARAM lparam) {
     default:
         return FALSE;
     }
-    (void)lparam;
 }
 
 BOOL CALLBACK disable_task_window(HWND window, LPARAM lparam) {

@@ -131,7 +131,6 @@ private:
 // The live window of that handle, or null for 0, a stale handle or a handle of another kind.
 Window* find_window(HWND hwnd);
 Window* find_window(Session& session, HWND hwnd);
-Window& desktop_window();
 WindowClass* find_class(const std::string& name, HINSTANCE instance);
 
 // Calls the window's procedure with the message as SendMessage does: directly when the window

@@ -1094,12 +1094,6 @@ Window* find_window(HWND hwnd) {
     return session ? find_window(*session, hwnd) : nullptr;
 }
 
-Window& desktop_window() {
-    Session* session = Session::current();
-    VERIFY(session);
-    return WindowManager::of(*session).desktop();
-}
-
 WindowClass* find_class(const std::string& name, HINSTANCE instance) {
     Session* session = Session::current();
     return session ? WindowManager::of(*session).class_registry().find_class(name, instance)
