@@ -1,6 +1,8 @@
 // The API's window and class functions.
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "kernel/session.h"
 #include "kernel/task.h"
@@ -67,6 +69,25 @@ WindowClass* class_of(HWND hwnd) {
     return w ? &w->window_class() : nullptr;
 }
 
+// The value at `offset` in a window's or a class's extra bytes, none unless it lies wholly
+// inside them.
+template <class T> std::optional<T> read_extra(const std::vector<uint8_t>& extra, short offset) {
+    if (offset < 0 || static_cast<size_t>(offset) + sizeof(T) > extra.size())
+        return std::nullopt;
+    T value;
+    std::memcpy(&value, extra.data() + offset, sizeof(T));
+    return value;
+}
+
+// Stores `value` there and answers the value it replaced, none when it does not fit.
+template <class T>
+std::optional<T> write_extra(std::vector<uint8_t>& extra, short offset, T value) {
+    std::optional<T> old = read_extra<T>(extra, offset);
+    if (old)
+        std::memcpy(extra.data() + offset, &value, sizeof(T));
+    return old;
+}
+
 } // namespace
 
 ATOM RegisterClass(const WNDCLASS* wc) {
@@ -130,12 +151,7 @@ LONG GetClassLong(HWND hwnd, short index) {
         return static_cast<LONG>(ProcedureTokens::token(reinterpret_cast<void*>(wc->proc)));
     if (index == GCL_MENUNAME)
         return 0;
-    if (index >= 0 && static_cast<size_t>(index) + 4 <= wc->class_extra.size()) {
-        LONG value;
-        std::memcpy(&value, wc->class_extra.data() + index, 4);
-        return value;
-    }
-    return 0;
+    return read_extra<LONG>(wc->class_extra, index).value_or(0);
 }
 
 LONG SetClassLong(HWND hwnd, short index, LONG value) {
@@ -150,13 +166,7 @@ LONG SetClassLong(HWND hwnd, short index, LONG value) {
         wc->proc = reinterpret_cast<WNDPROCPTR>(proc);
         return old;
     }
-    if (index >= 0 && static_cast<size_t>(index) + 4 <= wc->class_extra.size()) {
-        LONG old;
-        std::memcpy(&old, wc->class_extra.data() + index, 4);
-        std::memcpy(wc->class_extra.data() + index, &value, 4);
-        return old;
-    }
-    return 0;
+    return write_extra<LONG>(wc->class_extra, index, value).value_or(0);
 }
 
 WORD GetClassWord(HWND hwnd, short index) {
@@ -183,12 +193,7 @@ WORD GetClassWord(HWND hwnd, short index) {
     default:
         break;
     }
-    if (index >= 0 && static_cast<size_t>(index) + 2 <= wc->class_extra.size()) {
-        WORD value;
-        std::memcpy(&value, wc->class_extra.data() + index, 2);
-        return value;
-    }
-    return 0;
+    return read_extra<WORD>(wc->class_extra, index).value_or(0);
 }
 
 WORD SetClassWord(HWND hwnd, short index, WORD value) {
@@ -213,11 +218,7 @@ WORD SetClassWord(HWND hwnd, short index, WORD value) {
     default:
         break;
     }
-    if (index >= 0 && static_cast<size_t>(index) + 2 <= wc->class_extra.size()) {
-        std::memcpy(wc->class_extra.data() + index, &value, 2);
-        return old;
-    }
-    return 0;
+    return write_extra<WORD>(wc->class_extra, index, value).value_or(0);
 }
 
 HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style, short x, short y,
@@ -618,11 +619,8 @@ LONG GetWindowLong(HWND hwnd, short offset) {
     default:
         break;
     }
-    if (offset >= 0 && static_cast<size_t>(offset) + 4 <= w->extra().size()) {
-        LONG value;
-        std::memcpy(&value, w->extra().data() + offset, 4);
-        return value;
-    }
+    if (std::optional<LONG> value = read_extra<LONG>(w->extra(), offset))
+        return *value;
     if (offset < 0)
         return static_cast<LONG>(GetWindowWord(hwnd, offset));
     return 0;
@@ -657,13 +655,7 @@ LONG SetWindowLong(HWND hwnd, short offset, LONG value) {
     default:
         break;
     }
-    if (offset >= 0 && static_cast<size_t>(offset) + 4 <= w->extra().size()) {
-        LONG old;
-        std::memcpy(&old, w->extra().data() + offset, 4);
-        std::memcpy(w->extra().data() + offset, &value, 4);
-        return old;
-    }
-    return 0;
+    return write_extra<LONG>(w->extra(), offset, value).value_or(0);
 }
 
 WORD GetWindowWord(HWND hwnd, short offset) {
@@ -680,12 +672,7 @@ WORD GetWindowWord(HWND hwnd, short offset) {
     default:
         break;
     }
-    if (offset >= 0 && static_cast<size_t>(offset) + 2 <= w->extra().size()) {
-        WORD value;
-        std::memcpy(&value, w->extra().data() + offset, 2);
-        return value;
-    }
-    return 0;
+    return read_extra<WORD>(w->extra(), offset).value_or(0);
 }
 
 WORD SetWindowWord(HWND hwnd, short offset, WORD value) {
@@ -705,11 +692,7 @@ WORD SetWindowWord(HWND hwnd, short offset, WORD value) {
     default:
         break;
     }
-    if (offset >= 0 && static_cast<size_t>(offset) + 2 <= w->extra().size()) {
-        std::memcpy(w->extra().data() + offset, &value, 2);
-        return old;
-    }
-    return 0;
+    return write_extra<WORD>(w->extra(), offset, value).value_or(0);
 }
 
 HWND GetActiveWindow(void) {
