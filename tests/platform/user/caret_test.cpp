@@ -10,15 +10,6 @@ namespace {
 // screen shows it at (110, 110) as black on white while it is on.
 class CaretTest : public UserFixture {
 protected:
-    uint32_t screen_rgb(int x, int y) {
-        gdi::Display& display = session().component<gdi::Display>();
-        uint32_t value = display.surface().get(x, y);
-        auto colors = display.colors();
-        if (colors.empty())
-            return value;
-        const gdi::Rgb& c = colors[value];
-        return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
-    }
     bool caret_on() { return screen_rgb(110, 110) == 0x000000u; }
     void advance(uint32_t ms) { ASSERT_TRUE(scheduler().advance(ms).idle); }
 

@@ -8,19 +8,7 @@
 namespace w16::user::testing {
 namespace {
 
-class PaintingTest : public UserFixture {
-protected:
-    // The colour the screen shows at a point, as 0xRRGGBB.
-    uint32_t screen_rgb(int x, int y) {
-        gdi::Display& display = session().component<gdi::Display>();
-        uint32_t value = display.surface().get(x, y);
-        auto colors = display.colors();
-        if (colors.empty())
-            return value;
-        const gdi::Rgb& c = colors[value];
-        return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
-    }
-};
+class PaintingTest : public UserFixture {};
 
 LRESULT paint_red(HWND hwnd) {
     PAINTSTRUCT ps;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/display.h"
 #include "gdi/gdi_object.h"
 #include "kernel/global_heap.h"
 #include "kernel/scheduler.h"
@@ -86,6 +87,16 @@ protected:
     }
 
     Session& session() { return *m_session; }
+    // The colour the screen shows at a point, as 0xRRGGBB.
+    uint32_t screen_rgb(int x, int y) {
+        gdi::Display& display = session().component<gdi::Display>();
+        uint32_t value = display.surface().get(x, y);
+        auto colors = display.colors();
+        if (colors.empty())
+            return value;
+        const gdi::Rgb& c = colors[value];
+        return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+    }
     const std::filesystem::path& folder() const { return m_dir; }
     Scheduler& scheduler() { return m_session->scheduler(); }
     void run() { ASSERT_TRUE(scheduler().run_until_idle().idle); }
