@@ -386,15 +386,24 @@ private:
         if (keyword.kind != TokenKind::Name)
             fail(keyword, "expected a control statement" + describe_found());
         w16::user::DialogItemTemplate item;
-        uint32_t style = 0;
-        int16_t x, y, cx = 0, cy = 0;
-        uint16_t id;
+        // The id, and the comma after it, as every control statement writes them.
         auto item_id = [&] {
             const Token& at = peek();
             auto value = static_cast<int32_t>(expression());
             if (value < -32768 || value > 65535)
                 fail(at, "a control id fits in 16 bits");
-            return static_cast<uint16_t>(value);
+            expect_punct(',', "after the control's id");
+            item.id = static_cast<uint16_t>(value);
+        };
+        auto origin = [&] {
+            item.x = coordinate();
+            expect_punct(',', "after the control's x");
+            item.y = coordinate();
+        };
+        auto size = [&] {
+            item.cx = coordinate();
+            expect_punct(',', "after the control's width");
+            item.cy = coordinate();
         };
 
         if (keyword.is_word("CONTROL")) {
@@ -402,8 +411,7 @@ private:
                 fail(peek(), "expected the control's text" + describe_found());
             item.text = name_or_ordinal(next());
             expect_punct(',', "after the control's text");
-            id = item_id();
-            expect_punct(',', "after the control's id");
+            item_id();
             const Token& class_token = next();
             if (class_token.kind != TokenKind::String && class_token.kind != TokenKind::Name)
                 fail(class_token, "expected the control's class");
@@ -419,15 +427,11 @@ private:
                 item.class_name = class_token.text;
             }
             expect_punct(',', "after the control's class");
-            style = style_expression().apply(kWsChild | kWsVisible);
+            item.style = style_expression().apply(kWsChild | kWsVisible);
             expect_punct(',', "after the control's style");
-            x = coordinate();
-            expect_punct(',', "after the control's x");
-            y = coordinate();
+            origin();
             expect_punct(',', "after the control's y");
-            cx = coordinate();
-            expect_punct(',', "after the control's width");
-            cy = coordinate();
+            size();
         } else if (keyword.is_word("ICON")) {
             const Token& icon = next();
             if (icon.kind != TokenKind::String && icon.kind != TokenKind::Number &&
@@ -435,21 +439,16 @@ private:
                 fail(icon, "expected the icon's name");
             item.text = name_or_ordinal(icon);
             expect_punct(',', "after the icon's name");
-            id = item_id();
-            expect_punct(',', "after the control's id");
-            x = coordinate();
-            expect_punct(',', "after the control's x");
-            y = coordinate();
+            item_id();
+            origin();
             Style given;
             if (accept_punct(',')) {
-                cx = coordinate();
-                expect_punct(',', "after the control's width");
-                cy = coordinate();
+                size();
                 if (accept_punct(','))
                     given = style_expression();
             }
             item.class_name = "STATIC";
-            style = given.apply(kWsChild | kWsVisible | 0x03);
+            item.style = given.apply(kWsChild | kWsVisible | 0x03);
         } else {
             const ControlForm* form = nullptr;
             for (const ControlForm& candidate : kControlForms)
@@ -461,27 +460,16 @@ private:
                 item.text.text = expect_string("the control's text");
                 expect_punct(',', "after the control's text");
             }
-            id = item_id();
-            expect_punct(',', "after the control's id");
-            x = coordinate();
-            expect_punct(',', "after the control's x");
-            y = coordinate();
+            item_id();
+            origin();
             expect_punct(',', "after the control's y");
-            cx = coordinate();
-            expect_punct(',', "after the control's width");
-            cy = coordinate();
+            size();
             Style given;
             if (accept_punct(','))
                 given = style_expression();
             item.class_name = form->class_name;
-            style = given.apply(kWsChild | kWsVisible | form->default_style);
+            item.style = given.apply(kWsChild | kWsVisible | form->default_style);
         }
-        item.x = x;
-        item.y = y;
-        item.cx = cx;
-        item.cy = cy;
-        item.id = id;
-        item.style = style;
         return item;
     }
 
