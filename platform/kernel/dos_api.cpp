@@ -83,6 +83,16 @@ DosResult<DosPath> existing_directory(FileSystem& files, const char* text) {
     return path;
 }
 
+// The directory _mkdir or _rmdir names: a name missing or not resolved is a path not found.
+DosResult<DosPath> directory_to_change(FileSystem& files, const char* text) {
+    if (!text)
+        return DosError::PathNotFound;
+    auto path = files.resolve(text);
+    if (!path)
+        return DosError::PathNotFound;
+    return path;
+}
+
 } // namespace
 
 W16_API short* _w16_errno(void) {
@@ -188,25 +198,18 @@ W16_API short _mkdir(const char* path) {
     FileSystem* files = file_system();
     if (!files)
         return -1;
-    if (!path)
-        return outcome(*files, DosError::PathNotFound);
-    auto resolved = files->resolve(path);
-    if (!resolved)
-        return outcome(*files, DosError::PathNotFound);
-    return outcome(*files, files->make_directory(*resolved));
+    auto resolved = directory_to_change(*files, path);
+    return outcome(*files, resolved ? files->make_directory(*resolved) : resolved.error());
 }
 
 W16_API short _rmdir(const char* path) {
     FileSystem* files = file_system();
     if (!files)
         return -1;
-    if (!path)
-        return outcome(*files, DosError::PathNotFound);
-    auto resolved = files->resolve(path);
-    if (!resolved)
-        return outcome(*files, DosError::PathNotFound);
-    return outcome(*files,
-                   files->remove_directory(*resolved, files->drives().caller().directories));
+    auto resolved = directory_to_change(*files, path);
+    return outcome(
+        *files, resolved ? files->remove_directory(*resolved, files->drives().caller().directories)
+                         : resolved.error());
 }
 
 W16_API short _chdir(const char* path) {
