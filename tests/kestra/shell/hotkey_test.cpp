@@ -111,12 +111,6 @@ TEST_F(HotkeyTest, CloseEndsTheProgramAndLeavesNothingBehind) {
     EXPECT_EQ(session().component<GlobalHeap>().locked_count(), 0u);
 }
 
-} // namespace
-} // namespace w16::testing
-
-namespace w16::testing {
-namespace {
-
 // What Notepad's edit control receives, counted by a window procedure put in front of its own.
 WNDPROCPTR s_edit_procedure = nullptr;
 int s_s_downs = 0;

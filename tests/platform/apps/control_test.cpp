@@ -82,12 +82,6 @@ TEST(ControlPanel, RemovingEveryPrinterLeavesNoDefault) {
                         "button OK\n"));
 }
 
-} // namespace
-} // namespace w16::apps_test
-
-namespace w16::apps_test {
-namespace {
-
 TEST(ControlPanel, WindowOpensThePrintersDialogFromItsMenu) {
     AppSession s;
     ASSERT_TRUE(s.steps("start \"CONTROL.EXE\"\n"

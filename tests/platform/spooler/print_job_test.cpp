@@ -385,12 +385,6 @@ TEST_F(PrintTest, AJobStartedInsideAnotherJobsAbortProcedurePrintsAndSoDoesTheFi
     s_log = nullptr;
 }
 
-} // namespace
-} // namespace w16::testing
-
-namespace w16::testing {
-namespace {
-
 // One job of one page of text on the laser, as a program prints a short document.
 short print_text_job(const char* document) {
     HDC dc = CreateDC("OFFLASER", "Office Laser", "LPT1:", nullptr);

@@ -199,12 +199,6 @@ TEST_F(PrinterDriver, RefusesUnknownDriversPortsAndBrokenRecordsAndClampsValues)
     EXPECT_EQ(automation().live_handles(HandleKind::DeviceContext), 0u);
 }
 
-} // namespace
-} // namespace w16::testing
-
-namespace w16::testing {
-namespace {
-
 // A kill at any replacement of WIN.INI while the driver writes its settings from Printer Setup:
 // the file holds the old settings or the new ones, never some of each.
 TEST_F(PrintTest, ASettingsWriteKilledAtAnyReplacementLeavesTheOldOrTheNewSettings) {

@@ -89,12 +89,6 @@ TEST_F(ClipboardTest, EmptyClipboardFreesWhatItHeldAndNoFormatIsMadeFromAnother)
     EXPECT_FALSE(EmptyClipboard());
 }
 
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
-
 // An owner that offered formats to render later: going with DestroyWindow it renders what it
 // will (WM_RENDERALLFORMATS, before its WM_DESTROY) and what it left unrendered goes with it;
 // an owner whose task ends renders nothing more, and its promises go.

@@ -100,12 +100,6 @@ TEST(Buttons, ClicksCheckTheAutomaticKindsAndTellTheParent) {
     s_clicks = nullptr;
 }
 
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
-
 std::vector<std::string>* s_scrolls = nullptr;
 
 LRESULT scroll_parent_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -206,12 +200,6 @@ TEST(ScrollBars, ControlsAndWindowBarsKeepRangeAndPositionAndTellTheirWindow) {
     s_scrolls = nullptr;
 }
 
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
-
 std::vector<std::string>* s_draws = nullptr;
 
 LRESULT owner_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -285,12 +273,6 @@ TEST(OwnerDraw, TheOwnerMeasuresAndDrawsButtonsListItemsAndMenuItems) {
     s_draws = nullptr;
 }
 
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
-
 HBRUSH s_blue = 0;
 
 LRESULT coloring_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -339,12 +321,6 @@ TEST(ControlColors, AStaticPaintsWithTheBrushItsParentAnswers) {
     PostMessage(parent, WM_CLOSE, 0, 0);
     ui.idle();
 }
-
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
 
 LRESULT variable_owner_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_MEASUREITEM) {
@@ -395,12 +371,6 @@ TEST(OwnerDraw, AVariableListHasItemsOfTheHeightsTheOwnerGives) {
     PostMessage(parent, WM_CLOSE, 0, 0);
     ui.idle();
 }
-
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
 
 // The pixels of `color` on the screen inside a window.
 int screen_pixels(HWND window, COLORREF color) {

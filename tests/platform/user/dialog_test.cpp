@@ -268,12 +268,6 @@ TEST(DialogUnits, BaseUnitsComeFromTheFont) {
     EXPECT_EQ(r.bottom, static_cast<short>(2 * HIWORD(units)));
 }
 
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
-
 TEST(DialogItems, NumbersTextsAndRadioButtonsThroughTheirIds) {
     UiSession ui;
     DialogTemplate d;
@@ -334,12 +328,6 @@ TEST(DialogItems, NumbersTextsAndRadioButtonsThroughTheirIds) {
     PostMessage(dialog, WM_QUIT, 0, 0);
 }
 
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
-
 // The owner hears WM_ENTERIDLE while a modal dialog or a menu waits for input, with the kind of
 // loop and the window that waits; a dialog with DS_NOIDLEMSG keeps quiet.
 TEST(ModalIdle, TheOwnerHearsEnterIdleFromDialogsAndMenus) {
@@ -387,12 +375,6 @@ TEST(ModalIdle, TheOwnerHearsEnterIdleFromDialogsAndMenus) {
         current_log() = nullptr;
     }
 }
-
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
 
 // Tab and group navigation over a window that is neither a template dialog nor shown yet: its
 // children in the order they were made, found by their own WS_VISIBLE and WS_DISABLED styles.

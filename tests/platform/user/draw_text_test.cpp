@@ -57,12 +57,6 @@ TEST_F(DrawTextTest, CenteredTextStaysInsideItsRectangle) {
     run();
 }
 
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
-
 TEST_F(DrawTextTest, WordBrokenTextDrawsEveryLine) {
     start("app", [&] {
         HDC hdc = CreateCompatibleDC(0);
@@ -90,12 +84,6 @@ TEST_F(DrawTextTest, WordBrokenTextDrawsEveryLine) {
     });
     run();
 }
-
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
 
 short width_of(HDC hdc, const char* text) {
     return static_cast<short>(LOWORD(GetTextExtent(hdc, text, static_cast<short>(strlen(text)))));

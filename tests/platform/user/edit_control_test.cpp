@@ -160,12 +160,6 @@ TEST(EditField, KeyboardEditingSelectionUndoAndClipboard) {
     CloseClipboard();
 }
 
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
-
 // Two rows of the system font, and no automatic scrolling: a third line is refused when typed,
 // though a program may still put any text in.
 TEST(EditBox, AMultiLineBoxWithoutAutoScrollTakesOnlyTheLinesItShows) {
@@ -203,12 +197,6 @@ TEST(EditBox, AMultiLineBoxWithoutAutoScrollTakesOnlyTheLinesItShows) {
     ui.idle();
 }
 
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
-
 TEST(EditBox, TabsStopWhereTheProgramSetsThem) {
     UiSession ui;
     HWND edit = 0;
@@ -240,12 +228,6 @@ TEST(EditBox, TabsStopWhereTheProgramSetsThem) {
     PostMessage(GetParent(edit), WM_CLOSE, 0, 0);
     ui.idle();
 }
-
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
 
 TEST(EditBox, FormattedLinesMarkWhereTheControlWrapped) {
     UiSession ui;
@@ -281,12 +263,6 @@ TEST(EditBox, FormattedLinesMarkWhereTheControlWrapped) {
     PostMessage(GetParent(edit), WM_CLOSE, 0, 0);
     ui.idle();
 }
-
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
 
 // What the parent hears and what the control holds after one message, as Windows answers: the
 // limit holds for EM_REPLACESEL too, a field that does not scroll takes what its width shows,
@@ -402,12 +378,6 @@ TEST(EditMessages, NotificationsAndLimitsTable) {
     current_log() = nullptr;
 }
 
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
-
 // The caret as a person sees it: a column of inverted pixels, one line high, where the next
 // character goes; it moves with typing and the arrows and goes with the focus.
 TEST(EditCaret, ShowsWhereTheNextCharacterGoesAndLeavesWithTheFocus) {
@@ -482,12 +452,6 @@ TEST(EditCaret, ShowsWhereTheNextCharacterGoesAndLeavesWithTheFocus) {
     PostMessage(parent, WM_CLOSE, 0, 0);
     ui.idle();
 }
-
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
 
 // A password field shows its character for every one it holds, answers it to
 // EM_GETPASSWORDCHAR, and never lets its text onto the clipboard; a multi-line box has none.

@@ -230,12 +230,6 @@ TEST_F(InputTest, PrintScreenPutsTheWholeScreenOnTheClipboardAsABitmap) {
     CloseClipboard();
 }
 
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
-
 TEST_F(InputTest, APeekThatLeavesTheKeyQueuedCallsTheHookWithNoRemove) {
     HWND w = 0;
     bool go = false;
@@ -259,12 +253,6 @@ TEST_F(InputTest, APeekThatLeavesTheKeyQueuedCallsTheHookWithNoRemove) {
     run();
     EXPECT_EQ(m_hook.codes, (std::vector<short>{HC_NOREMOVE, HC_ACTION}));
 }
-
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
 
 // Only Alt (or F10) pressed and released with nothing else pressed meanwhile selects the menu
 // bar, whatever took the other key: the system (Print Screen), a hook, or nobody (a host that

@@ -105,12 +105,6 @@ TEST(ComboBox, DropDownListChoosesWithTheMouse) {
     ui.idle();
 }
 
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
-
 std::vector<std::string>* s_notes = nullptr;
 
 BOOL notes_proc(HWND, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -230,12 +224,6 @@ TEST(ListDirectory, FilesDirectoriesAndDrivesOfAPattern) {
     EXPECT_EQ(missing, LB_ERR);
     EXPECT_TRUE(none.empty());
 }
-
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
 
 std::string selection_of(HWND list) {
     std::string out;
@@ -439,12 +427,6 @@ TEST(ComboMessages, TheFieldHearsCharactersAndTheFocusAndChangesAfterTheParentHe
     ui.idle();
     s_combo_notes = nullptr;
 }
-
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
 
 std::vector<std::string>* s_dialog_notes = nullptr;
 

@@ -194,12 +194,6 @@ TEST(SystemMenuTracking, TheIconsSystemMenuOpensAboveTheIconOnAClick) {
     EXPECT_FALSE(IsWindow(owner));
 }
 
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
-
 TEST(PopupExclusion, AClickInTheExcludedRectangleLeavesTheMenuOpen) {
     UiSession ui;
     HWND owner = 0;
@@ -222,12 +216,6 @@ TEST(PopupExclusion, AClickInTheExcludedRectangleLeavesTheMenuOpen) {
     ui.click(450, 350);
     EXPECT_TRUE(automation::open_menus(ui.session()).empty());
 }
-
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
 
 // Kestra opens its pop-ups from a hotkey while another program has the focus: the keys still
 // walk the menu, and nothing reaches the program that has the focus.
@@ -279,12 +267,6 @@ TEST(PopupKeyboard, AnOpenMenuTakesTheKeysWhereverTheFocusIs) {
     current_log() = nullptr;
 }
 
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
-
 TEST(MenuBar, AHelpItemStandsAtTheRightEndAndEveryItemOpensItsPopup) {
     UiSession ui;
     HWND window = 0;
@@ -321,12 +303,6 @@ TEST(MenuBar, AHelpItemStandsAtTheRightEndAndEveryItemOpensItsPopup) {
     ui.idle();
 }
 
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
-
 // A timer that fires while a menu is open shows a message box: the menu closes, and the box
 // takes the keyboard and the mouse.
 TEST(MenuAndDialog, AMessageBoxThatOpensOverAMenuClosesIt) {
@@ -361,12 +337,6 @@ TEST(MenuAndDialog, AMessageBoxThatOpensOverAMenuClosesIt) {
     EXPECT_FALSE(automation::topmost_dialog(ui.session()));
     current_log() = nullptr;
 }
-
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
 
 // One program's menu bar is selected (Alt) when another program opens a pop-up (a hotkey's):
 // the bar closes without a choice and the pop-up opens, instead of the pop-up being dropped.
@@ -424,12 +394,6 @@ TEST(MenuBetweenPrograms, APopupOfAnotherProgramClosesTheOpenMenuBar) {
     PostMessage(editor, WM_CLOSE, 0, 0);
     ui.idle();
 }
-
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
 
 // A cascading pop-up opens beside its parent: to the right, to the left where only that side
 // has room, and against the screen's right edge where neither has, never over the whole parent.

@@ -281,12 +281,6 @@ TEST_F(MessageTest, WindowsTimersAndClassesGoWithTheirTask) {
     EXPECT_FALSE(GetClassInfo(0, "Traced", &wc));
 }
 
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
-
 TEST_F(MessageTest, AMouseOnlyLoopWaitsForNewsAndLeavesKeysAndTimersQueued) {
     HWND w = 0;
     std::vector<POINT> corners;
@@ -333,12 +327,6 @@ TEST_F(MessageTest, AMouseOnlyLoopWaitsForNewsAndLeavesKeysAndTimersQueued) {
     EXPECT_EQ(corners[2].y, 50);
     EXPECT_NE(std::find(after.begin(), after.end(), UINT(WM_KEYDOWN)), after.end());
 }
-
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
 
 TEST_F(MessageTest, ASenderGetsZeroWhenTheReceiverEndsInsideItsMessage) {
     HWND server = 0;

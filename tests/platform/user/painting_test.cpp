@@ -147,12 +147,6 @@ TEST_F(PaintingTest, AMinimizedWindowPaintsItsOwnIconAtTheBottomWithItsTitleUnde
     EXPECT_GT(title_pixels, 10);
 }
 
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
-
 TEST_F(PaintingTest, TheDesktopContextCoversTheWholeScreenAndAWindowContextOnlyWhatShows) {
     HWND below = 0;
     RECT desktop_box{}, below_box{};
@@ -203,12 +197,6 @@ TEST_F(PaintingTest, InvalidateValidateAndGetUpdateRectAgree) {
     run();
 }
 
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
-
 TEST_F(PaintingTest, TheDesktopTakesItsColourFromTheProfile) {
     std::filesystem::create_directories(folder() / "C" / "WINDOWS");
     {
@@ -230,12 +218,6 @@ TEST_F(PaintingTest, TheDesktopTakesItsColourFromTheProfile) {
     EXPECT_EQ(screen_rgb(300, 300), 0xFF0000u);
 }
 
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
-
 TEST_F(PaintingTest, InvalidatingAParentReachesItsChildrenUnlessItClipsThem) {
     for (DWORD clip : {DWORD(0), DWORD(WS_CLIPCHILDREN)}) {
         bool child_invalid = true;
@@ -252,12 +234,6 @@ TEST_F(PaintingTest, InvalidatingAParentReachesItsChildrenUnlessItClipsThem) {
         EXPECT_EQ(child_invalid, clip == 0) << std::hex << clip;
     }
 }
-
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
 
 LRESULT paint_solid(HWND hwnd, COLORREF color) {
     PAINTSTRUCT ps;

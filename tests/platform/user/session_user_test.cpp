@@ -114,12 +114,6 @@ TEST_F(AutomationTest, TheClassCursorShowsOverTheClientAreaAndTheArrowElsewhere)
     EXPECT_EQ(automation.cursor_name(), "wait");
 }
 
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
-
 TEST_F(AutomationTest, AnIconsPixelsAreWhatItsWindowPainted) {
     trace().handlers[WM_PAINT] = [](HWND hwnd, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> {
         PAINTSTRUCT ps;

@@ -182,12 +182,6 @@ TEST_F(WindowTest, MinimizedWindowsLineUpAsIconsAtTheBottom) {
     EXPECT_EQ(client.bottom, 32);
 }
 
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
-
 LONG g_old_proc = 0;
 int g_subclassed = 0;
 
@@ -269,12 +263,6 @@ TEST_F(WindowTest, AltF4ClosesTheActiveWindow) {
     EXPECT_FALSE(IsWindow(w));
 }
 
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
-
 TEST_F(WindowTest, DraggingTheCaptionMovesTheWindowAndTheArrowKeysToo) {
     HWND w = 0;
     start("app", [&] {
@@ -348,12 +336,6 @@ TEST_F(WindowTest, ScrollWindowMovesThePictureAndInvalidatesTheStripLeftBehind) 
     EXPECT_EQ(update.bottom, 100);
 }
 
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
-
 TEST_F(WindowTest, BadArgumentsAreRefusedWithTheApisFailureValues) {
     start("app", [&] {
         HWND w = make_window("W", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100);
@@ -396,12 +378,6 @@ TEST_F(WindowTest, BadArgumentsAreRefusedWithTheApisFailureValues) {
     run();
 }
 
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
-
 TEST_F(WindowTest, HelpQuitClosesTheHelpViewerInsteadOfStartingIt) {
     HWND viewer = 0;
     start("WINHELP", [&] {
@@ -418,12 +394,6 @@ TEST_F(WindowTest, HelpQuitClosesTheHelpViewerInsteadOfStartingIt) {
     EXPECT_EQ(count_of(viewer, WM_CLOSE), 1);
     EXPECT_FALSE(IsWindow(viewer));
 }
-
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
 
 TEST_F(WindowTest, MaximizeMinimizeAndRestoreComeBackToTheNormalPlace) {
     start("app", [&] {
@@ -451,12 +421,6 @@ TEST_F(WindowTest, MaximizeMinimizeAndRestoreComeBackToTheNormalPlace) {
     });
     run();
 }
-
-} // namespace
-} // namespace w16::user::testing
-
-namespace w16::user::testing {
-namespace {
 
 // Class names match without regard to case as code page 1252 folds it, the way atoms and
 // lstrcmpi do: accented capitals find their small letters.
