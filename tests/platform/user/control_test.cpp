@@ -131,11 +131,7 @@ TEST(ScrollBars, ControlsAndWindowBarsKeepRangeAndPositionAndTellTheirWindow) {
                            parent, 5, kInstance, nullptr);
         edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE, 60, 10,
                             200, 60, parent, 6, kInstance, nullptr);
-        MSG msg;
-        while (GetMessage(&msg, 0, 0, 0)) {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
+        run_message_loop();
     });
     SetScrollRange(bar, SB_CTL, 0, 10, TRUE);
     EXPECT_EQ(SetScrollPos(bar, SB_CTL, 4, TRUE), 0);
@@ -250,9 +246,7 @@ TEST(OwnerDraw, TheOwnerMeasuresAndDrawsButtonsListItemsAndMenuItems) {
         AppendMenu(menu, MF_OWNERDRAW, 77, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(3333)));
         TrackPopupMenu(menu, 0, 300, 200, 0, parent, nullptr);
         DestroyMenu(menu);
-        MSG msg;
-        while (GetMessage(&msg, 0, 0, 0))
-            DispatchMessage(&msg);
+        run_message_loop();
     });
     auto menus = automation::open_menus(ui.session());
     ASSERT_EQ(menus.size(), 1u);
@@ -301,9 +295,7 @@ TEST(ControlColors, AStaticPaintsWithTheBrushItsParentAnswers) {
                              parent, 1, kInstance, nullptr);
         plain = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE, 10, 50, 100, 20, parent, 2,
                              kInstance, nullptr);
-        MSG msg;
-        while (GetMessage(&msg, 0, 0, 0))
-            DispatchMessage(&msg);
+        run_message_loop();
         DeleteObject(s_blue);
     });
     auto pixel_at = [&](HWND window) {
@@ -351,9 +343,7 @@ TEST(OwnerDraw, AVariableListHasItemsOfTheHeightsTheOwnerGives) {
                             100, 100, parent, 4, kInstance, nullptr);
         for (LPARAM height : {12, 30, 18})
             SendMessage(list, LB_ADDSTRING, 0, height);
-        MSG msg;
-        while (GetMessage(&msg, 0, 0, 0))
-            DispatchMessage(&msg);
+        run_message_loop();
     });
     RECT item{};
     SendMessage(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&item));
@@ -395,9 +385,7 @@ TEST(GroupBox, DrawsItsFrameAndCaptionAndLeavesTheTextsItFramesAlone) {
         // Made last, as the abort dialogs' templates make it, around the text.
         group = CreateWindow("BUTTON", "Job", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 10, 10, 200, 80,
                              parent, 2, kInstance, nullptr);
-        MSG msg;
-        while (GetMessage(&msg, 0, 0, 0))
-            DispatchMessage(&msg);
+        run_message_loop();
     });
     // The box painted again, alone, over the text it frames.
     InvalidateRect(group, nullptr, TRUE);

@@ -35,6 +35,15 @@ namespace w16::user::testing {
 // The program instance of the test's task: its data segment holds the local heap.
 constexpr HINSTANCE kInstance = 0x2345;
 
+// The program's message loop: until WM_QUIT, every message translated and dispatched.
+inline void run_message_loop() {
+    MSG msg;
+    while (GetMessage(&msg, 0, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
 class UiSession {
 public:
     UiSession() : m_session("/nonexistent"), m_scope(m_session) {

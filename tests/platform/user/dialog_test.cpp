@@ -281,9 +281,7 @@ TEST(DialogItems, NumbersTextsAndRadioButtonsThroughTheirIds) {
     HWND dialog = 0;
     ui.start([&] {
         dialog = create_dialog(d, {kInstance, 0, nullptr, 0, false, {}});
-        MSG msg;
-        while (GetMessage(&msg, 0, 0, 0))
-            DispatchMessage(&msg);
+        run_message_loop();
     });
     ASSERT_TRUE(IsWindow(dialog));
     struct Case {
@@ -410,9 +408,7 @@ TEST(DialogNavigation, TabAndGroupOrderFollowTheOrderTheControlsWereMade) {
             name_of[w] = c.name;
             y = static_cast<short>(y + 12);
         }
-        MSG msg;
-        while (GetMessage(&msg, 0, 0, 0))
-            DispatchMessage(&msg);
+        run_message_loop();
         DestroyWindow(parent);
     });
     ASSERT_FALSE(IsWindowVisible(parent));

@@ -118,11 +118,7 @@ TEST(EditField, KeyboardEditingSelectionUndoAndClipboard) {
         edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 10, 10,
                             200, 24, parent, 101, kInstance, nullptr);
         SetFocus(edit);
-        MSG msg;
-        while (GetMessage(&msg, 0, 0, 0)) {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
+        run_message_loop();
     });
     for (char c : std::string("HELLO"))
         ui.key(static_cast<uint8_t>(c));
@@ -175,11 +171,7 @@ TEST(EditBox, AMultiLineBoxWithoutAutoScrollTakesOnlyTheLinesItShows) {
             CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 10, 10, 200,
                          static_cast<short>(2 * tm.tmHeight + 2), parent, 101, kInstance, nullptr);
         SetFocus(edit);
-        MSG msg;
-        while (GetMessage(&msg, 0, 0, 0)) {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
+        run_message_loop();
     });
     ui.key('A');
     ui.key(VK_RETURN);
@@ -205,9 +197,7 @@ TEST(EditBox, TabsStopWhereTheProgramSetsThem) {
         edit = CreateWindow("EDIT", "a\tb", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOHSCROLL,
                             10, 10, 250, 40, parent, 101, kInstance, nullptr);
         SetFocus(edit);
-        MSG msg;
-        while (GetMessage(&msg, 0, 0, 0))
-            DispatchMessage(&msg);
+        run_message_loop();
     });
     int base = LOWORD(GetDialogBaseUnits());
     RECT format{};
@@ -240,9 +230,7 @@ TEST(EditBox, FormattedLinesMarkWhereTheControlWrapped) {
         // Wide enough for a word and a blank, not for two words.
         edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 10, 10,
                             static_cast<short>(width + 2), 200, parent, 101, kInstance, nullptr);
-        MSG msg;
-        while (GetMessage(&msg, 0, 0, 0))
-            DispatchMessage(&msg);
+        run_message_loop();
     });
     SetWindowText(edit, "aaaa bbbb\r\ncc");
     EXPECT_EQ(SendMessage(edit, EM_GETLINECOUNT, 0, 0), 3);
@@ -388,11 +376,7 @@ TEST(EditCaret, ShowsWhereTheNextCharacterGoesAndLeavesWithTheFocus) {
         edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 10, 10,
                             200, 24, parent, 101, kInstance, nullptr);
         SetFocus(edit);
-        MSG msg;
-        while (GetMessage(&msg, 0, 0, 0)) {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
+        run_message_loop();
     });
     RECT format{};
     SendMessage(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));

@@ -32,11 +32,7 @@ TEST(ListBox, SortedStringsSearchesSelectionAndNotifications) {
                          10, 10, 150, 100, parent, 30, kInstance, nullptr);
         for (const char* name : {"Office Laser", "Dot Matrix", "fax modem", "Color Jet"})
             SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
-        MSG msg;
-        while (GetMessage(&msg, 0, 0, 0)) {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
+        run_message_loop();
     });
     EXPECT_EQ(items(list),
               (std::vector<std::string>{"Color Jet", "Dot Matrix", "fax modem", "Office Laser"}));
@@ -78,11 +74,7 @@ TEST(ComboBox, DropDownListChoosesWithTheMouse) {
         for (const char* name : {"Portrait", "Landscape"})
             SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
         SendMessage(combo, CB_SETCURSEL, 0, 0);
-        MSG msg;
-        while (GetMessage(&msg, 0, 0, 0)) {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
+        run_message_loop();
     });
     char text[32];
     GetWindowText(combo, text, sizeof text);
@@ -391,11 +383,7 @@ TEST(ComboMessages, TheFieldHearsCharactersAndTheFocusAndChangesAfterTheParentHe
         notes.combo = combo;
         for (const char* item : {"Portrait", "Landscape"})
             SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
-        MSG msg;
-        while (GetMessage(&msg, 0, 0, 0)) {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
+        run_message_loop();
     });
     HWND edit = GetWindow(combo, GW_CHILD);
     const std::string setfocus = std::to_string(CBN_SETFOCUS) + ":";

@@ -174,11 +174,7 @@ TEST(SystemMenuTracking, TheIconsSystemMenuOpensAboveTheIconOnAClick) {
     ui.start([&] {
         owner = make_logging_window("Icon");
         ShowWindow(owner, SW_SHOWMINNOACTIVE);
-        MSG msg;
-        while (GetMessage(&msg, 0, 0, 0)) {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
+        run_message_loop();
     });
     RECT icon{};
     GetWindowRect(owner, &icon);
@@ -230,11 +226,7 @@ TEST(PopupKeyboard, AnOpenMenuTakesTheKeysWhereverTheFocusIs) {
         edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 200, 20,
                             editor, 1, kInstance, nullptr);
         SetFocus(edit);
-        MSG msg;
-        while (GetMessage(&msg, 0, 0, 0)) {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
+        run_message_loop();
         return 0;
     });
     ui.idle();
@@ -279,11 +271,7 @@ TEST(MenuBar, AHelpItemStandsAtTheRightEndAndEveryItemOpensItsPopup) {
         AppendMenu(bar, MF_POPUP, file, "&File");
         AppendMenu(bar, MF_POPUP | MF_HELP, help, "&Help");
         SetMenu(window, bar);
-        MSG msg;
-        while (GetMessage(&msg, 0, 0, 0)) {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
+        run_message_loop();
     });
     ui.chord(VK_MENU, 'H');
     auto menus = automation::open_menus(ui.session());
