@@ -12,6 +12,7 @@
 #include "kernel/file_call_record.h"
 #include "kernel/file_fault.h"
 #include "kernel/file_table.h"
+#include "platform/gdi/bmp_suite.h"
 #include "quillmar_fixture.h"
 #include "user/ui_automation.h"
 
@@ -400,7 +401,7 @@ TEST_F(DibFiles, TheFuzzSeedsLoadAndTheMalformedFilesAreRefused) {
     }
 }
 
-const fs::path kSuite = fs::path(W16_CORPORA_DIR) / "bmp" / "bmpsuite-2.8";
+const fs::path& kSuite = test::kBmpSuite;
 
 std::string read_host(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -461,28 +462,10 @@ TEST_F(DibFiles, HandledBmpSuiteFilesMatchTheirReferences) {
     if (!fs::exists(kSuite / "g" / "pal1.bmp"))
         GTEST_SKIP() << "the BMP Suite folder is not beside the clone: "
                      << kSuite.lexically_normal().string();
-    const std::vector<std::pair<std::string, std::string>> handled = {
-        {"g/pal1.bmp", "pal1.png"},
-        {"g/pal1wb.bmp", "pal1.png"},
-        {"g/pal1bg.bmp", "pal1bg.png"},
-        {"g/pal4.bmp", "pal4.png"},
-        {"g/pal4rle.bmp", "pal4.png"},
-        {"g/pal4gs.bmp", "pal4gs.png"},
-        {"g/pal8.bmp", "pal8.png"},
-        {"g/pal8-0.bmp", "pal8.png"},
-        {"g/pal8rle.bmp", "pal8.png"},
-        {"g/pal8gs.bmp", "pal8gs.png"},
-        {"g/pal8nonsquare.bmp", "pal8nonsquare-e.png"},
-        {"g/pal8w124.bmp", "pal8w124.png"},
-        {"g/pal8w125.bmp", "pal8w125.png"},
-        {"g/pal8w126.bmp", "pal8w126.png"},
-        {"g/rgb24.bmp", "rgb24.png"},
-        {"g/rgb24pal.bmp", "rgb24.png"},
-        {"q/pal4rletrns.bmp", "pal4rletrns-0.png"},
-        {"q/pal8rletrns.bmp", "pal8rletrns-0.png"},
-        {"q/pal4rlecut.bmp", "pal4rlecut-0.png"},
-        {"q/pal8rlecut.bmp", "pal8rlecut-0.png"},
-    };
+    std::vector<std::pair<std::string, std::string>> handled;
+    for (const auto& file : test::kHandledBmps)
+        if (file.first != test::kCoreHeaderBmp)
+            handled.push_back(file);
     for (size_t i = 0; i < handled.size(); ++i)
         ASSERT_TRUE(automation
                         .write_file("C:\\H" + std::to_string(i) + ".BMP",

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gdi/png_image.h"
+#include "platform/gdi/bmp_suite.h"
 #include "platform/gdi/dib_test_support.h"
 #include "platform/gdi/gdi_session.h"
 #include "platform/gdi/memory_dc.h"
@@ -22,33 +23,8 @@ namespace {
 using testing::GdiSession;
 using testing::MemoryDc;
 
-const std::filesystem::path kSuite =
-    std::filesystem::path(W16_CORPORA_DIR) / "bmp" / "bmpsuite-2.8";
-
-// The files a Windows 3.1 reader handles, with their reference renderings.
-const std::map<std::string, std::string> kHandled = {
-    {"g/pal1.bmp", "pal1.png"},
-    {"g/pal1wb.bmp", "pal1.png"},
-    {"g/pal1bg.bmp", "pal1bg.png"},
-    {"g/pal4.bmp", "pal4.png"},
-    {"g/pal4rle.bmp", "pal4.png"},
-    {"g/pal4gs.bmp", "pal4gs.png"},
-    {"g/pal8.bmp", "pal8.png"},
-    {"g/pal8-0.bmp", "pal8.png"},
-    {"g/pal8rle.bmp", "pal8.png"},
-    {"g/pal8os2.bmp", "pal8.png"},
-    {"g/pal8gs.bmp", "pal8gs.png"},
-    {"g/pal8nonsquare.bmp", "pal8nonsquare-e.png"},
-    {"g/pal8w124.bmp", "pal8w124.png"},
-    {"g/pal8w125.bmp", "pal8w125.png"},
-    {"g/pal8w126.bmp", "pal8w126.png"},
-    {"g/rgb24.bmp", "rgb24.png"},
-    {"g/rgb24pal.bmp", "rgb24.png"},
-    {"q/pal4rletrns.bmp", "pal4rletrns-0.png"},
-    {"q/pal8rletrns.bmp", "pal8rletrns-0.png"},
-    {"q/pal4rlecut.bmp", "pal4rlecut-0.png"},
-    {"q/pal8rlecut.bmp", "pal8rlecut-0.png"},
-};
+const std::filesystem::path& kSuite = test::kBmpSuite;
+const std::map<std::string, std::string>& kHandled = test::kHandledBmps;
 
 struct BmpFile {
     std::unique_ptr<uint8_t[]> buffer; // the file, padded to what its header implies
