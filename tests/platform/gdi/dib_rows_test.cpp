@@ -57,21 +57,6 @@ private:
     PixelFormat m_format;
 };
 
-uint32_t naive_dib_value(test::PackedDib& dib, int x, int row) {
-    const BITMAPINFOHEADER& h = dib.header();
-    const uint8_t* r = dib.bits() + size_t{test::dib_row_size(h.biWidth, h.biBitCount)} * row;
-    switch (h.biBitCount) {
-    case 1:
-        return (r[x / 8] >> (7 - x % 8)) & 1;
-    case 4:
-        return x % 2 ? r[x / 2] & 15 : r[x / 2] >> 4;
-    case 8:
-        return r[x];
-    default:
-        return r[3 * x] | (r[3 * x + 1] << 8) | (r[3 * x + 2] << 16);
-    }
-}
-
 // Every bit count onto every surface format, at random places on a larger surface: the pixels
 // inside the placement match a per-pixel reference and nothing outside it changes. The checksum
 // covers every resulting surface.
@@ -123,7 +108,7 @@ TEST(DibPainter, EveryBitCountOntoEveryFormatMatchesAPerPixelReference) {
                         if (dst.contains(x, y)) {
                             int col = src_left + (x - dx);
                             int row = placement.row_at_top - (y - dy);
-                            uint32_t v = naive_dib_value(dib, col, row);
+                            uint32_t v = test::dib_value(dib, col, row);
                             expected = target.device_value(bits == 24 ? v : table[v]);
                         }
                         ASSERT_EQ(surface.get(x, y), expected) << "at " << x << "," << y;

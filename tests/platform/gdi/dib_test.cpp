@@ -55,21 +55,6 @@ int distance(uint32_t a, uint32_t b) {
     return color_distance(rgb_from_888(a), rgb_from_888(b));
 }
 
-uint32_t dib_value(test::PackedDib& dib, int x, int row) {
-    const BITMAPINFOHEADER& h = dib.header();
-    const uint8_t* r = dib.bits() + size_t{test::dib_row_size(h.biWidth, h.biBitCount)} * row;
-    switch (h.biBitCount) {
-    case 1:
-        return (r[x / 8] >> (7 - x % 8)) & 1;
-    case 4:
-        return x % 2 ? r[x / 2] & 15 : r[x / 2] >> 4;
-    case 8:
-        return r[x];
-    default:
-        return r[3 * x] | (r[3 * x + 1] << 8) | (r[3 * x + 2] << 16);
-    }
-}
-
 uint32_t table_rgb(test::PackedDib& dib, uint32_t i) {
     const uint8_t* e = dib.bytes.data() + 40 + 4 * size_t{i};
     return (uint32_t{e[2]} << 16) | (uint32_t{e[1]} << 8) | e[0];
@@ -116,7 +101,7 @@ TEST(GetDIBits, EveryBitCountFromEveryDeviceFormat) {
                     for (int x = 0; x < 21; ++x) {
                         uint32_t pixel = mem.surface().get(x, 6 - row);
                         uint32_t want = device_rgb(s.display(), format, pixel);
-                        uint32_t v = dib_value(dib, x, row);
+                        uint32_t v = test::dib_value(dib, x, row);
                         uint32_t got = bits == 24 ? v : table_rgb(dib, v);
                         if (bits == 24 || (bits >= device_bits && bits > 1)) {
                             ASSERT_EQ(got, want) << x << "," << row;
@@ -207,7 +192,7 @@ TEST(GetDIBits, ScanLineBandsCountFromTheBottomRow) {
     // The band's first row is scan line 2: surface row 6 - 1 - 2.
     for (int i = 0; i < 3; ++i)
         for (int x = 0; x < 3; ++x)
-            EXPECT_EQ(dib_value(band, x, i), static_cast<uint32_t>(0x100 * (3 - i) + x + 1));
+            EXPECT_EQ(test::dib_value(band, x, i), static_cast<uint32_t>(0x100 * (3 - i) + x + 1));
     EXPECT_EQ(GetDIBits(mem.dc, mem.bitmap, 4, 9, band.bits(), band.info(), DIB_RGB_COLORS), 2);
 
     MemoryDc back(s, PixelFormat::Rgb24, 3, 6);
@@ -684,7 +669,7 @@ TEST(StretchDIBits, DitheredStretchMatchesTheDitherOfEverySampledPixel) {
             uint32_t want = 0;
             if (inside) {
                 int sx = (lx - x) * W / w, sy = (ly - y) * H / h;
-                uint32_t colour = dib_value(dib, sx, H - 1 - sy);
+                uint32_t colour = test::dib_value(dib, sx, H - 1 - sy);
                 want = dither_white(colour_intensity(colour), px - origin.x, py - origin.y);
             }
             ASSERT_EQ(page.surface().get(px, py), want) << px << "," << py;
@@ -798,9 +783,9 @@ TEST(SetDIBits, ColourTablesMapThroughTheSelectedPalette) {
     test::PackedDib out = test::make_dib(3, 1, 8, std::vector<uint32_t>(256));
     out.header().biClrUsed = 0;
     ASSERT_EQ(GetDIBits(screen, bitmap, 0, 1, out.bits(), out.info(), DIB_RGB_COLORS), 1);
-    EXPECT_EQ(table_rgb(out, dib_value(out, 0, 0)), 0x2828DCu);
-    EXPECT_EQ(table_rgb(out, dib_value(out, 1, 0)), 0xFA7805u);
-    EXPECT_EQ(table_rgb(out, dib_value(out, 2, 0)), 0x0AC81Eu);
+    EXPECT_EQ(table_rgb(out, test::dib_value(out, 0, 0)), 0x2828DCu);
+    EXPECT_EQ(table_rgb(out, test::dib_value(out, 1, 0)), 0xFA7805u);
+    EXPECT_EQ(table_rgb(out, test::dib_value(out, 2, 0)), 0x0AC81Eu);
 
     // DIB_PAL_COLORS out: indices of the logical palette, never past its three entries; and a
     // table of fewer entries than the bit count allows is written no further.
@@ -887,7 +872,7 @@ TEST(GetDIBits, ThroughACopyOfTheSystemPaletteTheColoursAreTheScreens) {
     std::span<const Rgb> system = s.display().system_palette().colors();
     for (int row = 0; row < 8; ++row)
         for (int x = 0; x < 40; ++x)
-            ASSERT_EQ(table_rgb(dib, dib_value(dib, x, row)),
+            ASSERT_EQ(table_rgb(dib, test::dib_value(dib, x, row)),
                       rgb_to_888(system[pixels.get(x, 7 - row)]))
                 << x << "," << row;
 

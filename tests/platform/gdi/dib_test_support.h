@@ -100,6 +100,22 @@ inline void set_dib_pixel(PackedDib& dib, int x, int row, uint32_t value) {
     }
 }
 
+// Pixel (x, row) of an uncompressed DIB, `row` counted from the bottom.
+inline uint32_t dib_value(PackedDib& dib, int x, int row) {
+    const BITMAPINFOHEADER& h = dib.header();
+    const uint8_t* r = dib.bits() + size_t{dib_row_size(h.biWidth, h.biBitCount)} * row;
+    switch (h.biBitCount) {
+    case 1:
+        return (r[x / 8] >> (7 - x % 8)) & 1;
+    case 4:
+        return x % 2 ? r[x / 2] & 15 : r[x / 2] >> 4;
+    case 8:
+        return r[x];
+    default:
+        return r[3 * x] | (r[3 * x + 1] << 8) | (r[3 * x + 2] << 16);
+    }
+}
+
 // The bytes of a .hex file of the malformed-input folder: hex pairs, '#' comments.
 inline std::vector<uint8_t> read_hex_file(const std::filesystem::path& path) {
     std::ifstream in(path);
