@@ -1,6 +1,8 @@
 // GDI's API: device contexts and their drawing state.
 #include <cctype>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "gdi/metafile_recorder.h"
 #include "gdi/device_context.h"
@@ -16,6 +18,20 @@ using namespace w16::gdi;
 using namespace w16::gdi::api;
 
 namespace {
+
+// The calls that read one field of a context's drawing state: 0 without a context.
+template <class T> T state_field(HDC hdc, T DcState::*field) {
+    DeviceContext* dc = dc_of(hdc);
+    return dc ? dc->state().*field : T{};
+}
+
+// The calls that set one: the value it held, `refused` without a context.
+template <class T>
+T replace_state_field(HDC hdc, T DcState::*field, std::type_identity_t<T> value,
+                      std::type_identity_t<T> refused = T{}) {
+    DeviceContext* dc = dc_of(hdc);
+    return dc ? std::exchange(dc->state().*field, value) : refused;
+}
 
 bool is_display_driver(LPCSTR driver) {
     static const char kDisplay[] = "DISPLAY";
@@ -103,33 +119,21 @@ DWORD GetDCOrg(HDC hdc) {
 COLORREF SetTextColor(HDC hdc, COLORREF color) {
     if (MetaFileRecorder* mf = recorder_of(hdc))
         return mf->record_color(META_SETTEXTCOLOR, color);
-    DeviceContext* dc = dc_of(hdc);
-    if (!dc)
-        return CLR_INVALID;
-    COLORREF old = dc->state().text_color;
-    dc->state().text_color = color;
-    return old;
+    return replace_state_field(hdc, &DcState::text_color, color, CLR_INVALID);
 }
 
 COLORREF GetTextColor(HDC hdc) {
-    DeviceContext* dc = dc_of(hdc);
-    return dc ? dc->state().text_color : 0;
+    return state_field(hdc, &DcState::text_color);
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color) {
     if (MetaFileRecorder* mf = recorder_of(hdc))
         return mf->record_color(META_SETBKCOLOR, color);
-    DeviceContext* dc = dc_of(hdc);
-    if (!dc)
-        return CLR_INVALID;
-    COLORREF old = dc->state().bk_color;
-    dc->state().bk_color = color;
-    return old;
+    return replace_state_field(hdc, &DcState::bk_color, color, CLR_INVALID);
 }
 
 COLORREF GetBkColor(HDC hdc) {
-    DeviceContext* dc = dc_of(hdc);
-    return dc ? dc->state().bk_color : 0;
+    return state_field(hdc, &DcState::bk_color);
 }
 
 short SetBkMode(HDC hdc, short mode) {
@@ -152,17 +156,7 @@ namespace {
 
 // The setters of small numbered modes: a value outside [low, high] changes nothing.
 short set_mode(HDC hdc, int16_t DcState::*field, short value, short low, short high) {
-    DeviceContext* dc = dc_of(hdc);
-    if (!dc || value < low || value > high)
-        return 0;
-    short old = dc->state().*field;
-    dc->state().*field = value;
-    return old;
-}
-
-short get_mode(HDC hdc, int16_t DcState::*field) {
-    DeviceContext* dc = dc_of(hdc);
-    return dc ? dc->state().*field : 0;
+    return value < low || value > high ? 0 : replace_state_field(hdc, field, value);
 }
 
 } // namespace
@@ -173,7 +167,7 @@ short SetROP2(HDC hdc, short rop2) {
     return set_mode(hdc, &DcState::rop2, rop2, R2_BLACK, R2_WHITE);
 }
 short GetROP2(HDC hdc) {
-    return get_mode(hdc, &DcState::rop2);
+    return state_field(hdc, &DcState::rop2);
 }
 short SetStretchBltMode(HDC hdc, short mode) {
     if (MetaFileRecorder* mf = recorder_of(hdc))
@@ -181,7 +175,7 @@ short SetStretchBltMode(HDC hdc, short mode) {
     return set_mode(hdc, &DcState::stretch_mode, mode, BLACKONWHITE, COLORONCOLOR);
 }
 short GetStretchBltMode(HDC hdc) {
-    return get_mode(hdc, &DcState::stretch_mode);
+    return state_field(hdc, &DcState::stretch_mode);
 }
 short SetPolyFillMode(HDC hdc, short mode) {
     if (MetaFileRecorder* mf = recorder_of(hdc))
@@ -189,23 +183,17 @@ short SetPolyFillMode(HDC hdc, short mode) {
     return set_mode(hdc, &DcState::poly_fill_mode, mode, ALTERNATE, WINDING);
 }
 short GetPolyFillMode(HDC hdc) {
-    return get_mode(hdc, &DcState::poly_fill_mode);
+    return state_field(hdc, &DcState::poly_fill_mode);
 }
 
 UINT SetTextAlign(HDC hdc, UINT flags) {
     if (MetaFileRecorder* mf = recorder_of(hdc))
         return mf->record(META_SETTEXTALIGN, {flags});
-    DeviceContext* dc = dc_of(hdc);
-    if (!dc)
-        return 0;
-    UINT old = dc->state().text_align;
-    dc->state().text_align = flags;
-    return old;
+    return replace_state_field(hdc, &DcState::text_align, static_cast<uint16_t>(flags));
 }
 
 UINT GetTextAlign(HDC hdc) {
-    DeviceContext* dc = dc_of(hdc);
-    return dc ? dc->state().text_align : 0;
+    return state_field(hdc, &DcState::text_align);
 }
 
 DWORD SetBrushOrg(HDC hdc, short x, short y) {
