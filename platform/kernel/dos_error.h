@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <utility>
-#include <variant>
 
+#include "kernel/result.h"
 #include "kernel/verify.h"
 
 namespace w16 {
@@ -69,29 +69,15 @@ inline CrtErrno crt_errno_for(DosError error) {
     }
 }
 
-template <class T> class [[nodiscard]] DosResult {
+template <class T> class [[nodiscard]] DosResult : public ValueOrError<T, DosError> {
 public:
-    DosResult(T value) : m_data(std::move(value)) {}
-    DosResult(DosError error) : m_data(error) { VERIFY(error != DosError::None); }
-
-    bool ok() const { return m_data.index() == 0; }
-    explicit operator bool() const { return ok(); }
-    T& value() {
-        VERIFY(ok());
-        return std::get<0>(m_data);
+    DosResult(T value) : ValueOrError<T, DosError>(std::move(value)) {}
+    DosResult(DosError error) : ValueOrError<T, DosError>(error) {
+        VERIFY(error != DosError::None);
     }
-    const T& value() const {
-        VERIFY(ok());
-        return std::get<0>(m_data);
-    }
-    T* operator->() { return &value(); }
-    const T* operator->() const { return &value(); }
-    T& operator*() { return value(); }
-    const T& operator*() const { return value(); }
-    DosError error() const { return ok() ? DosError::None : std::get<1>(m_data); }
 
-private:
-    std::variant<T, DosError> m_data;
+    // DosError::None while it holds a value.
+    DosError error() const { return this->ok() ? DosError::None : this->stored_error(); }
 };
 
 template <> class [[nodiscard]] DosResult<void> {

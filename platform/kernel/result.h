@@ -29,10 +29,12 @@ struct Error {
     const char* message = "";
 };
 
-template <class T> class [[nodiscard]] Result {
+// A value, or the error that kept it from being made: the body of the platform's result types,
+// which differ only in their error and in how they answer for it.
+template <class T, class E> class ValueOrError {
 public:
-    Result(T value) : m_data(std::move(value)) {}
-    Result(Error error) : m_data(error) {}
+    ValueOrError(T value) : m_data(std::move(value)) {}
+    ValueOrError(E error) : m_data(std::move(error)) {}
 
     bool ok() const { return m_data.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -45,14 +47,24 @@ public:
         return std::get<0>(m_data);
     }
     T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
     T& operator*() { return value(); }
-    const Error& error() const {
+    const T& operator*() const { return value(); }
+
+protected:
+    const E& stored_error() const {
         VERIFY(!ok());
         return std::get<1>(m_data);
     }
 
 private:
-    std::variant<T, Error> m_data;
+    std::variant<T, E> m_data;
+};
+
+template <class T> class [[nodiscard]] Result : public ValueOrError<T, Error> {
+public:
+    using ValueOrError<T, Error>::ValueOrError;
+    const Error& error() const { return this->stored_error(); }
 };
 
 template <> class [[nodiscard]] Result<void> {
