@@ -43,15 +43,20 @@ uint8_t FileSystem::extra_attributes(const std::string& host) const {
     return it == m_attributes.end() ? 0 : it->second;
 }
 
-DosResult<std::unique_ptr<DosFile>> FileSystem::open(const DosPath& path, FileAccess access,
-                                                     OpenMode mode, uint8_t attributes) {
+DosResult<HostLocation> FileSystem::locate_file(const DosPath& path) {
     if (auto fault = m_faults.check_operation(); !fault)
         return fault.error();
     auto where = m_drives.locate(path);
+    if (where && (path.is_root() || where->directory))
+        return DosError::AccessDenied;
+    return where;
+}
+
+DosResult<std::unique_ptr<DosFile>> FileSystem::open(const DosPath& path, FileAccess access,
+                                                     OpenMode mode, uint8_t attributes) {
+    auto where = locate_file(path);
     if (!where)
         return where.error();
-    if (path.is_root() || where->directory)
-        return DosError::AccessDenied;
 
     int flags = O_CLOEXEC | O_NOFOLLOW;
     if (mode == OpenMode::Existing) {
@@ -301,13 +306,9 @@ DosResult<std::string> FileSystem::read_file(const DosPath& path, size_t limit) 
 }
 
 DosResult<void> FileSystem::replace_file(const DosPath& path, std::string_view bytes) {
-    if (auto fault = m_faults.check_operation(); !fault)
-        return fault.error();
-    auto where = m_drives.locate(path);
+    auto where = locate_file(path);
     if (!where)
         return where.error();
-    if (path.is_root() || where->directory)
-        return DosError::AccessDenied;
     mode_t mode = 0666;
     if (where->exists) {
         auto st = host_stat(where->path);

@@ -24,6 +24,7 @@ namespace w16 {
 
 class Session;
 class DriveMap;
+struct HostLocation;
 class FileFaults;
 
 namespace dos_attribute {
@@ -101,6 +102,9 @@ public:
 
 private:
     uint8_t extra_attributes(const std::string& host) const;
+    // Where the file a call opens or replaces lies on the host, once the planted faults let the
+    // call go ahead; a root or a directory is refused.
+    DosResult<HostLocation> locate_file(const DosPath& path);
 
     DriveMap& m_drives;
     FileFaults& m_faults;
