@@ -23,6 +23,14 @@ Window* window_of(HWND hwnd) {
     return find_window(*session, hwnd);
 }
 
+// The window whose context GetDC, GetWindowDC and ReleaseDC work on: 0 names the desktop.
+Window* window_or_desktop(HWND hwnd) {
+    Session* session = Session::current();
+    if (!session)
+        return nullptr;
+    return hwnd ? window_of(hwnd) : &WindowManager::of(*session).desktop();
+}
+
 // A client-area rectangle (or the whole client area) in screen pixels.
 ScreenRegion client_area(const Window& window, const RECT* rect) {
     if (!rect)
@@ -46,33 +54,18 @@ std::optional<ScreenRegion> region_area(const Window& window, HRGN hrgn) {
 } // namespace
 
 HDC GetDC(HWND hwnd) {
-    Session* session = Session::current();
-    if (!session)
-        return 0;
-    Window* w = hwnd ? window_of(hwnd) : &WindowManager::of(*session).desktop();
-    if (!w)
-        return 0;
-    return WindowRegions::of(*session).get_dc(*w, DcArea::Client);
+    Window* w = window_or_desktop(hwnd);
+    return w ? WindowRegions::of(w->session()).get_dc(*w, DcArea::Client) : 0;
 }
 
 HDC GetWindowDC(HWND hwnd) {
-    Session* session = Session::current();
-    if (!session)
-        return 0;
-    Window* w = hwnd ? window_of(hwnd) : &WindowManager::of(*session).desktop();
-    if (!w)
-        return 0;
-    return WindowRegions::of(*session).get_dc(*w, DcArea::Window);
+    Window* w = window_or_desktop(hwnd);
+    return w ? WindowRegions::of(w->session()).get_dc(*w, DcArea::Window) : 0;
 }
 
 short ReleaseDC(HWND hwnd, HDC hdc) {
-    Session* session = Session::current();
-    if (!session)
-        return 0;
-    Window* w = hwnd ? window_of(hwnd) : &WindowManager::of(*session).desktop();
-    if (!w)
-        return 0;
-    return WindowRegions::of(*session).release_dc(*w, hdc) ? 1 : 0;
+    Window* w = window_or_desktop(hwnd);
+    return w && WindowRegions::of(w->session()).release_dc(*w, hdc) ? 1 : 0;
 }
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
