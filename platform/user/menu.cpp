@@ -1,20 +1,22 @@
 #include "user/menu.h"
 
-#include <cctype>
+#include <string_view>
+
+#include "user/controls/control_paint.h"
 
 namespace w16::user {
 
+namespace {
+
+// The item's text before the tab, which the label and its mnemonic come from.
+std::string_view before_tab(const std::string& text) {
+    return std::string_view(text).substr(0, text.find('\t'));
+}
+
+} // namespace
+
 std::string MenuItem::label() const {
-    std::string out;
-    for (size_t i = 0; i < text.size() && text[i] != '\t'; ++i) {
-        if (text[i] == '&') {
-            if (i + 1 < text.size() && text[i + 1] == '&')
-                out += text[++i];
-            continue;
-        }
-        out += text[i];
-    }
-    return out;
+    return strip_mnemonic(before_tab(text));
 }
 
 std::string MenuItem::hint() const {
@@ -23,16 +25,7 @@ std::string MenuItem::hint() const {
 }
 
 char MenuItem::mnemonic() const {
-    for (size_t i = 0; i + 1 < text.size() && text[i] != '\t'; ++i) {
-        if (text[i] != '&')
-            continue;
-        if (text[i + 1] == '&') {
-            ++i;
-            continue;
-        }
-        return static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
-    }
-    return 0;
+    return mnemonic_of(before_tab(text));
 }
 
 void Menu::insert(size_t position, MenuItem item) {
