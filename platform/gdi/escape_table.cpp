@@ -66,8 +66,9 @@ int16_t run_nextband(PrinterDc& dc, int16_t, const void*, void* output) {
 int16_t run_flushoutput(PrinterDc& dc, int16_t, const void*, void*) {
     return dc.flush_output();
 }
-int16_t run_draftmode(PrinterDc& dc, int16_t size, const void* input, void*) {
-    dc.set_draft_mode(read_short(input, size, 0) != 0);
+// Draft mode changes nothing on the system's printers: each prints at the resolution its settings
+// choose, so the escape is taken and its value has no effect.
+int16_t run_draftmode(PrinterDc&, int16_t, const void*, void*) {
     return 1;
 }
 int16_t run_queryescsupport(PrinterDc& dc, int16_t size, const void* input, void*) {

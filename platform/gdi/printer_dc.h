@@ -74,7 +74,6 @@ public:
     short band_info(const BandInfo* in, BandInfo* out);
     short set_copy_count(short wanted);
     short flush_output();
-    void set_draft_mode(bool draft) { m_draft = draft; }
 
     // Every escape and document call goes into the running job's list (or is kept for the next
     // job when none runs).
@@ -119,7 +118,6 @@ private:
     std::vector<PrintCall> m_pending;
     int m_band = -1; // the band being drawn, -1 outside the band sequence
     bool m_sending = false;
-    bool m_draft = false;
 };
 
 } // namespace w16::gdi

@@ -99,7 +99,6 @@ private:
         Point pos;
         bool valid = false;
     } m_last_click;
-    Point m_last_move_sent{-100000, -100000};
 };
 
 // The keyboard's virtual keys, their scan codes and what TranslateMessage makes of them.
