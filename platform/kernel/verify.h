@@ -11,5 +11,3 @@ namespace w16 {
         if (!(expr))                                                                               \
             ::w16::verify_failed(#expr, __FILE__, __LINE__);                                       \
     } while (0)
-
-#define VERIFY_NOT_REACHED() ::w16::verify_failed("not reached", __FILE__, __LINE__)
