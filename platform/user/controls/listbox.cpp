@@ -488,7 +488,31 @@ void ListBox::refresh() {
     InvalidateRect(m_window, nullptr, TRUE);
 }
 
+void ListBox::set_extent(int pixels) {
+    m_extent = std::clamp(pixels, 0, 0x7FFF);
+    refresh();
+}
+
+void ListBox::set_left(int pixels) {
+    m_left = pixels;
+    refresh();
+}
+
 void ListBox::update_scroll() {
+    if (m_style & WS_HSCROLL) {
+        // The bar comes and goes with the need for it; its room is the client area's.
+        RECT client{};
+        GetClientRect(m_window, &client);
+        int range = std::max(0, m_extent - (client.right - client.left));
+        bool shown = (GetWindowLong(m_window, GWL_STYLE) & WS_HSCROLL) != 0;
+        if (shown != (range > 0))
+            ShowScrollBar(m_window, SB_HORZ, range > 0);
+        m_left = std::clamp(m_left, 0, range);
+        if (range > 0) {
+            SetScrollRange(m_window, SB_HORZ, 0, static_cast<short>(range), FALSE);
+            SetScrollPos(m_window, SB_HORZ, static_cast<short>(m_left), TRUE);
+        }
+    }
     if (!(GetWindowLong(m_window, GWL_STYLE) & WS_VSCROLL))
         return;
     int range = std::max(0, count() - visible_count());
@@ -528,7 +552,7 @@ void ListBox::paint(HDC dc) {
             fill_rect_sys(dc, r, COLOR_HIGHLIGHT);
         if (has_strings()) {
             RECT text = r;
-            text.left = static_cast<short>(text.left + 2);
+            text.left = static_cast<short>(text.left + 2 - m_left);
             draw_text(dc, m_items[i].text, text,
                       DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX |
                           ((m_style & LBS_USETABSTOPS) ? DT_EXPANDTABS : 0),

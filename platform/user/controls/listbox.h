@@ -52,6 +52,15 @@ public:
 
     int top() const { return m_top; }
     void set_top(int index);
+    // LB_SETHORIZONTALEXTENT: the width in pixels the items may take. A list made with
+    // WS_HSCROLL shows its horizontal bar while that is wider than the list, and scrolls its
+    // items sideways by `left` pixels.
+    int extent() const { return m_extent; }
+    void set_extent(int pixels);
+    int left() const { return m_left; }
+    void set_left(int pixels);
+    // The list's size changed: the bars' ranges follow.
+    void resized() { refresh(); }
     int item_height() const { return m_item_height; }
     void set_item_height(int height);
     // LB_GETITEMHEIGHT and LB_SETITEMHEIGHT: a variable list's own item, else every item.
@@ -90,6 +99,8 @@ private:
     int m_current = -1; // single selection
     int m_caret = 0;
     int m_top = 0;
+    int m_extent = 0;
+    int m_left = 0;
     int m_item_height = 16;
     HFONT m_font = 0;
 };

@@ -1,6 +1,8 @@
 // The "LISTBOX" class's procedure: the messages of the API mapped onto ListBox, and the lists
 // of the session's list box windows.
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "user/controls/control_procs.h"
 #include "user/controls/control_states.h"
@@ -11,6 +13,26 @@ namespace w16::user {
 namespace {
 
 using ListBoxes = ControlStates<std::unique_ptr<ListBox>>;
+
+// Where a scroll bar's code moves a position of `line` and `page` steps; nothing for a code
+// that moves nothing.
+std::optional<int> scrolled(WPARAM code, LPARAM lparam, int position, int line, int page) {
+    switch (code) {
+    case SB_LINEUP:
+        return position - line;
+    case SB_LINEDOWN:
+        return position + line;
+    case SB_PAGEUP:
+        return position - page;
+    case SB_PAGEDOWN:
+        return position + page;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        return static_cast<short>(LOWORD(lparam));
+    default:
+        return std::nullopt;
+    }
+}
 
 } // namespace
 
@@ -34,6 +56,9 @@ LRESULT listbox_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_CREATE:
         list->set_font(0);
+        // A horizontal bar waits for an extent wider than the list.
+        if (GetWindowLong(window, GWL_STYLE) & WS_HSCROLL)
+            list->resized();
         return 0;
     case WM_NCDESTROY:
         ListBoxes::current().forget(window);
@@ -71,26 +96,23 @@ LRESULT listbox_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
             list->notify(LBN_SELCHANGE);
         return 0;
     case WM_VSCROLL:
-        switch (wparam) {
-        case SB_LINEUP:
-            list->set_top(list->top() - 1);
-            break;
-        case SB_LINEDOWN:
-            list->set_top(list->top() + 1);
-            break;
-        case SB_PAGEUP:
-            list->set_top(list->top() - list->visible_count());
-            break;
-        case SB_PAGEDOWN:
-            list->set_top(list->top() + list->visible_count());
-            break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK:
-            list->set_top(static_cast<short>(LOWORD(lparam)));
-            break;
-        default:
-            break;
-        }
+        if (std::optional<int> top =
+                scrolled(wparam, lparam, list->top(), 1, list->visible_count()))
+            list->set_top(*top);
+        return 0;
+    case WM_HSCROLL: {
+        RECT client{};
+        GetClientRect(window, &client);
+        // A line is a character's width of the list's font, as near as the item height gives
+        // it; a page the list's width.
+        if (std::optional<int> left =
+                scrolled(wparam, lparam, list->left(), std::max(1, list->item_height() / 2),
+                         client.right - client.left))
+            list->set_left(*left);
+        return 0;
+    }
+    case WM_SIZE:
+        list->resized();
         return 0;
     case WM_ERASEBKGND:
         return 1;
@@ -171,6 +193,11 @@ LRESULT listbox_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         return list->item_height_of(index);
     case LB_DIR:
         return list->add_directory(wparam, text_arg);
+    case LB_SETHORIZONTALEXTENT:
+        list->set_extent(static_cast<short>(wparam));
+        return 0;
+    case LB_GETHORIZONTALEXTENT:
+        return list->extent();
     default:
         break;
     }

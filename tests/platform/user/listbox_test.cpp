@@ -64,6 +64,76 @@ TEST(ListBox, SortedStringsSearchesSelectionAndNotifications) {
     current_log() = nullptr;
 }
 
+// The dark pixels of a list's first item, column by column from its left edge.
+std::vector<int> ink_columns(HWND list) {
+    RECT item{};
+    SendMessage(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    HDC dc = GetDC(list);
+    std::vector<int> columns;
+    for (short x = static_cast<short>(item.left); x < item.right; ++x) {
+        int ink = 0;
+        for (short y = static_cast<short>(item.top); y < item.bottom; ++y)
+            ink += GetPixel(dc, x, y) == RGB(0, 0, 0);
+        columns.push_back(ink);
+    }
+    ReleaseDC(list, dc);
+    return columns;
+}
+
+// A list made with WS_HSCROLL shows its horizontal bar only while its extent is wider than it,
+// and the bar moves the items sideways.
+TEST(ListBox, TheHorizontalExtentBringsABarThatScrollsTheItems) {
+    UiSession ui;
+    HWND list = 0;
+    ui.start([&] {
+        HWND parent = make_logging_window();
+        list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_HSCROLL, 10, 10,
+                            150, 100, parent, 30, kInstance, nullptr);
+        SendMessage(list, LB_ADDSTRING, 0,
+                    reinterpret_cast<LPARAM>("Office Laser on LPT1: 0001-LPT1-Kestra_Screen.pdf"));
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    });
+    auto bar_shown = [&] { return (GetWindowLong(list, GWL_STYLE) & WS_HSCROLL) != 0; };
+    EXPECT_FALSE(bar_shown()) << "no extent yet";
+    RECT client{};
+    GetClientRect(list, &client);
+    const int full_height = client.bottom;
+
+    SendMessage(list, LB_SETHORIZONTALEXTENT, 400, 0);
+    ui.idle();
+    EXPECT_EQ(SendMessage(list, LB_GETHORIZONTALEXTENT, 0, 0), 400);
+    ASSERT_TRUE(bar_shown());
+    GetClientRect(list, &client);
+    EXPECT_LT(client.bottom, full_height) << "the bar takes room";
+    short low = 0, high = 0;
+    GetScrollRange(list, SB_HORZ, &low, &high);
+    EXPECT_EQ(high, 400 - client.right);
+
+    std::vector<int> before = ink_columns(list);
+    // A click on the bar's right arrow, then on its track, moves the text left.
+    POINT arrow{static_cast<short>(client.right - 4),
+                static_cast<short>(client.bottom + GetSystemMetrics(SM_CYHSCROLL) / 2)};
+    ClientToScreen(list, &arrow);
+    ui.click(arrow.x, arrow.y);
+    int step = GetScrollPos(list, SB_HORZ);
+    EXPECT_GT(step, 0);
+    std::vector<int> after = ink_columns(list);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_TRUE(std::equal(after.begin(), after.end() - step, before.begin() + step))
+        << "the text moved left by the scrolled pixels";
+
+    SendMessage(list, LB_SETHORIZONTALEXTENT, 100, 0);
+    ui.idle();
+    EXPECT_FALSE(bar_shown()) << "an extent the list holds needs no bar";
+    EXPECT_EQ(ink_columns(list), before) << "and the items are back at the left";
+    PostMessage(GetParent(list), WM_CLOSE, 0, 0);
+    ui.idle();
+}
+
 TEST(ComboBox, DropDownListChoosesWithTheMouse) {
     UiSession ui;
     HWND combo = 0;
