@@ -223,6 +223,25 @@ static void UpdateButtons(HWND hWnd) {
     SetDlgItemText(hWnd, IDC_STATUS, szStatus);
 }
 
+// A line longer than the list is read with its horizontal scroll bar.
+static void SetQueueExtent(HWND hList) {
+    HDC hdc = GetDC(hList);
+    HFONT hFont = (HFONT)SendMessage(hList, WM_GETFONT, 0, 0);
+    HGDIOBJ hOld = hFont ? SelectObject(hdc, hFont) : 0;
+    WORD wWidest = 0, wWidth, i;
+
+    for (i = 0; i < LineCount; i++) {
+        wWidth = LOWORD(GetTextExtent(hdc, Lines[i].szText, (short)lstrlen(Lines[i].szText)));
+        if (wWidth > wWidest)
+            wWidest = wWidth;
+    }
+    if (hOld)
+        SelectObject(hdc, hOld);
+    ReleaseDC(hList, hdc);
+    // The items are drawn a little in from the list's edge.
+    SendMessage(hList, LB_SETHORIZONTALEXTENT, wWidest + 4, 0);
+}
+
 // Reads the queue again and shows it where it changed, keeping the selected line.
 static void Refresh(HWND hWnd) {
     HWND hList = GetDlgItem(hWnd, IDC_QUEUE);
@@ -252,6 +271,7 @@ static void Refresh(HWND hWnd) {
                 SendMessage(hList, LB_SETCURSEL, (WPARAM)nAt, 0);
         }
         SendMessage(hList, WM_SETREDRAW, TRUE, 0);
+        SetQueueExtent(hList);
         InvalidateRect(hList, NULL, TRUE);
     }
     UpdateButtons(hWnd);
@@ -311,8 +331,8 @@ static void CreateControls(HWND hWnd) {
     CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP, 0, 0, 0, 0, hWnd,
                  (HMENU)IDC_STATUS, hInstance, NULL);
     CreateWindow("LISTBOX", "",
-                 WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | WS_TABSTOP | LBS_NOTIFY |
-                     LBS_NOINTEGRALHEIGHT,
+                 WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP |
+                     LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
                  0, 0, 0, 0, hWnd, (HMENU)IDC_QUEUE, hInstance, NULL);
 }
 

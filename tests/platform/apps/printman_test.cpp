@@ -117,6 +117,23 @@ TEST(PrintManager, APausedPrinterHoldsItsJobsUntilResumed) {
                         "\"  1 Kestra Screen, 1 page, " +
                         std::to_string(kb) + " KB, Printed, " + name +
                         "\" \"Fax Modem on COM2: [Idle]\" \"Dot Matrix on LPT3: [Idle]\"\n"));
+    // That line is wider than the list: its horizontal bar reaches the end of it.
+    s.as_program([&] {
+        HWND list = GetDlgItem(FindWindow("PrintMan", nullptr), kQueue);
+        EXPECT_TRUE(GetWindowLong(list, GWL_STYLE) & WS_HSCROLL);
+        RECT client{};
+        GetClientRect(list, &client);
+        short low = 0, high = 0;
+        GetScrollRange(list, SB_HORZ, &low, &high);
+        HDC dc = GetDC(list);
+        HGDIOBJ old = SelectObject(dc, static_cast<HGDIOBJ>(SendMessage(list, WM_GETFONT, 0, 0)));
+        char line[640] = {};
+        SendMessage(list, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(line));
+        int width = LOWORD(GetTextExtent(dc, line, static_cast<short>(strlen(line))));
+        SelectObject(dc, old);
+        ReleaseDC(list, dc);
+        EXPECT_GE(high + client.right, width);
+    });
 }
 
 } // namespace
