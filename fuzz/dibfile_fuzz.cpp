@@ -15,6 +15,7 @@
 #include "kernel/verify.h"
 
 #include "../quillmar/quillmar_internal.h"
+#include "fuzz_session.h"
 
 // The system code calls it where it would show a message box, by the platform API's linkage.
 extern "C" short FuzzMessageBox(HWND, LPCSTR text, LPCSTR, UINT) {
@@ -24,22 +25,10 @@ extern "C" short FuzzMessageBox(HWND, LPCSTR text, LPCSTR, UINT) {
 
 namespace {
 
-struct Fixture {
-    Fixture() : folder(make_folder()), session(folder), scope(session) {
-        // Freed blocks are not kept back for inspection: the sanitizers watch every byte, and a
-        // heap that grows from input to input would make every run a leak check.
-        session.component<w16::GlobalHeap>().set_strict_mode(w16::StrictMode::Off);
+struct Fixture : w16::fuzz::FuzzSession {
+    Fixture() : FuzzSession("dibfile-fuzz") {
         blocks = session.component<w16::GlobalHeap>().live_count();
     }
-    static std::filesystem::path make_folder() {
-        char name[] = "/tmp/dibfile-fuzz-XXXXXX";
-        VERIFY(mkdtemp(name) != nullptr);
-        std::filesystem::create_directories(std::filesystem::path(name) / "C");
-        return name;
-    }
-    std::filesystem::path folder;
-    w16::Session session;
-    w16::SessionScope scope;
     size_t blocks = 0;
 };
 

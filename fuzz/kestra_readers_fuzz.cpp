@@ -17,6 +17,7 @@
 #include "kernel/verify.h"
 
 #include "../kestra/shell/kestra.h"
+#include "fuzz_session.h"
 
 // What the readers use of the rest of the program. Their messages are counted, not shown.
 HWND MainWindow;
@@ -33,25 +34,13 @@ extern "C" short FuzzMessageBox(HWND, LPCSTR text, LPCSTR, UINT) {
 
 namespace {
 
-struct Fixture {
-    Fixture() : folder(make_folder()), session(folder), scope(session) {
-        // Freed blocks are not kept back for inspection: the sanitizers watch every byte, and a
-        // heap that grows from input to input would make every run a leak check.
-        session.component<w16::GlobalHeap>().set_strict_mode(w16::StrictMode::Off);
+struct Fixture : w16::fuzz::FuzzSession {
+    Fixture() : FuzzSession("kestra-readers-fuzz") {
         VERIFY(session.component<w16::gdi::Display>()
                    .configure(w16::gdi::DisplayKind::Svga, 640, 480)
                    .ok());
         blocks = session.component<w16::GlobalHeap>().live_count();
     }
-    static std::filesystem::path make_folder() {
-        char name[] = "/tmp/kestra-readers-fuzz-XXXXXX";
-        VERIFY(mkdtemp(name) != nullptr);
-        std::filesystem::create_directories(std::filesystem::path(name) / "C");
-        return name;
-    }
-    std::filesystem::path folder;
-    w16::Session session;
-    w16::SessionScope scope;
     size_t blocks = 0;
 };
 
