@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <optional>
+#include <utility>
 
 #include "gdi/display.h"
 #include "gdi/icon.h"
@@ -15,17 +17,10 @@ namespace w16::host {
 
 namespace {
 
-// The screen's pixels as RGB bytes for the host window, through the display's colour table.
-void frame_of(const gdi::Surface& screen, std::span<const gdi::Rgb> colors,
-              std::vector<uint8_t>& out) {
-    int width = screen.width();
-    int height = screen.height();
-    out.resize(static_cast<size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y)
-        gdi::surface_row_to_rgb(screen, y, colors, out.data() + static_cast<size_t>(y) * width * 3);
-}
-
-constexpr int kIdleWaitMs = 25;
+// How long the loop rests at most with nothing due, and how often it looks again at a program
+// that is busy.
+constexpr int kLongestRestMs = 250;
+constexpr int kBusyWaitMs = 25;
 
 // The platform's current cursor as the host's: the mask's transparent pixels stay clear, the
 // image's pixels are opaque, and the pixels a cursor inverts (mask 1, image white) are drawn
@@ -86,26 +81,44 @@ void deliver(const HostEvent& event, Session& session, user::InputQueue& input) 
     }
 }
 
-// The screen as the host window last showed it: a new frame is made and presented only when the
-// session's pixels or colours differ from these, so an idle desktop costs next to nothing.
+// The screen as the host window last showed it, and the frame made of it: a frame is presented
+// only when the session's pixels or colours differ from these, and only the rows that differ are
+// made again, so an idle desktop (a caret blinking) costs next to nothing.
 class ShownFrame {
 public:
-    bool differs(const gdi::Surface& screen, std::span<const gdi::Rgb> colors) const {
-        return m_pixels.size() != screen.size_bytes() ||
-               std::memcmp(m_pixels.data(), screen.data(), m_pixels.size()) != 0 ||
-               !std::equal(m_colors.begin(), m_colors.end(), colors.begin(), colors.end(),
-                           [](const gdi::Rgb& a, const gdi::Rgb& b) {
-                               return a.r == b.r && a.g == b.g && a.b == b.b;
-                           });
+    // Makes the frame of the screen again where it changed; answers whether anything did.
+    bool update(const gdi::Surface& screen, std::span<const gdi::Rgb> colors) {
+        int width = screen.width();
+        int height = screen.height();
+        size_t rgb_row = static_cast<size_t>(width) * 3;
+        bool everything = m_pixels.size() != screen.size_bytes() ||
+                          !std::equal(m_colors.begin(), m_colors.end(), colors.begin(),
+                                      colors.end(), [](const gdi::Rgb& a, const gdi::Rgb& b) {
+                                          return a.r == b.r && a.g == b.g && a.b == b.b;
+                                      });
+        if (everything) {
+            m_pixels.assign(screen.data(), screen.data() + screen.size_bytes());
+            m_colors.assign(colors.begin(), colors.end());
+            m_rgb.resize(rgb_row * height);
+        }
+        bool changed = everything;
+        for (int y = 0; y < height; ++y) {
+            uint8_t* shown = m_pixels.data() + static_cast<size_t>(y) * screen.stride();
+            if (!everything && std::memcmp(shown, screen.row(y), screen.stride()) == 0)
+                continue;
+            std::memcpy(shown, screen.row(y), screen.stride());
+            gdi::surface_row_to_rgb(screen, y, colors, m_rgb.data() + rgb_row * y);
+            changed = true;
+        }
+        return changed;
     }
-    void keep(const gdi::Surface& screen, std::span<const gdi::Rgb> colors) {
-        m_pixels.assign(screen.data(), screen.data() + screen.size_bytes());
-        m_colors.assign(colors.begin(), colors.end());
-    }
+    // RGB bytes, rows top first.
+    const std::vector<uint8_t>& rgb() const { return m_rgb; }
 
 private:
     std::vector<uint8_t> m_pixels;
     std::vector<gdi::Rgb> m_colors;
+    std::vector<uint8_t> m_rgb;
 };
 
 } // namespace
@@ -113,18 +126,22 @@ private:
 void run_session_window(Automation& automation, HostDisplay& host,
                         const std::function<uint32_t()>& clock) {
     Session& session = automation.session();
+    Scheduler& scheduler = automation.scheduler();
     gdi::Display& display = session.component<gdi::Display>();
     gdi::Surface& screen = display.surface();
     user::InputQueue& input = user::InputQueue::of(session);
-    std::vector<uint8_t> frame;
+    user::Cursors& cursors = user::Cursors::of(session);
     ShownFrame shown_frame;
     std::vector<HostEvent> held;
     std::string busy;
     bool exposed = false;
+    bool first = true;
+    std::optional<std::pair<HCURSOR, bool>> shown_cursor;
+    int wait_ms = 0;
     for (;;) {
-        // Input wakes the loop at once; otherwise it looks at the clock every 25 ms, finer than
-        // the 55 ms tick that timers had on Windows 3.1, and rests in between.
-        for (int timeout = kIdleWaitMs; auto event = host.poll(timeout); timeout = 0) {
+        // Input wakes the loop at once; otherwise it rests until the session's next due time (a
+        // timer, a task's deadline), at most kLongestRestMs.
+        for (int timeout = wait_ms; auto event = host.poll(timeout); timeout = 0) {
             if (event->kind == HostEvent::Kind::Quit)
                 return;
             if (event->kind == HostEvent::Kind::Exposed)
@@ -138,25 +155,36 @@ void run_session_window(Automation& automation, HostDisplay& host,
             for (const HostEvent& event : held)
                 deliver(event, session, input);
             held.clear();
-            automation.scheduler().set_time(clock());
+            scheduler.set_time(clock());
         }
+        uint64_t handoffs = scheduler.handoffs();
         RunOutcome outcome = automation.run_until_idle();
         if (!outcome.idle) {
             if (outcome.hung_task != busy)
                 std::cerr << "w16: " << outcome.hung_task << " is busy\n";
             busy = outcome.hung_task;
+            wait_ms = kBusyWaitMs;
             continue;
         }
         busy.clear();
         if (user::SessionEnd::of(session).ended())
             return;
-        if (exposed || shown_frame.differs(screen, display.colors())) {
-            frame_of(screen, display.colors(), frame);
-            host.present(frame, screen.width(), screen.height());
-            shown_frame.keep(screen, display.colors());
+        // Only a task draws on the screen: when none ran, the screen is as it was shown.
+        bool ran = first || scheduler.handoffs() != handoffs;
+        first = false;
+        if ((ran && shown_frame.update(screen, display.colors())) || exposed) {
+            host.present(shown_frame.rgb(), screen.width(), screen.height());
             exposed = false;
         }
-        host.set_cursor(host_cursor_of(session));
+        if (std::pair shape{cursors.current(), cursors.visible()}; shape != shown_cursor) {
+            host.set_cursor(host_cursor_of(session));
+            shown_cursor = shape;
+        }
+        wait_ms = kLongestRestMs;
+        if (std::optional<uint32_t> due = scheduler.next_due_time(scheduler.now())) {
+            uint32_t now = clock();
+            wait_ms = *due <= now ? 0 : static_cast<int>(std::min<uint32_t>(*due - now, wait_ms));
+        }
     }
 }
 

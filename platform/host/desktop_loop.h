@@ -2,7 +2,8 @@
 // (a closed window asks, as Windows did, whether to end the session),
 // moves the session's clock to the host's, runs the session until idle, and shows the screen and
 // the cursor, presenting a frame only when the screen's pixels or colours changed or the host
-// window was exposed. A program that computes long is only busy: the loop waits for it.
+// window was exposed. Between runs it rests until input comes or the session's next due time
+// (a timer, a task's deadline). A program that computes long is only busy: the loop waits for it.
 #pragma once
 
 #include <cstdint>

@@ -62,6 +62,10 @@ std::unique_ptr<SdlDisplay> SdlDisplay::open(std::string& error) {
     // Closing the window asks the session to end, which programs may refuse: it must not quit
     // SDL by itself. SIGINT and SIGTERM still do.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Frames are drawn in memory by the software renderer; the window system's own framebuffer
+    // shows them without a GL texture beneath (on a host without a GPU that is a second software
+    // renderer, and twice the cost of each frame). The environment may still ask otherwise.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return nullptr;

@@ -267,6 +267,11 @@ std::string Scheduler::busy_task() const {
     return m_hung && m_holder ? m_holder->name() : std::string();
 }
 
+uint64_t Scheduler::handoffs() const {
+    std::unique_lock lock(m_mutex);
+    return m_handoffs;
+}
+
 std::optional<uint32_t> Scheduler::next_due_time(uint32_t after) const {
     std::optional<uint32_t> due;
     auto consider = [&](uint32_t t) {

@@ -73,6 +73,12 @@ public:
     void set_time(uint32_t ms);
 
     uint32_t now() const { return m_now; }
+    // The earliest time strictly after `after` at which something is due (a timer, a task's
+    // deadline, another due source), or nothing: until then only input can wake a task, so a
+    // host loop may rest.
+    std::optional<uint32_t> next_due_time(uint32_t after) const;
+    // How many times the baton changed hands: unchanged over a run means no task ran in it.
+    uint64_t handoffs() const;
 
     // A subsystem's due times (its timers): the source answers the earliest one strictly after
     // the time it is given, or nothing. Asked when the clock advances.
@@ -107,7 +113,6 @@ private:
     bool past_watchdog(Task& holder);
     void task_main(Task& task);
     void reap_finished();
-    std::optional<uint32_t> next_due_time(uint32_t after) const;
     Task* self_or_die() const;
     void run_wait_hooks(Task& self);
 

@@ -3,6 +3,7 @@
 #include <time.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -38,6 +39,8 @@ public:
         // The loop polls again at once while events keep coming; a turn is one rest between.
         if (timeout_ms == 0 && !pending)
             return std::nullopt;
+        if (!pending)
+            rests.push_back(timeout_ms);
         pending = false;
         if (turns.empty())
             return HostEvent{.kind = HostEvent::Kind::Quit};
@@ -85,6 +88,7 @@ public:
     std::deque<Turn> turns;
     bool pending = false;
     int presented = 0;
+    std::vector<int> rests; // the timeout of each poll that waited for a turn
     std::vector<uint8_t> last_frame;
     int last_width = 0;
     int last_height = 0;
@@ -131,6 +135,10 @@ TEST(DesktopLoop, PresentsAFrameOnlyWhenTheScreenChanged) {
                                 expected.data() + static_cast<size_t>(y) * 640 * 3);
     EXPECT_EQ(host.last_frame, expected);
     EXPECT_GT(host.cursor.width, 1) << "the arrow cursor reached the host";
+    // The clock stands still, so nothing falls due: the idle loop rests long between looks (a
+    // few times a second at most), never spinning or ticking at a fine interval.
+    ASSERT_FALSE(host.rests.empty());
+    EXPECT_GE(*std::min_element(host.rests.begin(), host.rests.end()), 100);
 }
 
 std::optional<user::automation::DialogView> dialog(Automation& automation) {
