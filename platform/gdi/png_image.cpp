@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "gdi/dib_rows.h"
+#include "kernel/host_file.h"
+#include "kernel/leftovers.h"
 
 namespace w16::gdi {
 
@@ -93,8 +95,7 @@ Result<void> write_png(const Surface& surface, std::span<const Rgb> colors,
                        const std::filesystem::path& path, PngCompression compression) {
     if (surface.empty())
         return Error{ErrorCode::InvalidArgument, "empty surface"};
-    std::filesystem::path aside = path;
-    aside += ".part";
+    std::filesystem::path aside = part_file_for(path);
     std::vector<uint8_t> line(static_cast<size_t>(surface.width()) * 3);
     bool written = false;
     {
@@ -102,7 +103,9 @@ Result<void> write_png(const Surface& surface, std::span<const Rgb> colors,
         if (!file)
             return Error{ErrorCode::IoError, "cannot create the file"};
         written = write_rows(file.get(), surface, colors, compression, line);
-        written = std::fflush(file.get()) == 0 && written;
+        // The picture is on the disk before it replaces an earlier one: a power loss leaves
+        // the old file or the new one, never an empty one.
+        written = std::fflush(file.get()) == 0 && host_file::sync(fileno(file.get())) && written;
         written = std::fclose(file.release()) == 0 && written;
     }
     std::error_code ec;
@@ -110,8 +113,7 @@ Result<void> write_png(const Surface& surface, std::span<const Rgb> colors,
         std::filesystem::remove(aside, ec);
         return Error{ErrorCode::IoError, "cannot write the file"};
     }
-    std::filesystem::rename(aside, path, ec);
-    if (ec) {
+    if (host_file::put_in_place(aside, path) != 0) {
         std::filesystem::remove(aside, ec);
         return Error{ErrorCode::IoError, "cannot rename the file"};
     }

@@ -1,10 +1,10 @@
 #include "session/default_session.h"
 
-#include <fstream>
 #include <system_error>
 
 #include <windows.h>
 
+#include "kernel/host_file.h"
 #include "kernel/program_start.h"
 #include "kernel/scheduler.h"
 #include "kernel/session_settings.h"
@@ -155,9 +155,7 @@ Result<void> setup_default_session(const fs::path& dir) {
         return installed.error();
     for (auto [name, text] : {std::pair<const char*, const char*>{"README.TXT", kReadmeText},
                               {"PROGMAN.INI", kProgmanIni}}) {
-        std::ofstream out(dir / "C" / "WINDOWS" / name, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush())
+        if (host_file::replace(dir / "C" / "WINDOWS" / name, text) != 0)
             return Error{ErrorCode::IoError,
                          "a file of the Windows directory could not be written"};
     }

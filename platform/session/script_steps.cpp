@@ -12,6 +12,7 @@
 #include "gdi/display.h"
 #include "gdi/icon.h"
 #include "gdi/png_image.h"
+#include "kernel/host_file.h"
 #include "kernel/program_start.h"
 #include "kernel/resource.h"
 #include "session/automation.h"
@@ -287,20 +288,7 @@ StepOutcome keep_step(StepContext& c, const ScriptStep& s) {
     if (name.empty() || name == "." || name == "..")
         return fail(s.text(0) + " names no file");
     fs::path target = c.options().out_dir / name;
-    fs::path aside = target;
-    aside += ".part";
-    {
-        std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-        out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
-        if (!out.flush()) {
-            std::error_code error;
-            fs::remove(aside, error);
-            return fail(target.string() + " could not be written");
-        }
-    }
-    std::error_code error;
-    fs::rename(aside, target, error);
-    if (error)
+    if (host_file::replace(target, *bytes) != 0)
         return fail(target.string() + " could not be written");
     return {true, target.string()};
 }

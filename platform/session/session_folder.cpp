@@ -1,9 +1,10 @@
 #include "session/session_folder.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 #include <unistd.h>
+
+#include "kernel/host_file.h"
 
 namespace w16 {
 
@@ -13,23 +14,10 @@ namespace {
 
 // Profiles are DOS text: CR LF after every line.
 bool write_lines(const fs::path& file, const std::vector<std::string>& lines) {
-    fs::path aside = file;
-    aside += ".new";
-    {
-        std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-        for (const std::string& line : lines)
-            out << line << "\r\n";
-        out.flush();
-        if (!out)
-            return false;
-    }
-    std::error_code error;
-    fs::rename(aside, file, error);
-    if (error) {
-        fs::remove(aside, error);
-        return false;
-    }
-    return true;
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return host_file::replace(file, text) == 0;
 }
 
 } // namespace
