@@ -1,16 +1,22 @@
 #include "session/session_folder.h"
 
 #include <cstdlib>
+#include <string_view>
 #include <system_error>
 #include <unistd.h>
 
 #include "kernel/host_file.h"
+#include "kernel/leftovers.h"
 
 namespace w16 {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Temporary session folders are named after the process that made them, so that the next one
+// made can remove those that a killed or crashed run left behind.
+constexpr std::string_view kTempFolderPrefix = "w16-session-";
 
 // Profiles are DOS text: CR LF after every line.
 bool write_lines(const fs::path& file, const std::vector<std::string>& lines) {
@@ -129,7 +135,9 @@ TempSessionFolder make_temp_session_folder(const SessionFolderOptions& options) 
     std::error_code error;
     fs::path base = fs::temp_directory_path(error);
     VERIFY(!error);
-    std::string pattern = (base / "w16-session-XXXXXX").string();
+    remove_stale_temp_folders(base, kTempFolderPrefix);
+    std::string pattern =
+        (base / (std::string(kTempFolderPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
     VERIFY(::mkdtemp(pattern.data()) != nullptr);
     TempSessionFolder folder{fs::path(pattern)};
     VERIFY(make_session_folder(folder.path(), options).ok());

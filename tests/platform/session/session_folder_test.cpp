@@ -5,6 +5,9 @@
 #include <iterator>
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "kernel/session.h"
 #include "session/session_folder.h"
 #include "w16/api_files.h"
@@ -82,6 +85,42 @@ TEST(SessionFolder, OptionsGiveOtherProfileLinesAndExistingSettingsAreKept) {
     // A folder that cannot be made is refused.
     std::ofstream(moved.path() / "plainfile") << "x";
     EXPECT_FALSE(make_session_folder(moved.path() / "plainfile" / "inner").ok());
+}
+
+// A temporary session folder carries the process that made it; making one removes the folders
+// that killed runs left, and never one of a process still running.
+TEST(SessionFolder, ATemporaryFolderRemovesThoseOfEndedRuns) {
+    fs::path base = fs::temp_directory_path() / ("w16-base-" + std::to_string(::getpid()));
+    fs::create_directories(base);
+    std::string before = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ::setenv("TMPDIR", base.c_str(), 1);
+    pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    fs::path crashed = base / ("w16-session-" + std::to_string(child) + "-a1b2c3");
+    fs::path running = base / ("w16-session-" + std::to_string(::getppid()) + "-d4e5f6");
+    for (const fs::path& left : {crashed, running}) {
+        fs::create_directories(left / "C" / "WINDOWS");
+        std::ofstream(left / "C" / "WINDOWS" / "WIN.INI") << "[windows]\r\n";
+    }
+    fs::path made;
+    {
+        TempSessionFolder folder = make_temp_session_folder();
+        made = folder.path();
+        EXPECT_FALSE(fs::exists(crashed));
+        EXPECT_TRUE(fs::exists(running / "C" / "WINDOWS" / "WIN.INI"));
+        EXPECT_EQ(made.parent_path(), base);
+        EXPECT_TRUE(
+            made.filename().string().starts_with("w16-session-" + std::to_string(::getpid()) + "-"))
+            << made;
+    }
+    EXPECT_FALSE(fs::exists(made));
+    if (before.empty())
+        ::unsetenv("TMPDIR");
+    else
+        ::setenv("TMPDIR", before.c_str(), 1);
+    fs::remove_all(base);
 }
 
 } // namespace
