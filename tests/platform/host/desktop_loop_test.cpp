@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -13,10 +14,13 @@
 #include "host/desktop_loop.h"
 #include "session/automation.h"
 #include "session/default_session.h"
+#include "spooler/spooler.h"
 #include "user/session_user.h"
 #include "user/session_end.h"
 #include "user/ui_automation.h"
 #include "kernel/program_start.h"
+
+#include "../../../kestra/shell/commands.h"
 
 namespace w16::host {
 namespace {
@@ -245,6 +249,119 @@ TEST(DesktopLoop, ABusyProgramKeepsTheSessionAndItsInputWaits) {
     EXPECT_TRUE(finished);
     EXPECT_NE(said.find("w16: BUSY is busy"), std::string::npos) << said;
     EXPECT_TRUE(text_after.starts_with("qWelcome to w16.")) << text_after;
+}
+
+// A placeable metafile of `count` ellipses across a 2000x1500 picture: long drawing in a
+// single PlayMetaFile, with no wait in between.
+std::string many_ellipses(int count) {
+    std::string file;
+    auto word = [&](uint16_t w) {
+        file += static_cast<char>(w & 0xFF);
+        file += static_cast<char>(w >> 8);
+    };
+    auto dword = [&](uint32_t d) {
+        word(static_cast<uint16_t>(d));
+        word(static_cast<uint16_t>(d >> 16));
+    };
+    const uint16_t placeable[10] = {0xCDD7, 0x9AC6, 0, 0, 0, 2000, 1500, 1000, 0, 0};
+    uint16_t checksum = 0;
+    for (uint16_t w : placeable) {
+        word(w);
+        checksum ^= w;
+    }
+    word(checksum);
+    dword(1 | 9u << 16); // a metafile in memory, its header 9 words
+    word(0x300);
+    dword(9 + 7u * count + 3); // every word of it
+    word(0);
+    dword(7); // the largest record
+    word(0);
+    for (int i = 0; i < count; ++i) {
+        dword(7);
+        word(0x0418); // Ellipse: bottom, right, top, left
+        word(static_cast<uint16_t>(1500 - i % 40));
+        word(static_cast<uint16_t>(2000 - i % 50));
+        word(static_cast<uint16_t>(i % 40));
+        word(static_cast<uint16_t>(i % 50));
+    }
+    dword(3);
+    word(0);
+    return file;
+}
+
+// A print that computes far past the watchdog's limit makes Kestra a busy program and nothing
+// more: the desktop says so, leaves the session alone until the job is done, and the job is
+// printed. Kestra answers its next command as before.
+TEST(DesktopLoop, ALongPrintKeepsTheSessionAndIsPrinted) {
+    std::unique_ptr<Automation> automation = session::open_default_session();
+    ASSERT_EQ(session::boot_session(*automation), "");
+    Session& session = automation->session();
+    std::ofstream(automation->directory() / "C" / "WINDOWS" / "BUSY.WMF", std::ios::binary)
+        << many_ellipses(150);
+    auto kestra_command = [&](uint16_t command) {
+        for (const user::WindowInfo& window : user::SessionUser(session).windows())
+            if (window.class_name == "Kestra") {
+                SessionScope scope(session);
+                return PostMessage(window.hwnd, WM_COMMAND, command, 0) != 0;
+            }
+        return false;
+    };
+    std::vector<std::string> seen;
+    auto note_dialog = [&] {
+        std::optional<user::automation::DialogView> view = dialog(*automation);
+        seen.push_back(view ? view->caption : "(none)");
+    };
+
+    ScriptedDisplay host;
+    // The desktop starts Program Manager, which starts Kestra from the Startup group.
+    host.until([&] { return kestra_command(IDM_METAFILEPRINT); });
+    host.until([&] { return dialog(*automation).has_value(); });
+    host.then([&] {
+        note_dialog();
+        EXPECT_TRUE(user::automation::type_into_field(session, 1152, "BUSY.WMF").ok());
+        // The print takes a few hundred milliseconds of processor time even in an optimised
+        // build; the limit is a small part of that.
+        automation->scheduler().set_watchdog_limit(std::chrono::milliseconds(10));
+    });
+    host.key(VK_RETURN); // through the loop, which runs the print
+    // While Kestra computes, a turn only asks the scheduler whether it still does.
+    bool was_busy = false;
+    host.until([&] {
+        was_busy |= !automation->scheduler().busy_task().empty();
+        return was_busy && automation->scheduler().busy_task().empty();
+    });
+    host.nothing(2);
+    host.then([&] {
+        note_dialog();
+        kestra_command(IDM_METAFILEPRINT);
+    });
+    host.nothing(2);
+    host.then([&] {
+        note_dialog();
+        EXPECT_TRUE(user::automation::press_button(session, "Cancel").ok());
+    });
+    host.nothing(2);
+    host.then(note_dialog);
+    testing::internal::CaptureStderr();
+    run_session_window(*automation, host, frozen_clock);
+    std::string said = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(was_busy) << "the print never outran the watchdog";
+    EXPECT_NE(said.find("w16: KESTRA is busy"), std::string::npos) << said;
+    EXPECT_EQ(seen, (std::vector<std::string>{"Kestra - Metafile->Printer", "(none)",
+                                              "Kestra - Metafile->Printer", "(none)"}));
+    auto& spooler = session.component<spooler::Spooler>();
+    ASSERT_EQ(spooler.jobs().size(), 1u);
+    const spooler::PrintJob& job = *spooler.jobs().back();
+    EXPECT_EQ(job.document, "Metafile");
+    EXPECT_EQ(job.state, spooler::JobState::Printed);
+    ASSERT_EQ(job.pages.size(), 1u);
+    const gdi::Surface page = job.pages[0].surface();
+    int black = 0;
+    for (int y = 0; y < page.height(); y += 4)
+        for (int x = 0; x < page.width(); x += 4)
+            black += page.get(x, y) == 0 ? 1 : 0;
+    EXPECT_GT(black, 100) << "the ellipses are on the page";
 }
 
 } // namespace
