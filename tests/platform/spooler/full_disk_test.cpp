@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,9 @@
 #include "kernel/system_message.h"
 #include "session/automation.h"
 #include "session/default_session.h"
+#include "session/script.h"
+#include "session/script_runner.h"
+#include "session/script_steps.h"
 #include "spooler/spooler.h"
 
 namespace w16::testing {
@@ -52,6 +57,18 @@ public:
         std::ofstream small(m_mount / "filler2", std::ios::binary);
         while (small.put('x'))
             ;
+    }
+    // Gives back about `bytes` of the filled disk.
+    void free_up(uintmax_t bytes) const {
+        fs::remove(m_mount / "filler2");
+        fs::resize_file(m_mount / "filler", fs::file_size(m_mount / "filler") - bytes);
+    }
+    // Every file of the session, by its path below the disk.
+    std::set<std::string> session_files() const {
+        std::set<std::string> files;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(session()))
+            files.insert(fs::relative(entry.path(), m_mount).string());
+        return files;
     }
 
 private:
@@ -140,6 +157,52 @@ TEST_F(FullDisk, PrintToFileSaysWhyItCannotWrite) {
         EXPECT_EQ(spooler().jobs().back()->state, spooler::JobState::Failed);
     }
     EXPECT_FALSE(fs::exists(m_disk.session() / "C" / "OUT.PDF"));
+}
+
+// Kestra starts on the full disk from the Startup group, and a screen it cannot save says so and
+// leaves nothing: neither when the disk is full to the brim nor when it fills part way through
+// the 308,278 bytes of the bitmap.
+TEST(FullDiskKestra, StartsAndAScreenItCannotSaveLeavesNoFile) {
+    SmallDisk disk;
+    if (!disk.real())
+        GTEST_SKIP() << "a small tmpfs can only be mounted by root; the same cases run on the "
+                        "platform's injected full drive in Kestra's file command tests";
+    ASSERT_TRUE(session::setup_default_session(disk.session()).ok());
+    disk.fill();
+    session::ScriptRunOptions options;
+    options.session_dir = disk.session();
+    std::ostringstream log;
+    options.log = &log;
+    session::StepContext context(options);
+    auto steps = [&](const std::string& lines) {
+        session::ParsedScript parsed = session::parse_script(lines);
+        if (parsed.error)
+            return "line " + std::to_string(parsed.error->line) + ": " + parsed.error->message;
+        for (const session::ScriptStep& step : parsed.steps)
+            if (session::StepOutcome outcome = context.run(step); !outcome.ok)
+                return step.source + ": " + outcome.message;
+        return std::string();
+    };
+    ASSERT_EQ(context.ensure_booted(), "");
+    ASSERT_EQ(steps("expect window \"Office Laser LPT1:\" minimized\nexpect no-dialog\n"), "");
+    for (uintmax_t room : {uintmax_t{0}, uintmax_t{192 * 1024}}) {
+        SCOPED_TRACE(room ? "room for part of it" : "no room at all");
+        if (room)
+            disk.free_up(room);
+        std::set<std::string> before = disk.session_files();
+        EXPECT_EQ(
+            steps("wait 2100\n"
+                  "icon \"Office Laser LPT1:\" click\n"
+                  "menu \"? -> File > Screen -> File\"\n"
+                  "field 1152 SHOT.BMP\n"
+                  "button OK\n"
+                  "expect dialog Kestra \"The file could not be written. Nothing was saved.\"\n"
+                  "button OK\n"
+                  "expect no-dialog\n"
+                  "expect no-file C:\\WINDOWS\\SHOT.BMP\n"),
+            "");
+        EXPECT_EQ(disk.session_files(), before);
+    }
 }
 
 } // namespace
