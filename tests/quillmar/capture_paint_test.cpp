@@ -196,5 +196,49 @@ TEST_F(CaptureAndPaint, PaintCopiesOrStretches) {
     EXPECT_EQ(heap().live_count(), 0u);
 }
 
+// A picture painted smaller than it is keeps its colours: each painted pixel takes one of the
+// picture's columns, so red and green stripes never merge into a third colour.
+TEST_F(CaptureAndPaint, APictureShrunkToPaintKeepsItsColours) {
+    in_task([&](const Quillmar& q) {
+        HANDLE dib = q._CREATEDIB(200, 10, 8);
+        auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+        reinterpret_cast<RGBQUAD*>(h + 1)[0] = {0, 0, 255, 0};
+        reinterpret_cast<RGBQUAD*>(h + 1)[1] = {0, 255, 0, 0};
+        auto* bits = reinterpret_cast<uint8_t*>(q._FINDDIBBITS(reinterpret_cast<LPSTR>(h)));
+        for (int i = 0; i < 200 * 10; ++i)
+            bits[i] = static_cast<uint8_t>(i % 2);
+        GlobalUnlock(dib);
+        HBITMAP picture = q._DIBTOBITMAP(dib, 0);
+
+        HDC screen = GetDC(0);
+        HDC mem = CreateCompatibleDC(screen);
+        HBITMAP target = CreateCompatibleBitmap(screen, 100, 10);
+        HGDIOBJ old = SelectObject(mem, target);
+        RECT dst{0, 0, 100, 10}, src{0, 0, 200, 10};
+        for (bool device_bitmap : {false, true}) {
+            SCOPED_TRACE(device_bitmap ? "_PAINTBITMAP" : "_PAINTDIB");
+            PatBlt(mem, 0, 0, 100, 10, WHITENESS);
+            if (device_bitmap)
+                EXPECT_TRUE(q._PAINTBITMAP(mem, &dst, picture, &src, 0));
+            else
+                EXPECT_TRUE(q._PAINTDIB(mem, &dst, dib, &src, 0));
+            int others = 0;
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < 100; ++x) {
+                    COLORREF pixel = GetPixel(mem, x, y);
+                    others += pixel != RGB(255, 0, 0) && pixel != RGB(0, 255, 0);
+                }
+            EXPECT_EQ(others, 0);
+        }
+        SelectObject(mem, old);
+        DeleteObject(target);
+        DeleteObject(picture);
+        DeleteDC(mem);
+        ReleaseDC(0, screen);
+        q._DESTROYDIB(dib);
+    });
+    EXPECT_EQ(heap().live_count(), 0u);
+}
+
 } // namespace
 } // namespace w16::testing

@@ -133,6 +133,80 @@ TEST_F(DibPrinting, ThePagesPixelsAreThePictures) {
     EXPECT_NE(page.get(199, 239), 0u);
 }
 
+// An 8-bit DIB of w x h whose column x has the second colour where `is_second(x)`, else the first.
+HANDLE striped_dib(const Quillmar& q, int w, int h, RGBQUAD first, RGBQUAD second,
+                   bool (*is_second)(int x)) {
+    HANDLE dib = q._CREATEDIB(w, h, 8);
+    auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+    auto* table = reinterpret_cast<RGBQUAD*>(header + 1);
+    table[0] = first;
+    table[1] = second;
+    auto* bits = reinterpret_cast<uint8_t*>(q._FINDDIBBITS(reinterpret_cast<LPSTR>(header)));
+    int stride = (w + 3) / 4 * 4;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            bits[y * stride + x] = is_second(x) ? 1 : 0;
+    GlobalUnlock(dib);
+    return dib;
+}
+
+// A picture wider than the page is shrunk column by column, each page pixel taking one of the
+// picture's: colours stay themselves (red and green never merge into black) and thin black
+// lines thin out rather than run together into a black block.
+TEST_F(DibPrinting, AShrunkPictureKeepsItsColoursAndItsLines) {
+    struct Case {
+        const char* printer;
+        int width; // fitted to the 2400 pixels of the page's width
+        RGBQUAD first, second;
+        bool (*is_second)(int x);
+        double black_least, black_most; // the share of the picture's pixels that are black
+    } cases[] = {
+        {"ColorJet,COLORJET,LPT2:",
+         4800,
+         {0, 0, 255, 0},
+         {0, 255, 0, 0},
+         [](int x) { return x % 2 == 1; },
+         0.0,
+         0.0},
+        {"Office Laser,OFFLASER,LPT1:",
+         6000,
+         {255, 255, 255, 0},
+         {0, 0, 0, 0},
+         [](int x) { return x % 3 == 0; },
+         0.2,
+         0.5},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printer);
+        use_printer(c.printer);
+        in_task([&](const Quillmar& q) {
+            HANDLE dib = striped_dib(q, c.width, 40, c.first, c.second, c.is_second);
+            EXPECT_EQ(q._PRINTDIB(dib, 1, 1, 1, const_cast<LPSTR>("Shrunk")), 0);
+            q._DESTROYDIB(dib);
+        });
+        const spooler::PrintJob* job = spooler().job(++number);
+        ASSERT_NE(job, nullptr);
+        ASSERT_EQ(job->pages.size(), 1u);
+        gdi::Surface page = job->pages[0].surface();
+        // Fitted at the top left: 2400 x 20 on the ink jet, 2400 x 16 on the laser.
+        int rows = 2400 * 40 / c.width, black = 0, other = 0;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < 2400; ++x) {
+                uint32_t pixel = page.get(x, y);
+                bool is_black =
+                    page.format() == gdi::PixelFormat::Rgb24 ? (pixel & 0xFFFFFF) == 0 : pixel == 0;
+                ++(is_black ? black : other);
+            }
+        double share = static_cast<double>(black) / (black + other);
+        EXPECT_GE(share, c.black_least);
+        EXPECT_LE(share, c.black_most);
+        EXPECT_EQ(page.get(0, rows + 2) & 0xFFFFFF,
+                  page.format() == gdi::PixelFormat::Rgb24 ? 0xFFFFFFu : 1u)
+            << "white below the picture";
+    }
+}
+
 // A laser page ends with one NEWFRAME; the dot-matrix driver's bands end it with none, and its
 // text-only first band draws nothing.
 TEST_F(DibPrinting, OneNewFrameOrBands) {
