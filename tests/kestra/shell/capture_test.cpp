@@ -169,10 +169,11 @@ TEST_F(CaptureTest, AdjustScreenFillsThePageUnderItsOwnJobName) {
     EXPECT_GE(ink.bottom, 1750);
 }
 
-// Every capture to the printer, by its hotkey or its command: the job's name, the picture's
-// placement on the 2400 x 3150 page (fitted, or at display size: 96 to 300 dpi), the cursor and
-// the icon back, nothing left behind.
+// Every capture to the printer, by its hotkey or its command: the wait cursor while the job goes
+// through the port, the job's name, the picture's placement on the 2400 x 3150 page (fitted, or
+// at display size: 96 to 300 dpi), the cursor and the icon back, nothing left behind.
 TEST_F(CaptureTest, EachCaptureCommandPrintsUnderItsNameAndPlacement) {
+    ASSERT_TRUE(session().component<spooler::Spooler>().set_port_time("LPT1:", 1000).ok());
     boot();
     struct Case {
         const char* what;
@@ -201,6 +202,9 @@ TEST_F(CaptureTest, EachCaptureCommandPrintsUnderItsNameAndPlacement) {
         }
         settle();
         ASSERT_EQ(jobs().size(), before + 1);
+        EXPECT_EQ(spooler::to_string(jobs().back()->state), std::string("running"));
+        EXPECT_EQ(user.cursor_name(), "wait");
+        advance(1000);
         const spooler::PrintJob& job = *jobs().back();
         EXPECT_EQ(job.document, c.document);
         EXPECT_EQ(spooler::to_string(job.state), std::string("printed"));

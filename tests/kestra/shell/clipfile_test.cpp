@@ -122,19 +122,53 @@ struct ClipboardCapture {
 };
 
 class CaptureToClipboardTest : public ClipFileTest,
-                               public ::testing::WithParamInterface<ClipboardCapture> {};
+                               public ::testing::WithParamInterface<ClipboardCapture> {
+protected:
+    // A clipboard viewer of another program, which notes whether the wait cursor is shown
+    // when the clipboard changes.
+    void start_viewer() {
+        start_inline_task(session(), "VIEWER", [](uint16_t instance) {
+            WNDCLASS wc{};
+            wc.lpfnWndProc = viewer_procedure;
+            wc.hInstance = instance;
+            wc.lpszClassName = "CursorViewer";
+            RegisterClass(&wc);
+            HWND viewer = CreateWindow("CursorViewer", "Viewer", WS_OVERLAPPED, 0, 0, 50, 50, 0, 0,
+                                       instance, nullptr);
+            s_next_viewer = SetClipboardViewer(viewer);
+            run_message_loop();
+            return 0;
+        });
+        settle();
+    }
+    static LRESULT CALLBACK viewer_procedure(HWND hwnd, UINT message, WPARAM wparam,
+                                             LPARAM lparam) {
+        if (message == WM_DRAWCLIPBOARD) {
+            s_cursors_seen.push_back(GetCursor() == LoadCursor(0, IDC_WAIT) ? "wait" : "other");
+            if (s_next_viewer)
+                SendMessage(s_next_viewer, message, wparam, lparam);
+            return 0;
+        }
+        return DefWindowProc(hwnd, message, wparam, lparam);
+    }
+    static inline HWND s_next_viewer = 0;
+    static inline std::vector<std::string> s_cursors_seen;
+};
 
-// The picture goes on the clipboard as CF_DIB alone, sized as what was captured; the icon is
-// away until the restore timer's first tick, then back as an icon. The capture's bitmap and
-// palette are gone; only the DIB the clipboard now owns is left.
+// The picture goes on the clipboard as CF_DIB alone, sized as what was captured, with the wait
+// cursor shown meanwhile; the icon is away until the restore timer's first tick, then back as an
+// icon. The capture's bitmap and palette are gone; only the DIB the clipboard now owns is left.
 TEST_P(CaptureToClipboardTest, PutsOnlyADibOfTheCapturedSize) {
     boot();
     auto notepad = window("Notepad - README.TXT");
     ASSERT_TRUE(notepad);
     put_on_clipboard({{CF_TEXT, block_with("old", 4)}});
+    start_viewer();
     size_t blocks = live_blocks() - 1, objects = gdi_objects();
 
+    s_cursors_seen.clear();
     command(GetParam().command);
+    EXPECT_EQ(s_cursors_seen, std::vector<std::string>{"wait"});
     EXPECT_EQ(clipboard().formats(), std::vector<UINT>{CF_DIB});
     std::pair<int32_t, int32_t> expected{640, 480};
     if (GetParam().what == Captured::Window)

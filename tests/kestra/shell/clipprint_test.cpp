@@ -58,8 +58,10 @@ protected:
     std::string device() { return automation->profile_string("WIN.INI", "windows", "device"); }
 };
 
-// What the clipboard holds decides the job: a picture over a metafile, a metafile over text.
+// What the clipboard holds decides the job: a picture over a metafile, a metafile over text. The
+// wait cursor shows while the job goes through the port.
 TEST_F(ClipboardPrintTest, TheClipboardsBestFormatIsPrinted) {
+    ASSERT_TRUE(session().component<spooler::Spooler>().set_port_time("LPT1:", 1000).ok());
     boot();
     struct Case {
         const char* formats;
@@ -75,8 +77,11 @@ TEST_F(ClipboardPrintTest, TheClipboardsBestFormatIsPrinted) {
         fill_clipboard(c.formats);
         size_t before = jobs().size(), objects = gdi_objects(), blocks = live_blocks();
         command(c.command);
-        EXPECT_FALSE(dialog()) << c.formats;
         ASSERT_EQ(jobs().size(), before + 1) << c.formats;
+        EXPECT_EQ(user.cursor_name(), "wait") << c.formats;
+        advance(1000);
+        EXPECT_EQ(user.cursor_name(), "arrow") << c.formats;
+        EXPECT_FALSE(dialog()) << c.formats;
         const spooler::PrintJob& job = *jobs().back();
         EXPECT_EQ(job.document, c.document) << c.formats;
         EXPECT_EQ(spooler::to_string(job.state), std::string("printed")) << c.formats;
