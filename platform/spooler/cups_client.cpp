@@ -84,8 +84,13 @@ std::optional<CupsResolution> resolution_at(ipp_attribute_t* attr, int index) {
     if (ippGetValueTag(attr) != IPP_TAG_RESOLUTION)
         return std::nullopt;
     int y = 0;
-    ipp_res_t units = IPP_RES_PER_INCH;
-    int x = ippGetResolution(attr, index, &y, &units);
+    ipp_res_t stored = IPP_RES_PER_INCH;
+    int x = ippGetResolution(attr, index, &y, &stored);
+    // The units come as the message gave them, which may be no value of the enumeration.
+    int units = 0;
+    std::memcpy(&units, &stored, sizeof units);
+    if (units != IPP_RES_PER_INCH && units != IPP_RES_PER_CM)
+        return std::nullopt;
     if (units == IPP_RES_PER_CM) {
         x = (x * 254 + 50) / 100;
         y = (y * 254 + 50) / 100;

@@ -11,6 +11,7 @@
 #include "gdi/print_spool.h"
 #include "gdi/surface.h"
 #include "kernel/result.h"
+#include "spooler/host_job.h"
 #include "spooler/pdf_writer.h"
 #include "w16/api_print.h"
 
@@ -53,6 +54,7 @@ public:
     short status = 0;        // the code a failed job ended with
     std::string output_file; // a printed job's file: host path of a spool file, or a DOS path
     uint16_t task = 0;       // the task that printed it
+    HostJob host;            // where a port connected to a host printer sent it
 };
 
 } // namespace w16::spooler

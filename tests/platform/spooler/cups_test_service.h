@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -31,6 +32,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "session/automation.h"
 
 extern char** environ;
 
@@ -404,6 +407,22 @@ inline std::string small_pdf(int pages, int width = 612, int height = 792) {
     pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
            " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return pdf;
+}
+
+// Runs the session until `done` holds, giving the work it does outside (the print server's
+// answers) real time to arrive: a task waiting for the server is not idle in the person's sense,
+// though no task can run. False after `seconds`.
+inline bool run_until(Automation& automation, const std::function<bool()>& done, int seconds = 10) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        if (!automation.run_until_idle().idle)
+            return false;
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 inline std::string read_host_file(const std::filesystem::path& path) {
