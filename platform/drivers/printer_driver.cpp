@@ -14,25 +14,25 @@ const DWORD kBaseFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PA
 // mask: anything shorter than the header up to dmFields is refused.
 const UINT kHeaderSize = (UINT)offsetof(DEVMODE, dmOrientation);
 
-DWORD supported_fields() {
+DWORD supported_fields(const PrinterModel& m) {
     DWORD fields = kBaseFields;
-    if (kPrinterModel.color)
+    if (m.color)
         fields |= DM_COLOR;
-    if (kPrinterModel.duplex)
+    if (m.duplex)
         fields |= DM_DUPLEX;
     return fields;
 }
 
-const PrinterPaper* find_paper(short id) {
-    for (int i = 0; i < kPrinterModel.paperCount; ++i)
-        if (kPrinterModel.papers[i].id == id)
-            return &kPrinterModel.papers[i];
+const PrinterPaper* find_paper(const PrinterModel& m, short id) {
+    for (int i = 0; i < m.paperCount; ++i)
+        if (m.papers[i].id == id)
+            return &m.papers[i];
     return NULL;
 }
 
-const PrinterResolution* find_resolution(short quality) {
-    for (int i = 0; i < kPrinterModel.resolutionCount; ++i) {
-        const PrinterResolution& r = kPrinterModel.resolutions[i];
+const PrinterResolution* find_resolution(const PrinterModel& m, short quality) {
+    for (int i = 0; i < m.resolutionCount; ++i) {
+        const PrinterResolution& r = m.resolutions[i];
         // A positive quality names the resolution in dots per inch.
         if (r.quality == quality || (quality > 0 && r.xDpi == quality))
             return &r;
@@ -40,16 +40,16 @@ const PrinterResolution* find_resolution(short quality) {
     return NULL;
 }
 
-const PrinterResolution* find_y_resolution(short dpi) {
-    for (int i = 0; i < kPrinterModel.resolutionCount; ++i)
-        if (kPrinterModel.resolutions[i].yDpi == dpi)
-            return &kPrinterModel.resolutions[i];
+const PrinterResolution* find_y_resolution(const PrinterModel& m, short dpi) {
+    for (int i = 0; i < m.resolutionCount; ++i)
+        if (m.resolutions[i].yDpi == dpi)
+            return &m.resolutions[i];
     return NULL;
 }
 
-BOOL has_source(short id) {
-    for (int i = 0; i < kPrinterModel.sourceCount; ++i)
-        if (kPrinterModel.sources[i].id == id)
+BOOL has_source(const PrinterModel& m, short id) {
+    for (int i = 0; i < m.sourceCount; ++i)
+        if (m.sources[i].id == id)
             return TRUE;
     return FALSE;
 }
@@ -69,48 +69,49 @@ void set_resolution(DEVMODE* dm, const PrinterResolution* resolution) {
     dm->dmYResolution = resolution->yDpi;
 }
 
-void default_settings(LPCSTR device, DEVMODE* dm) {
+void default_settings(const PrinterModel& m, LPCSTR device, DEVMODE* dm) {
     memset(dm, 0, sizeof *dm);
     if (device)
         lstrcpyn(dm->dmDeviceName, device, CCHDEVICENAME);
     dm->dmSpecVersion = DM_SPECVERSION;
-    dm->dmDriverVersion = kPrinterModel.driverVersion;
+    dm->dmDriverVersion = m.driverVersion;
     dm->dmSize = sizeof(DEVMODE);
     dm->dmDriverExtra = 0;
-    dm->dmFields = supported_fields();
-    dm->dmOrientation = DMORIENT_PORTRAIT;
-    set_paper(dm, &kPrinterModel.papers[0]);
+    dm->dmFields = supported_fields(m);
+    dm->dmOrientation = m.defaultOrientation;
+    set_paper(dm, &m.papers[m.defaultPaper]);
     dm->dmScale = 100;
-    dm->dmCopies = 1;
-    dm->dmDefaultSource = kPrinterModel.sources[0].id;
-    set_resolution(dm, &kPrinterModel.resolutions[0]);
-    dm->dmColor = kPrinterModel.color ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
-    dm->dmDuplex = DMDUP_SIMPLEX;
+    dm->dmCopies = m.defaultCopies;
+    dm->dmDefaultSource = m.sources[0].id;
+    set_resolution(dm, &m.resolutions[m.defaultResolution]);
+    dm->dmColor =
+        m.color && m.defaultColor != DMCOLOR_MONOCHROME ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
+    dm->dmDuplex = m.duplex ? m.defaultDuplex : DMDUP_SIMPLEX;
     dm->dmTTOption = DMTT_SUBDEV;
 }
 
 // Takes from `in` the fields that its mask names and that this printer has. A value the printer
 // cannot print is left at the current setting; counts are clamped to what it can do.
-void merge_fields(DEVMODE* dm, const DEVMODE* in, DWORD fields) {
-    fields &= supported_fields();
+void merge_fields(const PrinterModel& m, DEVMODE* dm, const DEVMODE* in, DWORD fields) {
+    fields &= supported_fields(m);
     if ((fields & DM_ORIENTATION) &&
         (in->dmOrientation == DMORIENT_PORTRAIT || in->dmOrientation == DMORIENT_LANDSCAPE))
         dm->dmOrientation = in->dmOrientation;
     if (fields & DM_PAPERSIZE) {
-        if (const PrinterPaper* paper = find_paper(in->dmPaperSize))
+        if (const PrinterPaper* paper = find_paper(m, in->dmPaperSize))
             set_paper(dm, paper);
     }
     if (fields & DM_SCALE)
         dm->dmScale = clamp_short(in->dmScale, 10, 400);
     if (fields & DM_COPIES)
-        dm->dmCopies = clamp_short(in->dmCopies, 1, kPrinterModel.maxCopies);
-    if ((fields & DM_DEFAULTSOURCE) && has_source(in->dmDefaultSource))
+        dm->dmCopies = clamp_short(in->dmCopies, 1, m.maxCopies);
+    if ((fields & DM_DEFAULTSOURCE) && has_source(m, in->dmDefaultSource))
         dm->dmDefaultSource = in->dmDefaultSource;
     if (fields & DM_PRINTQUALITY) {
-        if (const PrinterResolution* r = find_resolution(in->dmPrintQuality))
+        if (const PrinterResolution* r = find_resolution(m, in->dmPrintQuality))
             set_resolution(dm, r);
     } else if (fields & DM_YRESOLUTION) {
-        if (const PrinterResolution* r = find_y_resolution(in->dmYResolution))
+        if (const PrinterResolution* r = find_y_resolution(m, in->dmYResolution))
             set_resolution(dm, r);
     }
     if ((fields & DM_COLOR) && (in->dmColor == DMCOLOR_MONOCHROME || in->dmColor == DMCOLOR_COLOR))
@@ -122,7 +123,7 @@ void merge_fields(DEVMODE* dm, const DEVMODE* in, DWORD fields) {
 }
 
 // A caller's record: only the fields inside its dmSize count.
-BOOL merge_record(DEVMODE* dm, const DEVMODE* in) {
+BOOL merge_record(const PrinterModel& m, DEVMODE* dm, const DEVMODE* in) {
     if (in->dmSize < kHeaderSize || in->dmSize > 0x1000)
         return FALSE;
     DEVMODE copy;
@@ -149,7 +150,7 @@ BOOL merge_record(DEVMODE* dm, const DEVMODE* in) {
     for (const auto& e : kEnds)
         if (e.end > in->dmSize)
             fields &= ~e.field;
-    merge_fields(dm, &copy, fields);
+    merge_fields(m, dm, &copy, fields);
     return TRUE;
 }
 
@@ -189,7 +190,7 @@ short read_key(LPCSTR section, LPCSTR key, short fallback, LPCSTR profile) {
     return value == kMissing ? fallback : value;
 }
 
-void read_profile(DEVMODE* dm, LPCSTR device, LPCSTR port, LPCSTR profile) {
+void read_profile(const PrinterModel& m, DEVMODE* dm, LPCSTR device, LPCSTR port, LPCSTR profile) {
     char section[96];
     profile_section(device, port, section, sizeof section);
     DEVMODE stored = *dm;
@@ -199,7 +200,7 @@ void read_profile(DEVMODE* dm, LPCSTR device, LPCSTR port, LPCSTR profile) {
         fields |= k.field;
     }
     // The profile may have been edited by hand: its values go through the same checks.
-    merge_fields(dm, &stored, fields);
+    merge_fields(m, dm, &stored, fields);
 }
 
 BOOL write_profile(const DEVMODE* dm, LPCSTR device, LPCSTR port, LPCSTR profile) {
@@ -238,13 +239,15 @@ short ExtDeviceMode(HWND hWnd, HMODULE hModule, LPDEVMODE lpdmOutput, LPSTR lpsz
         return (short)sizeof(DEVMODE);
     if (!lpszDevice || !*lpszDevice)
         return -1;
+    const PrinterModel& m = DriverModel(lpszDevice, lpszPort);
     DEVMODE dm;
-    default_settings(lpszDevice, &dm);
-    read_profile(&dm, lpszDevice, lpszPort, lpszProfile);
-    if ((wMode & DM_MODIFY) && lpdmInput && !merge_record(&dm, lpdmInput))
+    default_settings(m, lpszDevice, &dm);
+    read_profile(m, &dm, lpszDevice, lpszPort, lpszProfile);
+    if ((wMode & DM_MODIFY) && lpdmInput && !merge_record(m, &dm, lpdmInput))
         return -1;
     if (wMode & DM_PROMPT) {
         SetupRequest request;
+        request.model = &m;
         request.settings = &dm;
         request.device = lpszDevice;
         request.port = lpszPort;
@@ -260,51 +263,52 @@ short ExtDeviceMode(HWND hWnd, HMODULE hModule, LPDEVMODE lpdmOutput, LPSTR lpsz
 
 DWORD DeviceCapabilities(LPSTR lpszDevice, LPSTR lpszPort, WORD nIndex, LPSTR lpOutput,
                          LPDEVMODE lpdmInput) {
+    const PrinterModel& m = DriverModel(lpszDevice, lpszPort);
     DEVMODE dm;
-    default_settings(lpszDevice, &dm);
+    default_settings(m, lpszDevice, &dm);
     if (lpszDevice)
-        read_profile(&dm, lpszDevice, lpszPort, NULL);
-    if (lpdmInput && !merge_record(&dm, lpdmInput))
+        read_profile(m, &dm, lpszDevice, lpszPort, NULL);
+    if (lpdmInput && !merge_record(m, &dm, lpdmInput))
         return (DWORD)-1;
     switch (nIndex) {
     case DC_FIELDS:
-        return supported_fields();
+        return supported_fields(m);
     case DC_PAPERS:
         if (lpOutput)
-            for (int i = 0; i < kPrinterModel.paperCount; ++i)
-                ((WORD*)lpOutput)[i] = (WORD)kPrinterModel.papers[i].id;
-        return (DWORD)kPrinterModel.paperCount;
+            for (int i = 0; i < m.paperCount; ++i)
+                ((WORD*)lpOutput)[i] = (WORD)m.papers[i].id;
+        return (DWORD)m.paperCount;
     case DC_PAPERSIZE: // POINTs of tenths of a millimetre
         if (lpOutput)
-            for (int i = 0; i < kPrinterModel.paperCount; ++i) {
-                ((POINT*)lpOutput)[i].x = kPrinterModel.papers[i].width;
-                ((POINT*)lpOutput)[i].y = kPrinterModel.papers[i].length;
+            for (int i = 0; i < m.paperCount; ++i) {
+                ((POINT*)lpOutput)[i].x = m.papers[i].width;
+                ((POINT*)lpOutput)[i].y = m.papers[i].length;
             }
-        return (DWORD)kPrinterModel.paperCount;
+        return (DWORD)m.paperCount;
     case DC_PAPERNAMES: // 64 characters each
         if (lpOutput)
-            for (int i = 0; i < kPrinterModel.paperCount; ++i)
-                lstrcpyn(lpOutput + 64 * i, kPrinterModel.papers[i].name, 64);
-        return (DWORD)kPrinterModel.paperCount;
+            for (int i = 0; i < m.paperCount; ++i)
+                lstrcpyn(lpOutput + 64 * i, m.papers[i].name, 64);
+        return (DWORD)m.paperCount;
     case DC_BINS:
         if (lpOutput)
-            for (int i = 0; i < kPrinterModel.sourceCount; ++i)
-                ((WORD*)lpOutput)[i] = (WORD)kPrinterModel.sources[i].id;
-        return (DWORD)kPrinterModel.sourceCount;
+            for (int i = 0; i < m.sourceCount; ++i)
+                ((WORD*)lpOutput)[i] = (WORD)m.sources[i].id;
+        return (DWORD)m.sourceCount;
     case DC_BINNAMES: // 24 characters each
         if (lpOutput)
-            for (int i = 0; i < kPrinterModel.sourceCount; ++i)
-                lstrcpyn(lpOutput + 24 * i, kPrinterModel.sources[i].name, 24);
-        return (DWORD)kPrinterModel.sourceCount;
+            for (int i = 0; i < m.sourceCount; ++i)
+                lstrcpyn(lpOutput + 24 * i, m.sources[i].name, 24);
+        return (DWORD)m.sourceCount;
     case DC_ENUMRESOLUTIONS: // pairs of LONGs: x and y dots per inch
         if (lpOutput)
-            for (int i = 0; i < kPrinterModel.resolutionCount; ++i) {
-                ((LONG*)lpOutput)[2 * i] = kPrinterModel.resolutions[i].xDpi;
-                ((LONG*)lpOutput)[2 * i + 1] = kPrinterModel.resolutions[i].yDpi;
+            for (int i = 0; i < m.resolutionCount; ++i) {
+                ((LONG*)lpOutput)[2 * i] = m.resolutions[i].xDpi;
+                ((LONG*)lpOutput)[2 * i + 1] = m.resolutions[i].yDpi;
             }
-        return (DWORD)kPrinterModel.resolutionCount;
+        return (DWORD)m.resolutionCount;
     case DC_DUPLEX:
-        return kPrinterModel.duplex ? 1 : 0;
+        return m.duplex ? 1 : 0;
     case DC_SIZE:
         return sizeof(DEVMODE);
     case DC_EXTRA:
@@ -312,18 +316,18 @@ DWORD DeviceCapabilities(LPSTR lpszDevice, LPSTR lpszPort, WORD nIndex, LPSTR lp
     case DC_VERSION:
         return DM_SPECVERSION;
     case DC_DRIVER:
-        return kPrinterModel.driverVersion;
+        return m.driverVersion;
     case DC_ORIENTATION: // landscape turns the page by 90 degrees
         return 90;
     case DC_COPIES:
-        return (DWORD)kPrinterModel.maxCopies;
+        return (DWORD)m.maxCopies;
     case DC_TRUETYPE:
         return 0x3; // as bitmaps or as soft fonts
     case DC_MINEXTENT:
     case DC_MAXEXTENT: {
-        short w = kPrinterModel.papers[0].width, l = kPrinterModel.papers[0].length;
-        for (int i = 1; i < kPrinterModel.paperCount; ++i) {
-            const PrinterPaper& p = kPrinterModel.papers[i];
+        short w = m.papers[0].width, l = m.papers[0].length;
+        for (int i = 1; i < m.paperCount; ++i) {
+            const PrinterPaper& p = m.papers[i];
             bool smaller = p.width * (long)p.length < w * (long)l;
             if (smaller == (nIndex == DC_MINEXTENT)) {
                 w = p.width;
@@ -339,13 +343,14 @@ DWORD DeviceCapabilities(LPSTR lpszDevice, LPSTR lpszPort, WORD nIndex, LPSTR lp
 BOOL PrinterGeometry(LPCDEVMODE lpSettings, W16PRINTERGEOMETRY* g) {
     if (!lpSettings || !g)
         return FALSE;
-    const PrinterPaper* paper = find_paper(lpSettings->dmPaperSize);
+    const PrinterModel& m = DriverModelOf(lpSettings);
+    const PrinterPaper* paper = find_paper(m, lpSettings->dmPaperSize);
     if (!paper)
-        paper = &kPrinterModel.papers[0];
-    const PrinterResolution* resolution = find_resolution(lpSettings->dmPrintQuality);
+        paper = &m.papers[0];
+    const PrinterResolution* resolution = find_resolution(m, lpSettings->dmPrintQuality);
     if (!resolution)
-        resolution = &kPrinterModel.resolutions[0];
-    const PrinterResolution& base = kPrinterModel.resolutions[0];
+        resolution = &m.resolutions[0];
+    const PrinterResolution& base = m.resolutions[0];
     short scale = clamp_short(lpSettings->dmScale ? lpSettings->dmScale : 100, 10, 400);
 
     // A scale above 100 % makes everything larger on paper: fewer pixels fit the same sheet.
@@ -376,8 +381,8 @@ BOOL PrinterGeometry(LPCDEVMODE lpSettings, W16PRINTERGEOMETRY* g) {
     g->yOffset = oy;
     g->xDpi = xDpi;
     g->yDpi = yDpi;
-    g->fColor = kPrinterModel.color && lpSettings->dmColor == DMCOLOR_COLOR;
-    g->cyBand = kPrinterModel.cyBand;
-    g->fTextBand = kPrinterModel.cyBand != 0;
+    g->fColor = m.color && lpSettings->dmColor == DMCOLOR_COLOR;
+    g->cyBand = m.cyBand;
+    g->fTextBand = m.cyBand != 0;
     return TRUE;
 }

@@ -1,5 +1,5 @@
 // The shared body of the platform's printer drivers. Each driver module describes its printer
-// in one PrinterModel (papers, resolutions, paper sources, colour, duplex, banding) and links
+// in a PrinterModel (papers, resolutions, paper sources, colour, duplex, banding) and links
 // this code, which answers ExtDeviceMode, DeviceCapabilities and the page geometry from it. A
 // driver keeps its settings per device and port in the profile, section "[DEVICE,PORT]" of
 // WIN.INI, keys Orientation, PaperSize, DefaultSource, Copies, PrintQuality, Color and Duplex.
@@ -44,10 +44,26 @@ struct PrinterModel {
     BOOL duplex;  // can print both sides
     short cyBand; // rows of a graphics band; 0: no banding
     short maxCopies;
+    // What a new device starts with. The drivers of one printer keep these: the first paper and
+    // resolution, colour when the printer has it, one side, one copy, portrait.
+    short defaultPaper = 0;      // an index into papers
+    short defaultResolution = 0; // an index into resolutions
+    short defaultColor = 0;      // DMCOLOR_; 0: colour when the printer has it
+    short defaultDuplex = DMDUP_SIMPLEX;
+    short defaultCopies = 1;
+    short defaultOrientation = DMORIENT_PORTRAIT;
 };
 
-// Defined by each driver module.
+// The printer of a driver of one printer, defined by its module.
 extern const PrinterModel kPrinterModel;
+
+// The printer a device on a port is: kPrinterModel for the drivers of one printer
+// (fixed_model.cpp); the host printer driver describes the destination behind the device. The
+// model stays valid while the driver is loaded.
+const PrinterModel& DriverModel(LPCSTR lpszDevice, LPCSTR lpszPort);
+// The printer of the device that a settings record names (dmDeviceName), for the page
+// geometry, which is asked without a port.
+const PrinterModel& DriverModelOf(LPCDEVMODE lpSettings);
 
 extern "C" {
 short ExtDeviceMode(HWND hWnd, HMODULE hModule, LPDEVMODE lpdmOutput, LPSTR lpszDevice,

@@ -40,6 +40,7 @@ short combo_value(HWND hDlg, short id, short fallback) {
 }
 
 void init_dialog(HWND hDlg, SetupState* state) {
+    const PrinterModel& m = *state->request->model;
     const DEVMODE& dm = state->working;
     char caption[96];
     if (state->request->port && *state->request->port)
@@ -51,40 +52,40 @@ void init_dialog(HWND hDlg, SetupState* state) {
     CheckRadioButton(hDlg, IDC_PORTRAIT, IDC_LANDSCAPE,
                      dm.dmOrientation == DMORIENT_LANDSCAPE ? IDC_LANDSCAPE : IDC_PORTRAIT);
 
-    Choice choices[32];
+    Choice choices[48];
     int count = 0;
-    for (int i = 0; i < kPrinterModel.paperCount && count < 32; ++i)
-        choices[count++] = {kPrinterModel.papers[i].id, kPrinterModel.papers[i].name};
+    for (int i = 0; i < m.paperCount && count < 48; ++i)
+        choices[count++] = {m.papers[i].id, m.papers[i].name};
     fill_combo(hDlg, IDC_PAPERSIZE, choices, count, dm.dmPaperSize);
 
     count = 0;
-    for (int i = 0; i < kPrinterModel.sourceCount && count < 32; ++i)
-        choices[count++] = {kPrinterModel.sources[i].id, kPrinterModel.sources[i].name};
+    for (int i = 0; i < m.sourceCount && count < 48; ++i)
+        choices[count++] = {m.sources[i].id, m.sources[i].name};
     fill_combo(hDlg, IDC_SOURCE, choices, count, dm.dmDefaultSource);
 
     count = 0;
-    for (int i = 0; i < kPrinterModel.resolutionCount && count < 32; ++i)
-        choices[count++] = {kPrinterModel.resolutions[i].quality,
-                            kPrinterModel.resolutions[i].name};
+    for (int i = 0; i < m.resolutionCount && count < 48; ++i)
+        choices[count++] = {m.resolutions[i].quality, m.resolutions[i].name};
     fill_combo(hDlg, IDC_RESOLUTION, choices, count, dm.dmPrintQuality);
-    EnableWindow(GetDlgItem(hDlg, IDC_RESOLUTION), kPrinterModel.resolutionCount > 1);
+    EnableWindow(GetDlgItem(hDlg, IDC_RESOLUTION), m.resolutionCount > 1);
 
     SetDlgItemInt(hDlg, IDC_COPIES, (UINT)dm.dmCopies, FALSE);
 
     fill_combo(hDlg, IDC_DUPLEX, kDuplexChoices, W16_COUNTOF(kDuplexChoices), dm.dmDuplex);
-    EnableWindow(GetDlgItem(hDlg, IDC_DUPLEX), kPrinterModel.duplex);
+    EnableWindow(GetDlgItem(hDlg, IDC_DUPLEX), m.duplex);
 
     CheckDlgButton(hDlg, IDC_COLOR, dm.dmColor == DMCOLOR_COLOR ? 1 : 0);
-    EnableWindow(GetDlgItem(hDlg, IDC_COLOR), kPrinterModel.color);
+    EnableWindow(GetDlgItem(hDlg, IDC_COLOR), m.color);
 }
 
 // Reads the controls into the working copy; FALSE (and the focus on the field) when the
 // number of copies is not a number the printer can make.
 BOOL read_dialog(HWND hDlg, SetupState* state) {
+    const PrinterModel& m = *state->request->model;
     DEVMODE& dm = state->working;
     BOOL translated = FALSE;
     UINT copies = GetDlgItemInt(hDlg, IDC_COPIES, &translated, FALSE);
-    if (!translated || copies < 1 || copies > (UINT)kPrinterModel.maxCopies) {
+    if (!translated || copies < 1 || copies > (UINT)m.maxCopies) {
         SetFocus(GetDlgItem(hDlg, IDC_COPIES));
         return FALSE;
     }
@@ -92,22 +93,22 @@ BOOL read_dialog(HWND hDlg, SetupState* state) {
     dm.dmOrientation =
         IsDlgButtonChecked(hDlg, IDC_LANDSCAPE) ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
     short paper = combo_value(hDlg, IDC_PAPERSIZE, dm.dmPaperSize);
-    for (int i = 0; i < kPrinterModel.paperCount; ++i)
-        if (kPrinterModel.papers[i].id == paper) {
+    for (int i = 0; i < m.paperCount; ++i)
+        if (m.papers[i].id == paper) {
             dm.dmPaperSize = paper;
-            dm.dmPaperWidth = kPrinterModel.papers[i].width;
-            dm.dmPaperLength = kPrinterModel.papers[i].length;
+            dm.dmPaperWidth = m.papers[i].width;
+            dm.dmPaperLength = m.papers[i].length;
         }
     dm.dmDefaultSource = combo_value(hDlg, IDC_SOURCE, dm.dmDefaultSource);
     short quality = combo_value(hDlg, IDC_RESOLUTION, dm.dmPrintQuality);
-    for (int i = 0; i < kPrinterModel.resolutionCount; ++i)
-        if (kPrinterModel.resolutions[i].quality == quality) {
+    for (int i = 0; i < m.resolutionCount; ++i)
+        if (m.resolutions[i].quality == quality) {
             dm.dmPrintQuality = quality;
-            dm.dmYResolution = kPrinterModel.resolutions[i].yDpi;
+            dm.dmYResolution = m.resolutions[i].yDpi;
         }
-    if (kPrinterModel.duplex)
+    if (m.duplex)
         dm.dmDuplex = combo_value(hDlg, IDC_DUPLEX, dm.dmDuplex);
-    if (kPrinterModel.color)
+    if (m.color)
         dm.dmColor = IsDlgButtonChecked(hDlg, IDC_COLOR) ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
     return TRUE;
 }
@@ -129,7 +130,7 @@ BOOL SetupDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
             CheckRadioButton(hDlg, IDC_PORTRAIT, IDC_LANDSCAPE, (short)wParam);
             return TRUE;
         case IDC_COLOR:
-            if (kPrinterModel.color)
+            if (s_state && s_state->request->model->color)
                 CheckDlgButton(hDlg, IDC_COLOR, IsDlgButtonChecked(hDlg, IDC_COLOR) ? 0 : 1);
             return TRUE;
         case IDOK:
@@ -150,7 +151,7 @@ short RunSetupDialog(HWND hOwner, HMODULE hModule, SetupRequest* request) {
     state.request = request;
     state.working = *request->settings;
     SetupState* outer = s_state;
-    HINSTANCE instance = hModule ? hModule : GetModuleHandle(kPrinterModel.module);
+    HINSTANCE instance = hModule ? hModule : GetModuleHandle(request->model->module);
     short result =
         DialogBoxParam(instance, "SETUP", hOwner, (DLGPROCPTR)SetupDlgProc, (LPARAM)&state);
     s_state = outer;

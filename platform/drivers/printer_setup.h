@@ -7,6 +7,7 @@
 #include "printer_setup_ids.h"
 
 struct SetupRequest {
+    const PrinterModel* model;
     DEVMODE* settings;
     LPCSTR device;
     LPCSTR port;

@@ -25,6 +25,7 @@ const Placement kPlacements[] = {
     {"FAXMODEM.DRV", "C/WINDOWS/SYSTEM"}, {"COLORJET.DRV", "C/WINDOWS/SYSTEM"},
     {"KESTRA.EXE", "C/WINDOWS/KESTRA"},   {"QUILLMAR.DLL", "C/WINDOWS/KESTRA"},
     {"X_KESTRA.EXE", "C/WINDOWS/KESTRA"}, {"KESTRA.HLP", "C/WINDOWS/KESTRA"},
+    {"HOSTPRN.DRV", "C/WINDOWS/SYSTEM"},
 };
 
 std::string dos_path_of(const char* host_dir, const char* file) {
