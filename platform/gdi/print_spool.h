@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,7 +81,9 @@ public:
     // The room for one more page on the job's port: 1, or the code of a full disk (shown).
     virtual short spool_page(int job) = 0;
     // Writes a finished job to its port: 1, or the job's failure code.
-    virtual short deliver(int job) = 0;
+    // A port that sends the file on (a host printer) waits for it, calling `go_on` (the abort
+    // procedure) meanwhile; its false cancels the job.
+    virtual short deliver(int job, const std::function<bool()>& go_on) = 0;
 
     virtual std::optional<short> take_fault(PrintFault call) = 0;
     // A port's transfer time per page or band, in milliseconds.

@@ -443,8 +443,14 @@ short PrinterDc::end_doc() {
             end_job(JobState::Failed, *code);
             result = *code;
         } else {
-            // A page drawn but never ended is not printed, as the port never received it.
-            result = spool().deliver(m_job);
+            // A page drawn but never ended is not printed, as the port never received it. While
+            // the port sends the job on, the context takes no calls, as while a page is sent.
+            m_sending = true;
+            struct Reset {
+                bool& flag;
+                ~Reset() { flag = false; }
+            } reset{m_sending};
+            result = spool().deliver(m_job, [this] { return call_abort_proc(); });
         }
     } else if (spool().job_state(m_job) == JobState::Failed) {
         result = SP_ERROR;

@@ -1,5 +1,6 @@
 #include "spooler/pdf_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -197,12 +198,19 @@ private:
     bool m_ok = true;
 };
 
-std::string points(int pixels, int dpi) {
-    // Page sizes in points (1/72 inch) with two decimals.
-    double value = static_cast<double>(pixels) * 72.0 / (dpi > 0 ? dpi : 72);
+double points_of(int pixels, int dpi) {
+    return static_cast<double>(pixels) * 72.0 / (dpi > 0 ? dpi : 72);
+}
+
+// Page sizes in points (1/72 inch) with two decimals.
+std::string points_text(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", value);
     return text;
+}
+
+std::string points(int pixels, int dpi) {
+    return points_text(points_of(pixels, dpi));
 }
 
 Result<PdfStreamOffsets> write_document(PdfSink& pdf, const std::vector<const PdfImage*>& pages,
@@ -232,13 +240,21 @@ Result<PdfStreamOffsets> write_document(PdfSink& pdf, const std::vector<const Pd
         size_t page_object = 4 + 3 * i;
         std::string width = points(page.width, page.dpi_x);
         std::string height = points(page.height, page.dpi_y);
+        std::string box = width + " " + height, at = "0 0";
+        if (options.sheet_width > 0 && options.sheet_height > 0) {
+            double w = points_of(page.width, page.dpi_x), h = points_of(page.height, page.dpi_y);
+            double sheet_w = std::max(options.sheet_width, w);
+            double sheet_h = std::max(options.sheet_height, h);
+            box = points_text(sheet_w) + " " + points_text(sheet_h);
+            at = points_text((sheet_w - w) / 2) + " " + points_text((sheet_h - h) / 2);
+        }
 
         pdf.begin_object(page_object);
-        pdf.write("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + width + " " + height +
+        pdf.write("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + box +
                   "] /Resources << /XObject << /Im0 " + std::to_string(page_object + 2) +
                   " 0 R >> >> /Contents " + std::to_string(page_object + 1) + " 0 R >>\nendobj\n");
 
-        std::string content = "q " + width + " 0 0 " + height + " 0 0 cm /Im0 Do Q\n";
+        std::string content = "q " + width + " 0 0 " + height + " " + at + " cm /Im0 Do Q\n";
         pdf.begin_object(page_object + 1);
         pdf.write("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
                   "endstream\nendobj\n");

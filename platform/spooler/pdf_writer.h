@@ -47,6 +47,10 @@ struct PdfOptions {
     // When set, a file already under the final name is never replaced: the write fails with
     // AlreadyExists and leaves both files as they were.
     bool keep_existing = false;
+    // When set (in points), every page is a sheet of that size with its image in the middle, as
+    // the paper comes out of a printer; otherwise a page is its image's own size.
+    double sheet_width = 0;
+    double sheet_height = 0;
 };
 
 // Where each page's image stream starts in the file, in the order of the pages given.

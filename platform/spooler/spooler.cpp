@@ -15,6 +15,8 @@
 #include "kernel/session.h"
 #include "kernel/system_message.h"
 #include "kernel/task.h"
+#include "spooler/cups_port.h"
+#include "spooler/host_papers.h"
 #include "spooler/pdf_writer.h"
 
 namespace w16::spooler {
@@ -136,9 +138,9 @@ short Spooler::spool_page(int number) {
     return 1;
 }
 
-short Spooler::deliver(int number) {
+short Spooler::deliver(int number, const std::function<bool()>& go_on) {
     PrintJob* printed = job(number);
-    return printed ? deliver(*printed) : short(SP_ERROR);
+    return printed ? deliver(*printed, go_on) : short(SP_ERROR);
 }
 
 std::optional<std::string> Spooler::ask_output_file() {
@@ -311,21 +313,66 @@ void Spooler::keep_pages_in(PrintJob& job, const fs::path& file, const PdfStream
     }
 }
 
-short Spooler::deliver(PrintJob& job) {
+short Spooler::deliver(PrintJob& job, const std::function<bool()>& go_on) {
     if (job.state != JobState::Running)
         return job.state == JobState::Failed ? job.status : static_cast<short>(1);
     if (disk_full(job.port))
         return report_disk_full(job);
     std::error_code error;
     fs::create_directories(spool_directory(), error);
-    return gdi::is_device_port(job.port) ? deliver_to_port(job) : deliver_to_file(job);
+    return gdi::is_device_port(job.port) ? deliver_to_port(job, go_on) : deliver_to_file(job);
 }
 
-short Spooler::deliver_to_port(PrintJob& job) {
+namespace {
+
+// The job's sheet in points, turned for landscape: its paper's size as the settings give it.
+std::pair<double, double> sheet_points(const DEVMODE& settings) {
+    double width = settings.dmPaperWidth, length = settings.dmPaperLength;
+    if (width <= 0 || length <= 0) {
+        const StandardPaper* paper = standard_paper(settings.dmPaperSize);
+        if (!paper)
+            return {0, 0};
+        width = paper->width;
+        length = paper->length;
+    }
+    if (settings.dmOrientation == DMORIENT_LANDSCAPE)
+        std::swap(width, length);
+    return {width * 72 / 254, length * 72 / 254};
+}
+
+} // namespace
+
+short Spooler::send_to_host(PrintJob& job, const fs::path& pdf,
+                            const std::function<bool()>& go_on) {
+    std::optional<CupsResolution> dpi;
+    if (!job.pages.empty()) {
+        int x = job.pages[0].dpi_x(), y = job.pages[0].dpi_y();
+        // A landscape page's resolutions are those of the turned sheet.
+        if (job.settings.dmOrientation == DMORIENT_LANDSCAPE)
+            std::swap(x, y);
+        dpi = CupsResolution{x, y};
+    }
+    short result = m_session.component<CupsPort>().submit(job, pdf, dpi, go_on);
+    if (result == 1)
+        job.state = JobState::Printed;
+    return result;
+}
+
+short Spooler::deliver_to_port(PrintJob& job, const std::function<bool()>& go_on) {
     PdfOptions options;
     options.title = job.document;
     options.keep_existing = true;
-    std::vector<const PdfImage*> pages = pdf_pages(job);
+    CupsPort& host = m_session.component<CupsPort>();
+    bool to_host = host.destination(job.port).has_value();
+    std::vector<const PdfImage*> pages;
+    if (to_host) {
+        // A host printer makes the copies itself, and prints every page on its sheet.
+        for (const PrintedPage& page : job.pages)
+            pages.push_back(&page.image);
+        std::tie(options.sheet_width, options.sheet_height) = sheet_points(job.settings);
+    } else {
+        pages = pdf_pages(job);
+    }
     // Another process printing into the same folder may take a number first: the next is tried.
     for (int attempt = 0; attempt < 100; ++attempt) {
         int number = next_file_number();
@@ -344,6 +391,8 @@ short Spooler::deliver_to_port(PrintJob& job) {
         m_last_file_number = number;
         keep_pages_in(job, target, written.value());
         job.output_file = target.string();
+        if (to_host)
+            return send_to_host(job, target, go_on);
         job.state = JobState::Printed;
         return 1;
     }

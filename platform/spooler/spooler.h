@@ -61,7 +61,7 @@ public:
     // failed) when it cannot be compressed.
     short add_page(int job, const gdi::Surface& page, int dpi_x, int dpi_y) override;
     short spool_page(int job) override;
-    short deliver(int job) override;
+    short deliver(int job, const std::function<bool()>& go_on) override;
     std::optional<short> take_fault(PrintFault call) override;
     uint32_t port_time(const std::string& port) const override;
     std::optional<std::string> ask_output_file() override;
@@ -78,8 +78,9 @@ public:
 
     // Writes a finished job to its port. Answers 1, or the status code of the failure (the job
     // is then failed): a full disk shows the platform's message and comes back as SP_OUTOFDISK
-    // with SP_NOTREPORTED cleared.
-    short deliver(PrintJob& job);
+    // with SP_NOTREPORTED cleared. A port connected to a host printer then sends the PDF on
+    // (spooler/cups_port.h), calling `go_on` while it waits.
+    short deliver(PrintJob& job, const std::function<bool()>& go_on = {});
 
     // Faults the automation injects.
     // The next call of that kind on any printer fails with `code`, returned as it is given.
@@ -113,7 +114,9 @@ private:
     void load_port_times();
     std::vector<const PdfImage*> pdf_pages(const PrintJob& job) const;
     int next_file_number() const;
-    short deliver_to_port(PrintJob& job);
+    short deliver_to_port(PrintJob& job, const std::function<bool()>& go_on);
+    short send_to_host(PrintJob& job, const std::filesystem::path& pdf,
+                       const std::function<bool()>& go_on);
     short deliver_to_file(PrintJob& job);
     // The job's file holds its pages now: they are read back from there.
     void keep_pages_in(PrintJob& job, const std::filesystem::path& file,

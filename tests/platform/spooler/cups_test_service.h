@@ -379,6 +379,89 @@ private:
     std::thread m_thread;
 };
 
+// A server that goes away in the middle: a proxy on a free loopback port to the service on
+// `target_port` that passes everything on until the clients have sent `cut_after` bytes in all,
+// then drops every connection it holds and each one made later.
+class CuttingProxy {
+public:
+    CuttingProxy(int target_port, size_t cut_after)
+        : m_target(target_port), m_cut_after(cut_after) {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(m_fd, 8) != 0 ||
+            getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~CuttingProxy() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    CuttingProxy(const CuttingProxy&) = delete;
+    CuttingProxy& operator=(const CuttingProxy&) = delete;
+
+    std::string server() const { return "127.0.0.1:" + std::to_string(m_port); }
+    size_t passed() const { return m_passed; }
+
+private:
+    void serve() {
+        while (!m_stop) {
+            pollfd wait{m_fd, POLLIN, 0};
+            if (poll(&wait, 1, 50) <= 0)
+                continue;
+            int client = accept(m_fd, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            int upstream = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<uint16_t>(m_target));
+            if (m_passed < m_cut_after &&
+                connect(upstream, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+                relay(client, upstream);
+            close(upstream);
+            close(client);
+        }
+    }
+    void relay(int client, int upstream) {
+        char buffer[4096];
+        while (!m_stop && m_passed < m_cut_after) {
+            pollfd both[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
+            if (poll(both, 2, 50) <= 0)
+                continue;
+            if (both[0].revents) {
+                size_t room = std::min(sizeof buffer, m_cut_after - m_passed);
+                ssize_t n = recv(client, buffer, room, 0);
+                if (n <= 0 || send(upstream, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) != n)
+                    return;
+                m_passed += static_cast<size_t>(n);
+            }
+            if (both[1].revents) {
+                ssize_t n = recv(upstream, buffer, sizeof buffer, 0);
+                if (n <= 0 || send(client, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) != n)
+                    return;
+            }
+        }
+    }
+
+    int m_target;
+    size_t m_cut_after;
+    int m_fd = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<size_t> m_passed{0};
+    std::thread m_thread;
+};
+
 // A PDF file of `pages` empty pages of `width` by `height` points: a document to send.
 inline std::string small_pdf(int pages, int width = 612, int height = 792) {
     std::vector<std::string> objects;
