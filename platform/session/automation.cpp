@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <thread>
+
 #include "gdi/display.h"
 #include "kernel/file_fault.h"
 #include "kernel/global_heap.h"
@@ -10,6 +13,7 @@
 #include "kernel/task.h"
 #include "kernel/verify.h"
 #include "session/install.h"
+#include "spooler/outside_call.h"
 #include "user/controls/control_classes.h"
 #include "user/message_box.h"
 #include "user/print_to_file_dialog.h"
@@ -80,7 +84,17 @@ uint16_t Automation::start(std::string_view command_line, uint16_t show) {
 }
 
 RunOutcome Automation::run_until_idle() {
-    return scheduler().run_until_idle();
+    RunOutcome outcome = scheduler().run_until_idle();
+    // A task waiting for a print server's answer is busy as the person sees it: the session is
+    // idle once the answer is in and shown (each conversation bounds its own time; this bounds
+    // them all).
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (outcome.idle && spooler::outside_waits(*m_session) > 0 &&
+           std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        outcome = scheduler().run_until_idle();
+    }
+    return outcome;
 }
 
 RunOutcome Automation::advance(uint32_t ms) {

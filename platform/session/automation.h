@@ -57,6 +57,8 @@ public:
     // WinExec from outside the session; the program runs at the next run. Answers the instance
     // (above 31) or the error code.
     uint16_t start(std::string_view command_line, uint16_t show = 1);
+    // Runs the session until no task can run and none waits for the world outside (a print
+    // server's answer). The scheduler's own run_until_idle does not wait for that.
     RunOutcome run_until_idle();
     RunOutcome advance(uint32_t ms);
     uint32_t now() const;

@@ -12,6 +12,11 @@ void OutsideState::finish() {
     finished.notify_all();
 }
 
+int outside_waits(const Session& session) {
+    const OutsideWaits* waits = session.find_component<OutsideWaits>();
+    return waits ? waits->count.load() : 0;
+}
+
 bool wait_outside_state(Session& session, const std::shared_ptr<OutsideState>& state,
                         const std::function<bool()>& between, uint32_t slice_ms) {
     Task* task = Task::current();
@@ -21,6 +26,12 @@ bool wait_outside_state(Session& session, const std::shared_ptr<OutsideState>& s
         return true;
     }
     Scheduler& scheduler = session.scheduler();
+    std::atomic<int>& waiting = session.component<OutsideWaits>().count;
+    ++waiting;
+    struct Done {
+        std::atomic<int>& waiting;
+        ~Done() { --waiting; }
+    } done{waiting};
     // The scheduler looks at `done` whenever it chooses the next task, so the task wakes at the
     // first choice after the work has ended.
     auto ended = [state] { return state->done.load(std::memory_order_acquire); };

@@ -20,6 +20,8 @@
 #include <optional>
 #include <thread>
 
+#include "kernel/component_set.h"
+
 namespace w16 {
 class Session;
 }
@@ -34,6 +36,16 @@ struct OutsideState {
 
     void finish();
 };
+
+// How many of a session's tasks wait for outside work now. A session whose tasks are all
+// waiting while one of them waits for a print server is busy in its user's sense: the program
+// shows what the server answered once it has.
+class OutsideWaits final : public Component {
+public:
+    explicit OutsideWaits(Session&) {}
+    std::atomic<int> count{0};
+};
+int outside_waits(const Session& session);
 
 // Waits for `state` to be done as described above; false when `between` gave the wait up.
 bool wait_outside_state(Session& session, const std::shared_ptr<OutsideState>& state,

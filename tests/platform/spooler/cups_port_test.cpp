@@ -199,7 +199,8 @@ TEST_F(CupsPortTest, AWaitingTaskGivesWayAndItsAbortProcedureCancels) {
         other_ran = true;
         return 0;
     });
-    ASSERT_TRUE(m_automation.run_until_idle().idle);
+    // The scheduler's idle: every task waits, one of them for the silent server.
+    ASSERT_TRUE(m_automation.scheduler().run_until_idle().idle);
     EXPECT_FALSE(done);
     EXPECT_TRUE(other_ran);
     for (int i = 0; i < 10 && !done; ++i)
