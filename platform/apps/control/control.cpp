@@ -1,12 +1,15 @@
 // The Control Panel: its Printers dialog lists the installed printers of WIN.INI's [devices],
 // sets the default printer ([windows] device=), connects a printer to a port, adds and removes
 // printers, and tells every window what changed (WM_WININICHANGE with "windows" or "devices").
+// Its lower part lists the printers of the host's print server and connects the port in the
+// Port field to one of them, so that the jobs printed on that port go on to the host printer.
 //
 //   CONTROL.EXE            the Control Panel's window; Settings > Printers... opens the dialog
 //   CONTROL.EXE PRINTERS   the Printers dialog at once, ending with it
 #include <string.h>
 
 #include <windows.h>
+#include <w16/api_hostprint.h>
 #include <w16/module.h>
 
 #include "control_ids.h"
@@ -17,6 +20,10 @@
 #define PROFILE_SIZE 4096
 #define ENTRY_SIZE 160
 #define NAME_SIZE 64
+#define HOSTS_SIZE 4096
+
+// What the print server's destinations are called in a connection: "cups:Office".
+static const char szHostPrefix[] = "cups:";
 
 static HINSTANCE Instance;
 static const char szCaption[] = "Printers";
@@ -132,16 +139,13 @@ static void FillPrinters(HWND hDlg, short nSelect) {
 }
 
 // The printer chosen in the list: its name, or FALSE when none is chosen.
-static BOOL SelectedPrinter(HWND hDlg, LPSTR lpszName, short* lpnIndex) {
+static BOOL ChosenPrinter(HWND hDlg, LPSTR lpszName, short* lpnIndex) {
     char szItem[ENTRY_SIZE];
     LPSTR lpOn, lp;
     short nIndex = (short)SendDlgItemMessage(hDlg, IDC_PRINTERS, LB_GETCURSEL, 0, 0);
 
-    if (nIndex < 0) {
-        MessageBox(hDlg, "Choose a printer in the list first.", szCaption,
-                   MB_OK | MB_ICONINFORMATION);
+    if (nIndex < 0)
         return FALSE;
-    }
     SendDlgItemMessage(hDlg, IDC_PRINTERS, LB_GETTEXT, nIndex, (LPARAM)(LPSTR)szItem);
     // The port follows the last " on ": a name may hold " on " itself.
     lpOn = NULL;
@@ -154,6 +158,14 @@ static BOOL SelectedPrinter(HWND hDlg, LPSTR lpszName, short* lpnIndex) {
     return TRUE;
 }
 
+// The same for a command that needs a printer: without one, the user is told to choose it.
+static BOOL SelectedPrinter(HWND hDlg, LPSTR lpszName, short* lpnIndex) {
+    if (ChosenPrinter(hDlg, lpszName, lpnIndex))
+        return TRUE;
+    MessageBox(hDlg, "Choose a printer in the list first.", szCaption, MB_OK | MB_ICONINFORMATION);
+    return FALSE;
+}
+
 // A port named in [ports]; its value (often empty) does not matter.
 static BOOL IsPort(LPCSTR lpszPort) {
     char szValue[8];
@@ -162,6 +174,101 @@ static BOOL IsPort(LPCSTR lpszPort) {
         return FALSE;
     GetProfileString("ports", lpszPort, "\x01", szValue, sizeof(szValue));
     return szValue[0] != '\x01';
+}
+
+// The name a connection gives its destination: "Office" of "cups:Office".
+static LPCSTR HostName(LPCSTR lpszConnection) {
+    short n = (short)(sizeof(szHostPrefix) - 1);
+
+    return strncmp(lpszConnection, szHostPrefix, n) == 0 ? lpszConnection + n : lpszConnection;
+}
+
+// Lists the print server's destinations by name; a server that cannot be asked, or lists none,
+// leaves the list empty and says so above it.
+static void FillHostPrinters(HWND hDlg) {
+    static char szHosts[HOSTS_SIZE];
+    WORD wCount = GetHostPrinters(szHosts, sizeof(szHosts));
+    LPCSTR lp;
+
+    SendDlgItemMessage(hDlg, IDC_HOSTPRINTERS, LB_RESETCONTENT, 0, 0);
+    for (lp = szHosts; wCount && *lp; lp += lstrlen(lp) + 1)
+        SendDlgItemMessage(hDlg, IDC_HOSTPRINTERS, LB_ADDSTRING, 0, (LPARAM)HostName(lp));
+    SetDlgItemText(hDlg, IDC_HOSTLABEL,
+                   wCount ? "&Host Printers:" : "&Host Printers: none can be reached");
+}
+
+// Says under the host printers where the port in the Port field prints, and chooses its host
+// printer in the list.
+static void ShowConnection(HWND hDlg) {
+    char szPort[NAME_SIZE], szConnection[HP_CONNECTIONSIZE], szText[HP_CONNECTIONSIZE + 64];
+
+    GetDlgItemText(hDlg, IDC_PORT, szPort, sizeof(szPort));
+    AnsiUpper(szPort);
+    szText[0] = '\0';
+    szConnection[0] = '\0';
+    if (IsPort(szPort)) {
+        if (GetPortConnection(szPort, szConnection, sizeof(szConnection)))
+            wsprintf(szText, "%s prints to the host printer %s.", (LPSTR)szPort,
+                     (LPSTR)HostName(szConnection));
+        else
+            wsprintf(szText, "%s prints to no host printer.", (LPSTR)szPort);
+    }
+    SetDlgItemText(hDlg, IDC_CONNECTION, szText);
+    SendDlgItemMessage(hDlg, IDC_HOSTPRINTERS, LB_SETCURSEL,
+                       szConnection[0]
+                           ? (WPARAM)SendDlgItemMessage(hDlg, IDC_HOSTPRINTERS, LB_FINDSTRINGEXACT,
+                                                        (WPARAM)-1, (LPARAM)HostName(szConnection))
+                           : (WPARAM)-1,
+                       0);
+}
+
+// The port in the Port field, when it is one that can print to a host printer.
+static BOOL HostPort(HWND hDlg, LPSTR lpszPort) {
+    GetDlgItemText(hDlg, IDC_PORT, lpszPort, NAME_SIZE);
+    AnsiUpper(lpszPort);
+    if (!IsPort(lpszPort)) {
+        Complain(hDlg, "%s is not a port of this computer.", lpszPort[0] ? lpszPort : "(empty)");
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Connects the port in the Port field to the host printer chosen in the list (or, with
+// bConnect FALSE, to none): its jobs go on to that printer from now on.
+static void ConnectHostCommand(HWND hDlg, BOOL bConnect) {
+    char szPort[NAME_SIZE], szHost[HP_CONNECTIONSIZE], szConnection[HP_CONNECTIONSIZE];
+    short nIndex = (short)SendDlgItemMessage(hDlg, IDC_HOSTPRINTERS, LB_GETCURSEL, 0, 0);
+
+    if (!HostPort(hDlg, szPort))
+        return;
+    szConnection[0] = '\0';
+    if (bConnect) {
+        if (nIndex < 0) {
+            MessageBox(hDlg, "Choose a host printer in the list first.", szCaption,
+                       MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+        SendDlgItemMessage(hDlg, IDC_HOSTPRINTERS, LB_GETTEXT, nIndex, (LPARAM)(LPSTR)szHost);
+        wsprintf(szConnection, "%s%s", (LPSTR)szHostPrefix, (LPSTR)szHost);
+    }
+    if (!SetPortConnection(szPort, szConnection)) {
+        Complain(hDlg, "%s cannot print to a host printer: only LPT and COM ports can.", szPort);
+        return;
+    }
+    // The printers on that port now print elsewhere: their drivers describe the host printer.
+    Broadcast("devices");
+    ShowConnection(hDlg);
+}
+
+// A chosen printer's first port goes into the Port field, for Connect and the host printers.
+static void PrinterChosen(HWND hDlg) {
+    char szName[NAME_SIZE], szDriver[NAME_SIZE], szPorts[ENTRY_SIZE], szPort[NAME_SIZE];
+    short nIndex;
+
+    if (!ChosenPrinter(hDlg, szName, &nIndex) || !ReadDevice(szName, szDriver, szPorts))
+        return;
+    FirstPort(szPorts, szPort);
+    SetDlgItemText(hDlg, IDC_PORT, szPort);
 }
 
 static void SetDefaultPrinterCommand(HWND hDlg) {
@@ -283,12 +390,22 @@ static void RemoveCommand(HWND hDlg) {
 }
 
 static BOOL CALLBACK PrintersDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
-    (void)lParam;
     switch (message) {
     case WM_INITDIALOG:
         FillPrinters(hDlg, 0);
+        FillHostPrinters(hDlg);
+        PrinterChosen(hDlg);
+        ShowConnection(hDlg);
         return TRUE;
     case WM_COMMAND:
+        if (wParam == IDC_PORT && HIWORD(lParam) == EN_CHANGE) {
+            ShowConnection(hDlg);
+            return TRUE;
+        }
+        if (wParam == IDC_PRINTERS && HIWORD(lParam) == LBN_SELCHANGE) {
+            PrinterChosen(hDlg);
+            return TRUE;
+        }
         switch (wParam) {
         case IDOK:
         case IDCANCEL:
@@ -305,6 +422,10 @@ static BOOL CALLBACK PrintersDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPA
             return TRUE;
         case IDC_REMOVE:
             RemoveCommand(hDlg);
+            return TRUE;
+        case IDC_CONNECTHOST:
+        case IDC_DISCONNECTHOST:
+            ConnectHostCommand(hDlg, wParam == IDC_CONNECTHOST);
             return TRUE;
         }
         break;
