@@ -450,7 +450,8 @@ short PrinterDc::end_doc() {
                 bool& flag;
                 ~Reset() { flag = false; }
             } reset{m_sending};
-            result = spool().deliver(m_job, [this] { return call_abort_proc(); });
+            // A job deleted in Print Manager meanwhile stops waiting at once.
+            result = spool().deliver(m_job, [this] { return running() && call_abort_proc(); });
         }
     } else if (spool().job_state(m_job) == JobState::Failed) {
         result = SP_ERROR;

@@ -294,7 +294,9 @@ short CupsPort::submit(PrintJob& job, const fs::path& pdf, std::optional<CupsRes
         job.host.state_text = "cancelled";
         if (job.state == JobState::Running)
             job.state = JobState::Cancelled;
-        return SP_APPABORT;
+        // The user's Delete in Print Manager keeps the code that says so.
+        return job.status == SP_USERABORT ? static_cast<short>(SP_USERABORT)
+                                          : static_cast<short>(SP_APPABORT);
     }
     if (outcome->printer)
         m_capabilities[where->name] = Cached{*outcome->printer, Clock::now()};

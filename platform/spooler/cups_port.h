@@ -67,7 +67,8 @@ public:
 
     // Sends a job's PDF, written to `pdf`, to the destination of its port and waits for the
     // server to take it, calling `between` (the abort procedure) meanwhile. Answers 1 with the
-    // server's job in job.host; SP_APPABORT when `between` cancelled the job; otherwise the
+    // server's job in job.host; SP_APPABORT when `between` cancelled the job (SP_USERABORT
+    // when the user deleted it in Print Manager, which also gives the wait up); otherwise the
     // job fails and the user is told why (the code comes back with SP_NOTREPORTED cleared).
     // `resolution` is that of the job's pages.
     short submit(PrintJob& job, const std::filesystem::path& pdf,

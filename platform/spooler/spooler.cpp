@@ -353,7 +353,8 @@ short Spooler::send_to_host(PrintJob& job, const fs::path& pdf,
         dpi = CupsResolution{x, y};
     }
     short result = m_session.component<CupsPort>().submit(job, pdf, dpi, go_on);
-    if (result == 1)
+    // A job deleted while the server took it stays cancelled, as Print Manager showed it.
+    if (result == 1 && job.state == JobState::Running)
         job.state = JobState::Printed;
     return result;
 }

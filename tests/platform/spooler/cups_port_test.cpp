@@ -10,8 +10,11 @@
 #include "kernel/system_message.h"
 #include "platform/spooler/cups_test_service.h"
 #include "spooler/cups_port.h"
+#include "spooler/outside_call.h"
 #include "spooler/print_job.h"
+#include "spooler/spooler.h"
 #include "w16/api_hostprint.h"
+#include "w16/api_spooler.h"
 
 namespace w16::testing {
 namespace {
@@ -209,6 +212,40 @@ TEST_F(CupsPortTest, AWaitingTaskGivesWayAndItsAbortProcedureCancels) {
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(code, SP_APPABORT);
     EXPECT_EQ(waiting.state, JobState::Cancelled);
+    EXPECT_TRUE(system_messages(m_automation.session()).empty());
+}
+
+// Print Manager's Delete ends a job that waits for a server that never answers at once, with
+// the code of a job the user deleted, as on a slow port.
+TEST_F(CupsPortTest, DeletingAJobThatWaitsForTheServerCancelsIt) {
+    BrokenPrintServer silent(0);
+    ASSERT_TRUE(settings().set("cups", "Server", silent.server()).ok());
+    short ended = 0;
+    bool done = false;
+    start_inline_task(m_automation.session(), "PRINTER", [&](uint16_t) {
+        HDC dc = CreateDC("OFFLASER", "Office Laser", "LPT2:", nullptr);
+        DOCINFO info{sizeof(DOCINFO), "Waiting", nullptr};
+        if (StartDoc(dc, &info) > 0) {
+            PatBlt(dc, 0, 0, 300, 300, BLACKNESS);
+            EndPage(dc);
+            ended = static_cast<short>(EndDoc(dc));
+        }
+        DeleteDC(dc);
+        done = true;
+        return 0;
+    });
+    // The pages go through the port, then the task waits for the silent server.
+    for (int i = 0; i < 100 && !done && spooler::outside_waits(m_automation.session()) == 0; ++i)
+        ASSERT_TRUE(m_automation.advance(100).idle);
+    ASSERT_FALSE(done);
+    ASSERT_EQ(spooler::outside_waits(m_automation.session()), 1);
+    const PrintJob& printing = *m_automation.session().component<spooler::Spooler>().jobs().back();
+    ASSERT_TRUE(DeleteSpoolJob(static_cast<WORD>(printing.number)));
+    ASSERT_TRUE(m_automation.advance(200).idle);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(ended, SP_USERABORT);
+    EXPECT_EQ(printing.state, JobState::Cancelled);
+    EXPECT_EQ(printing.host.state_text, "cancelled");
     EXPECT_TRUE(system_messages(m_automation.session()).empty());
 }
 
