@@ -158,7 +158,9 @@ void run_session_window(Automation& automation, HostDisplay& host,
             scheduler.set_time(clock());
         }
         uint64_t handoffs = scheduler.handoffs();
-        RunOutcome outcome = automation.run_until_idle();
+        // The scheduler's own idle: a task waiting for a print server gives way, and the window
+        // goes on meanwhile, the clock moving, until the answer is taken at a later turn.
+        RunOutcome outcome = scheduler.run_until_idle();
         if (!outcome.idle) {
             if (outcome.hung_task != busy)
                 std::cerr << "w16: " << outcome.hung_task << " is busy\n";

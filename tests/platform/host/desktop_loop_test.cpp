@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "host/desktop_loop.h"
 #include "session/automation.h"
 #include "session/default_session.h"
+#include "spooler/outside_call.h"
 #include "spooler/spooler.h"
 #include "user/session_user.h"
 #include "user/session_end.h"
@@ -362,6 +364,39 @@ TEST(DesktopLoop, ALongPrintKeepsTheSessionAndIsPrinted) {
         for (int x = 0; x < page.width(); x += 4)
             black += page.get(x, y) == 0 ? 1 : 0;
     EXPECT_GT(black, 100) << "the ellipses are on the page";
+}
+
+// A program waiting for the world outside (a print server) leaves the desktop going: the next
+// turns come while it waits, and its answer reaches it at a later one.
+TEST(DesktopLoop, AProgramWaitingForAPrintServerLeavesTheWindowGoing) {
+    std::unique_ptr<Automation> automation = session::open_default_session();
+    ASSERT_EQ(session::boot_session(*automation), "");
+    ScriptedDisplay host;
+    auto answer = std::make_shared<std::atomic<bool>>(false);
+    bool waiting_seen = false, answered = false;
+    host.then([&] {
+        start_inline_task(automation->session(), "ASKING", [&](uint16_t) {
+            // Work that ends once the test answers, or by itself after twenty seconds.
+            answered =
+                spooler::wait_outside<bool>(automation->session(), [answer](
+                                                                       const std::atomic<int>&) {
+                    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                    while (!*answer && std::chrono::steady_clock::now() < end)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    return answer->load();
+                }).value_or(false);
+            return 0;
+        });
+    });
+    host.nothing(2);
+    host.then([&] {
+        waiting_seen = spooler::outside_waits(automation->session()) == 1;
+        *answer = true;
+    });
+    host.until([&] { return answered; });
+    run_session_window(*automation, host, frozen_clock);
+    EXPECT_TRUE(waiting_seen);
+    EXPECT_TRUE(answered);
 }
 
 } // namespace
