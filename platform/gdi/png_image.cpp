@@ -25,8 +25,16 @@ using File = std::unique_ptr<FILE, FileCloser>;
 }
 void on_png_warning(png_structp, png_const_charp) {}
 
-bool write_rows(FILE* file, const Surface& surface, std::span<const Rgb> colors,
-                PngCompression compression, std::vector<uint8_t>& line) {
+void on_png_write(png_structp png, png_bytep data, size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+void on_png_flush(png_structp) {}
+
+// The PNG goes to `file`, or with none to `memory`.
+bool write_rows(FILE* file, std::vector<uint8_t>* memory, const Surface& surface,
+                std::span<const Rgb> colors, PngCompression compression,
+                std::vector<uint8_t>& line) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_png_error, on_png_warning);
     if (!png)
@@ -57,7 +65,10 @@ bool write_rows(FILE* file, const Surface& surface, std::span<const Rgb> colors,
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    if (file)
+        png_init_io(png, file);
+    else
+        png_set_write_fn(png, memory, on_png_write, on_png_flush);
     png_set_compression_level(png, compression == PngCompression::Fast ? 1 : 9);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
                  format == PixelFormat::Mono1 ? 1 : 8,
@@ -102,7 +113,7 @@ Result<void> write_png(const Surface& surface, std::span<const Rgb> colors,
         File file(std::fopen(aside.c_str(), "wb"));
         if (!file)
             return Error{ErrorCode::IoError, "cannot create the file"};
-        written = write_rows(file.get(), surface, colors, compression, line);
+        written = write_rows(file.get(), nullptr, surface, colors, compression, line);
         // The picture is on the disk before it replaces an earlier one: a power loss leaves
         // the old file or the new one, never an empty one.
         written = std::fflush(file.get()) == 0 && host_file::sync(fileno(file.get())) && written;
@@ -118,6 +129,17 @@ Result<void> write_png(const Surface& surface, std::span<const Rgb> colors,
         return Error{ErrorCode::IoError, "cannot rename the file"};
     }
     return {};
+}
+
+Result<std::vector<uint8_t>> png_bytes(const Surface& surface, std::span<const Rgb> colors,
+                                       PngCompression compression) {
+    if (surface.empty())
+        return Error{ErrorCode::InvalidArgument, "empty surface"};
+    std::vector<uint8_t> line(static_cast<size_t>(surface.width()) * 3);
+    std::vector<uint8_t> out;
+    if (!write_rows(nullptr, &out, surface, colors, compression, line))
+        return Error{ErrorCode::OutOfMemory, "cannot make the PNG"};
+    return out;
 }
 
 namespace {

@@ -33,6 +33,10 @@ Result<void> write_png(const Surface& surface, std::span<const Rgb> colors,
                        const std::filesystem::path& path,
                        PngCompression compression = PngCompression::Fast);
 
+// The same PNG in memory, for a host program that takes the picture as bytes.
+Result<std::vector<uint8_t>> png_bytes(const Surface& surface, std::span<const Rgb> colors,
+                                       PngCompression compression = PngCompression::Fast);
+
 Result<RgbImage> read_png(const std::filesystem::path& path);
 
 } // namespace w16::gdi
