@@ -69,7 +69,13 @@ bool Clipboard::close() {
     return true;
 }
 
+void Clipboard::notify_listener() {
+    if (m_listener)
+        m_listener->clipboard_changed();
+}
+
 void Clipboard::notify_viewers() {
+    notify_listener();
     if (Window* viewer = find_window(m_session, m_viewer))
         send_message(*viewer, WM_DRAWCLIPBOARD, 0, 0);
 }
@@ -246,9 +252,12 @@ void Clipboard::drop_unrendered(Notify notify) {
     std::erase_if(m_entries, [](const Entry& e) { return !e.data; });
     if (m_entries.size() == before || m_open)
         return;
-    if (notify == Notify::Send)
+    if (notify == Notify::Send) {
         notify_viewers();
-    else if (Window* viewer = find_window(m_session, m_viewer))
+        return;
+    }
+    notify_listener();
+    if (Window* viewer = find_window(m_session, m_viewer))
         post_message(*viewer, WM_DRAWCLIPBOARD, 0, 0);
 }
 

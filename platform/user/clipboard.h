@@ -12,6 +12,17 @@
 
 namespace w16::user {
 
+// Told of every change to the clipboard's contents, whoever made it, when the viewers are told:
+// the desktop's bridge to the host's clipboard listens. It runs inside the task that made the
+// change, so it only takes note.
+class ClipboardListener {
+public:
+    virtual void clipboard_changed() = 0;
+
+protected:
+    ~ClipboardListener() = default;
+};
+
 class Clipboard final : public Component, public WindowObserver {
 public:
     explicit Clipboard(Session& session);
@@ -39,6 +50,9 @@ public:
     HWND viewer() const { return m_viewer; }
     bool change_chain(HWND remove, HWND next);
 
+    // One listener at most; nullptr removes it.
+    void set_listener(ClipboardListener* listener) { m_listener = listener; }
+
     // Puts a bitmap on the clipboard as the system does (Print Screen): emptied first, whatever
     // window has it open; false when it is open.
     bool system_set(UINT format, HANDLE data);
@@ -56,6 +70,7 @@ private:
     };
     void free_data(const Entry& entry);
     void notify_viewers();
+    void notify_listener();
     enum class Notify { Send, Post };
     void drop_unrendered(Notify notify);
 
@@ -67,6 +82,7 @@ private:
     HWND m_owner = 0;
     HWND m_viewer = 0;
     bool m_changed = false;
+    ClipboardListener* m_listener = nullptr;
 };
 
 // Print Screen: the whole screen, or with `active_window` the active window with its frame,
