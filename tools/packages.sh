@@ -2,7 +2,7 @@
 # need. w16_install_packages takes further packages as arguments (CI's compilers and tools).
 W16_PACKAGES=(cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
               libsdl2-dev libfreetype-dev fonts-dejavu-core zlib1g-dev libpng-dev
-              xvfb xauth poppler-utils imagemagick
+              libx11-dev libxtst-dev xvfb xauth xclip poppler-utils imagemagick
               libcups2-dev cups-daemon cups-ipp-utils)
 
 # What CI needs beyond the tests: clang with libFuzzer's runtime, and clang-format.
