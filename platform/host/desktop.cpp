@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "gdi/display.h"
+#include "host/clipboard_display.h"
 #include "host/desktop_loop.h"
 #include "host/sdl_display.h"
 #include "kernel/global_heap.h"
@@ -92,12 +93,16 @@ int run_desktop(const fs::path& dir) {
         return 1;
     }
 
+    // While the desktop runs, w16's clipboard and the host's are one.
+    std::unique_ptr<ClipboardDisplay> shared =
+        share_host_clipboard(session, *host, host->x11_window());
     auto start = std::chrono::steady_clock::now();
-    run_session_window(automation, *host, [start] {
+    run_session_window(automation, shared ? *shared : static_cast<HostDisplay&>(*host), [start] {
         return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                          std::chrono::steady_clock::now() - start)
                                          .count());
     });
+    shared.reset();
     // The session ended (its window was closed and every program agreed) or SIGINT or SIGTERM came:
     // every profile write is on disk, and the folder is ready for the next start.
     session.component<ProfileStore>().flush();

@@ -1,6 +1,7 @@
 #include "host/sdl_display.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 namespace w16::host {
 
@@ -105,6 +106,14 @@ bool SdlDisplay::create_window(int width, int height, std::string& error) {
         return false;
     }
     return true;
+}
+
+std::optional<X11WindowId> SdlDisplay::x11_window() const {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!m_window || !SDL_GetWindowWMInfo(m_window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return std::nullopt;
+    return X11WindowId{DisplayString(info.info.x11.display), info.info.x11.window};
 }
 
 SdlDisplay::~SdlDisplay() {

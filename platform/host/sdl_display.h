@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/host_display.h"
+#include "host/x11_clipboard.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -22,6 +23,8 @@ public:
     static std::unique_ptr<SdlDisplay> open(std::string& error);
     // The window for a screen of that size, scaled to fit the host screen.
     bool create_window(int width, int height, std::string& error);
+    // Nothing when the window is not on an X11 display (SDL on Wayland, say).
+    std::optional<X11WindowId> x11_window() const;
     ~SdlDisplay() override;
 
     void present(const std::vector<uint8_t>& rgb, int width, int height) override;
