@@ -266,6 +266,30 @@ TEST_F(ClipFileTest, ScreenToFileSavesTheTypedNameAsABmpInTheWindowsDirectory) {
     EXPECT_EQ(window(kKestraTitle)->state, user::WindowState::Minimized);
 }
 
+// Saved from the keyboard alone (the name typed, Enter), with no mouse move to set the cursor
+// again: the wait cursor of the command goes once the file is written.
+TEST_F(ClipFileTest, ASaveMadeFromTheKeyboardEndsWithTheArrowBack) {
+    boot();
+    struct Case {
+        WORD command;
+        const char* name;
+        const char* file;
+    } cases[] = {{IDM_SCREENFILE, "shot", "SHOT.BMP"}, {IDM_CLIPFILE, "pic", "PIC.BMP"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        put_on_clipboard({{CF_BITMAP, screen_bitmap(64, 64)}});
+        command(c.command);
+        ASSERT_TRUE(dialog());
+        ASSERT_TRUE(user.type_text(c.name));
+        user.key_press(VK_RETURN);
+        settle();
+        EXPECT_FALSE(dialog());
+        EXPECT_TRUE(fs::exists(windows_file(c.file)));
+        expect_clipboard_closed_and_cursor_back();
+        advance(2100);
+    }
+}
+
 // The dragged rectangle is captured before the dialog opens, and saved at its size.
 TEST_F(ClipFileTest, RectangleToFileSavesTheDraggedRectangle) {
     boot();
