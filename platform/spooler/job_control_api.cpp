@@ -5,6 +5,7 @@
 
 #include "kernel/module_paths.h"
 #include "kernel/session.h"
+#include "spooler/cups_port.h"
 #include "spooler/job_control.h"
 #include "spooler/spooler.h"
 #include "w16/api_spooler.h"
@@ -25,9 +26,12 @@ WORD state_of(const PrintJob& job, const JobControl& control) {
     case JobState::Running:
         if (control.waits(job))
             return SJ_PAUSED;
+        // The host printer's connection is set once the job's file goes on to it.
+        if (!job.host.connection.empty())
+            return SJ_SENDING;
         return control.sending(job.number) ? SJ_PRINTING : SJ_SPOOLING;
     case JobState::Printed:
-        return SJ_PRINTED;
+        return job.host.id > 0 ? SJ_SENT : SJ_PRINTED;
     case JobState::Cancelled:
         return SJ_CANCELLED;
     case JobState::Failed:
@@ -59,6 +63,10 @@ SPOOLJOB describe(Session& session, const PrintJob& job, const JobControl& contr
         auto size = std::filesystem::file_size(host_file(session, job.output_file), error);
         out.dwSize = error ? 0 : static_cast<DWORD>(std::min<uintmax_t>(size, 0xFFFFFFFFu));
     }
+    copy_text(out.szHost, sizeof out.szHost, job.host.connection);
+    out.dwHostJob = static_cast<DWORD>(std::max(job.host.id, 0));
+    copy_text(out.szHostState, sizeof out.szHostState, job.host.state_text);
+    copy_text(out.szHostMessage, sizeof out.szHostMessage, job.host.message);
     return out;
 }
 
@@ -69,10 +77,14 @@ W16_API WORD GetSpoolJobs(SPOOLJOB* lpJobs, WORD wMax) {
     if (!session || (wMax && !lpJobs))
         return 0;
     JobControl& control = JobControl::of(*session);
+    CupsPort& host = session->component<CupsPort>();
     WORD count = 0;
     for (const auto& job : session->component<Spooler>().jobs()) {
         if (control.removed(job->number))
             continue;
+        // A job the host's print server holds is asked after in the background; its answer
+        // shows in a later list.
+        host.refresh(*job);
         if (count < wMax)
             lpJobs[count] = describe(*session, *job, control);
         if (count < 0xFFFF)

@@ -1,7 +1,8 @@
 // Print Manager: the session's printers, each with its jobs below it (document, pages, size,
-// state with the page being sent, and the file it was written to), kept up to date as the jobs
-// progress. Pause and Resume hold and let go the selected printer or job, Delete cancels the
-// selected job (a job that has ended leaves the list).
+// state with the page being sent or the host printer's state for a job sent on to one, and the
+// file it was written to), kept up to date as the jobs progress. Pause and Resume hold and let go
+// the selected printer or job, Delete cancels the selected job (a job that has ended leaves the
+// list).
 #include <string.h>
 
 #include <windows.h>
@@ -20,7 +21,7 @@
 #define MAX_JOBS 256
 #define MAX_PRINTERS 32
 #define MAX_LINES (MAX_JOBS + MAX_PRINTERS)
-#define LINE_SIZE 400
+#define LINE_SIZE 640
 #define NAME_SIZE 64
 #define PORT_SIZE 128
 
@@ -92,11 +93,25 @@ static void ReadPrinters(void) {
 
 static BOOL JobIsLive(const SPOOLJOB* lpJob) {
     return lpJob->wState == SJ_SPOOLING || lpJob->wState == SJ_PRINTING ||
-           lpJob->wState == SJ_PAUSED;
+           lpJob->wState == SJ_PAUSED || lpJob->wState == SJ_SENDING;
+}
+
+// The host printer a job went to, by the name its connection gives it: "Office" of
+// "cups:Office".
+static LPCSTR HostName(const SPOOLJOB* lpJob) {
+    LPCSTR lpName = strchr(lpJob->szHost, ':');
+    return lpName ? lpName + 1 : lpJob->szHost;
 }
 
 static void StateText(const SPOOLJOB* lpJob, LPSTR lpszText) {
     switch (lpJob->wState) {
+    case SJ_SENDING:
+        wsprintf(lpszText, "Sending to %s", (LPSTR)HostName(lpJob));
+        break;
+    case SJ_SENT:
+        wsprintf(lpszText, "Sent to %s as job %lu, %s", (LPSTR)HostName(lpJob), lpJob->dwHostJob,
+                 (LPSTR)(lpJob->szHostState[0] ? lpJob->szHostState : "sent"));
+        break;
     case SJ_SPOOLING:
         lstrcpy(lpszText, "Spooling");
         break;
@@ -130,7 +145,7 @@ static LPCSTR FileName(LPCSTR lpszPath) {
 // "  3 Kestra Screen, 2 pages, 45 KB, Printed, 0003-LPT1.pdf": the size and the file once the
 // job's file is written.
 static void JobLine(const SPOOLJOB* lpJob, LPSTR lpszLine) {
-    char szState[32];
+    char szState[200];
     // The page being sent counts among the job's pages.
     WORD wPages = lpJob->wSendingPage > lpJob->wPages ? lpJob->wSendingPage : lpJob->wPages;
     short n;
@@ -212,7 +227,10 @@ static void UpdateButtons(HWND hWnd) {
         bPause = lpJob->wState == SJ_SPOOLING || lpJob->wState == SJ_PRINTING;
         bResume = lpJob->wState == SJ_PAUSED;
         bDelete = TRUE;
-        if (lpJob->szFile[0])
+        // Why a host printer could not take the job, or what its server says of it.
+        if (lpJob->szHostMessage[0])
+            wsprintf(szStatus, "%s: %s", (LPSTR)lpJob->szDocument, (LPSTR)lpJob->szHostMessage);
+        else if (lpJob->szFile[0])
             wsprintf(szStatus, "%s: %s", (LPSTR)lpJob->szDocument, (LPSTR)lpJob->szFile);
         else
             lstrcpy(szStatus, lpJob->szDocument);
@@ -413,7 +431,7 @@ static short PrintManagerMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPST
     wc.lpszClassName = "PrintMan";
     if (!RegisterClass(&wc))
         return 0;
-    hWnd = CreateWindow("PrintMan", szCaption, WS_OVERLAPPEDWINDOW, 60, 150, 540, 240, NULL, 0,
+    hWnd = CreateWindow("PrintMan", szCaption, WS_OVERLAPPEDWINDOW, 20, 150, 600, 240, NULL, 0,
                         hInstance, NULL);
     if (!hWnd)
         return 0;

@@ -12,6 +12,8 @@
 #define SJ_PRINTED 4   // sent whole; its file is written
 #define SJ_CANCELLED 5 // deleted by the user, or cancelled by its program
 #define SJ_FAILED 6    // ended with an error
+#define SJ_SENDING 7   // its file is being sent on to the host printer its port is connected to
+#define SJ_SENT 8      // the host's print server took it: szHostState says how it stands there
 
 #pragma pack(push, 1)
 typedef struct tagSPOOLJOB {
@@ -25,6 +27,14 @@ typedef struct tagSPOOLJOB {
     char szPrinter[64]; // the device name
     char szPort[128];   // LPT1:, FILE:, or the DOS file it was sent to
     char szFile[256];   // the file it was written to, or ""
+    // For a port connected to a host printer: where the job went ("cups:Office"), the print
+    // server's number for it (0 until it took the job), its state there as last heard
+    // ("pending", "processing", "completed"...), and the server's word on it or why it could
+    // not be sent.
+    char szHost[128];
+    DWORD dwHostJob;
+    char szHostState[32];
+    char szHostMessage[128];
 } SPOOLJOB;
 #pragma pack(pop)
 

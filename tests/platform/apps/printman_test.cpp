@@ -1,7 +1,14 @@
 #include <windows.h>
 #include <w16/api_spooler.h>
 
+#include <chrono>
+#include <thread>
+
+#include "kernel/session.h"
+#include "kernel/session_settings.h"
 #include "platform/apps/app_session.h"
+#include "platform/spooler/cups_test_service.h"
+#include "spooler/outside_call.h"
 #include "spooler/spooler.h"
 
 namespace w16::apps_test {
@@ -18,24 +25,33 @@ user::Rect child_rect(AppSession& s, const std::string& class_name, const std::s
     return {};
 }
 
-bool click_button(AppSession& s, const std::string& text) {
+user::Point button_point(AppSession& s, const std::string& text) {
     user::Rect r = child_rect(s, "BUTTON", text);
-    return s.steps("click " + std::to_string((r.left + r.right) / 2) + " " +
-                   std::to_string((r.top + r.bottom) / 2) + "\n");
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-// Clicks line `index` of the queue.
-bool select_line(AppSession& s, int index) {
+// A point in line `index` of the queue. Read from outside any task, so that a program waiting
+// for a print server meanwhile is left waiting.
+user::Point line_point(AppSession& s, int index) {
+    SessionScope scope(s.session());
     RECT item{};
     POINT origin{0, 0};
-    s.as_program([&] {
-        HWND list = GetDlgItem(FindWindow("PrintMan", nullptr), kQueue);
-        SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(index),
-                    reinterpret_cast<LPARAM>(&item));
-        ClientToScreen(list, &origin);
-    });
-    return s.steps("click " + std::to_string(origin.x + 40) + " " +
-                   std::to_string(origin.y + (item.top + item.bottom) / 2) + "\n");
+    HWND list = GetDlgItem(FindWindow("PrintMan", nullptr), kQueue);
+    SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    ClientToScreen(list, &origin);
+    return {origin.x + 40, origin.y + (item.top + item.bottom) / 2};
+}
+
+bool click(AppSession& s, user::Point p) {
+    return s.steps("click " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n");
+}
+
+bool click_button(AppSession& s, const std::string& text) {
+    return click(s, button_point(s, text));
+}
+
+bool select_line(AppSession& s, int index) {
+    return click(s, line_point(s, index));
 }
 
 const spooler::PrintJob& job(AppSession& s, int number) {
@@ -134,6 +150,88 @@ TEST(PrintManager, APausedPrinterHoldsItsJobsUntilResumed) {
         ReleaseDC(list, dc);
         EXPECT_GE(high + client.right, width);
     });
+}
+
+// Office Laser's port connected to a queue of the test's own print server.
+void connect_to(AppSession& s, const std::string& server) {
+    SessionSettings& settings = s.session().component<SessionSettings>();
+    ASSERT_TRUE(settings.set("cups", "Server", server).ok());
+    ASSERT_TRUE(settings.set("cups", "Timeout", "30").ok());
+    ASSERT_TRUE(settings.set("connections", "LPT1:", "cups:Office").ok());
+}
+
+// Line `index` of the queue, read as line_point reads.
+std::string queue_line(AppSession& s, int index) {
+    SessionScope scope(s.session());
+    HWND list = GetDlgItem(FindWindow("PrintMan", nullptr), kQueue);
+    char line[640] = {};
+    SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(line));
+    return line;
+}
+
+// A job on a port connected to a host printer goes on to its print server once written: the
+// list shows the server's job and its state there as Print Manager hears it, until the printer
+// has done with it.
+TEST(PrintManager, AJobSentToAHostPrinterShowsItsStateThere) {
+    testing::CupsTestService service{{{"Office"}}};
+    ASSERT_TRUE(service.ok()) << service.failure();
+    AppSession s;
+    connect_to(s, service.server());
+    ASSERT_TRUE(s.steps("start PRINTMAN.EXE\nkey ctrl+shift+s\nwait 3000\n"));
+    // The job's file goes on to the server in the background of the session.
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (spooler::outside_waits(s.session()) > 0 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        s.automation().advance(100);
+    }
+    ASSERT_TRUE(s.steps("expect job 1 \"Kestra Screen\" state=printed\n"));
+    const spooler::PrintJob& printed = job(s, 1);
+    ASSERT_GT(printed.host.id, 0) << printed.host.message;
+    std::string file = printed.output_file.substr(printed.output_file.find_last_of("\\/") + 1);
+    auto line_in = [&](const std::string& state) {
+        return "  1 Kestra Screen, 1 page, " +
+               std::to_string((std::filesystem::file_size(printed.output_file) + 1023) / 1024) +
+               " KB, Sent to Office as job " + std::to_string(printed.host.id) + ", " + state +
+               ", " + file;
+    };
+    ASSERT_TRUE(s.steps("wait 600\n"));
+    EXPECT_EQ(queue_line(s, 1), line_in(printed.host.state_text));
+    // The server is asked again as the list is refreshed, until the job has printed there.
+    end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (printed.host.state_text != "completed" && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(s.steps("wait 500\n"));
+    }
+    ASSERT_EQ(printed.host.state_text, "completed");
+    ASSERT_TRUE(s.steps("wait 600\n"));
+    EXPECT_EQ(queue_line(s, 1), line_in("completed"));
+    EXPECT_EQ(queue_line(s, 0), "Office Laser on LPT1: [Idle]");
+}
+
+// Delete stops a job while its print server has not yet taken it, as it stops one being sent
+// through a slow port: the program's print call ends with the code for a job the user deleted.
+TEST(PrintManager, DeleteStopsAJobBeingSentToAHostPrinter) {
+    testing::BrokenPrintServer silent(0);
+    AppSession s;
+    connect_to(s, silent.server());
+    ASSERT_TRUE(s.steps("start PRINTMAN.EXE\n"));
+    // The steps of a script would wait for the server's answer; the person does not.
+    user::SessionUser person(s.session());
+    person.chord({VK_CONTROL, VK_SHIFT, 'S'});
+    s.automation().advance(600);
+    ASSERT_EQ(job(s, 1).state, spooler::JobState::Running);
+    EXPECT_EQ(queue_line(s, 1), "  1 Kestra Screen, 1 page, Sending to Office");
+    person.click(line_point(s, 1));
+    person.click(button_point(s, "&Delete"));
+    person.key_press(VK_RETURN);
+    s.automation().advance(600);
+    EXPECT_EQ(job(s, 1).state, spooler::JobState::Cancelled);
+    EXPECT_EQ(job(s, 1).status, SP_USERABORT);
+    EXPECT_EQ(spooler::outside_waits(s.session()), 0) << "the program waits for the server no more";
+    ASSERT_FALSE(job(s, 1).calls.empty());
+    EXPECT_EQ(job(s, 1).calls.back().result, SP_USERABORT) << job(s, 1).calls.back().name;
+    EXPECT_EQ(queue_line(s, 1), "  1 Kestra Screen, 1 page, Cancelled");
+    EXPECT_TRUE(s.steps("expect no-dialog\n"));
 }
 
 } // namespace
