@@ -255,10 +255,6 @@ void ClipboardExchange::start_reading(ClipboardKind kind) {
     });
 }
 
-bool ClipboardExchange::reading(ClipboardKind kind) const {
-    return m_state->reading[index_of(kind)];
-}
-
 std::optional<ClipboardRead> ClipboardExchange::take_read(ClipboardKind kind) {
     return std::exchange(m_state->read[index_of(kind)], std::nullopt);
 }

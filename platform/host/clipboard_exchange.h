@@ -48,7 +48,6 @@ public:
 
     // Starts a task that reads the kind; nothing when one reads it already.
     void start_reading(ClipboardKind kind);
-    bool reading(ClipboardKind kind) const;
     // A finished read's result, once.
     std::optional<ClipboardRead> take_read(ClipboardKind kind);
 

@@ -35,30 +35,21 @@ int on_x_error(Display* display, XErrorEvent* event) {
 }
 
 struct Atoms {
-    Atom clipboard, targets, timestamp, multiple, incr, utf8_string, text_utf8, text, png, bmp,
-        x_bmp, x_ms_bmp, fetched, clock;
+    Atom clipboard, targets, timestamp, incr, utf8_string, text_utf8, text, png, bmp, x_bmp,
+        x_ms_bmp, fetched, clock;
 };
 
 Atoms intern_atoms(Display* display) {
-    const char* names[] = {"CLIPBOARD",
-                           "TARGETS",
-                           "TIMESTAMP",
-                           "MULTIPLE",
-                           "INCR",
-                           "UTF8_STRING",
-                           "text/plain;charset=utf-8",
-                           "TEXT",
-                           "image/png",
-                           "image/bmp",
-                           "image/x-bmp",
-                           "image/x-MS-bmp",
-                           "W16_FETCHED",
+    const char* names[] = {"CLIPBOARD",   "TARGETS",        "TIMESTAMP",
+                           "INCR",        "UTF8_STRING",    "text/plain;charset=utf-8",
+                           "TEXT",        "image/png",      "image/bmp",
+                           "image/x-bmp", "image/x-MS-bmp", "W16_FETCHED",
                            "W16_CLOCK"};
     Atom atoms[std::size(names)] = {};
     XInternAtoms(display, const_cast<char**>(names), static_cast<int>(std::size(names)), False,
                  atoms);
-    return {atoms[0], atoms[1], atoms[2], atoms[3],  atoms[4],  atoms[5],  atoms[6],
-            atoms[7], atoms[8], atoms[9], atoms[10], atoms[11], atoms[12], atoms[13]};
+    return {atoms[0], atoms[1], atoms[2], atoms[3],  atoms[4],  atoms[5], atoms[6],
+            atoms[7], atoms[8], atoms[9], atoms[10], atoms[11], atoms[12]};
 }
 
 // A property's whole value, deleted as it is read; nothing when it is missing or too large.
@@ -684,10 +675,6 @@ bool X11Clipboard::fetching() const {
 
 bool X11Clipboard::owns_selection() const {
     return m_impl->owned;
-}
-
-int X11Clipboard::connection_fd() const {
-    return ConnectionNumber(m_impl->display);
 }
 
 } // namespace w16::host

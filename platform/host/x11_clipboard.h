@@ -63,8 +63,6 @@ public:
     bool fetching() const;
     // The bridge holds the selection for w16's clipboard.
     bool owns_selection() const;
-    // The connection's file descriptor, for waiting on it.
-    int connection_fd() const;
 
 private:
     struct Impl;
