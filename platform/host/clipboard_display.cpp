@@ -9,6 +9,9 @@ namespace w16::host {
 namespace {
 
 constexpr int kTransferWaitMs = 2;
+// The desktop may rest for a quarter of a second; a host program that asks for the clipboard
+// meanwhile is answered within this.
+constexpr int kRequestWaitMs = 50;
 
 } // namespace
 
@@ -21,8 +24,7 @@ std::optional<HostEvent> ClipboardDisplay::poll(int timeout_ms) {
             return m_display.poll(0);
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
         int wait = static_cast<int>(std::max<long long>(left.count(), 0));
-        if (m_clipboard->busy())
-            wait = std::min(wait, kTransferWaitMs);
+        wait = std::min(wait, m_clipboard->busy() ? kTransferWaitMs : kRequestWaitMs);
         if (std::optional<HostEvent> event = m_display.poll(wait))
             return event;
         if (Clock::now() >= until)

@@ -1,6 +1,7 @@
 // The desktop's host display with the host's clipboard looked after while the loop waits for
-// input: the bridge is polled before each wait and, while a transfer is under way, between short
-// waits, so that a host program taking a large picture in pieces is not held to the loop's pace.
+// input: the bridge is polled before each wait and between short ones, so that a host program is
+// not held to the pace of a resting desktop, nor one taking a large picture in pieces to the
+// loop's.
 // When the bridge has started a task, the wait ends at once, so that the session runs it.
 #pragma once
 
