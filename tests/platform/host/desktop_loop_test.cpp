@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <thread>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -393,7 +394,13 @@ TEST(DesktopLoop, AProgramWaitingForAPrintServerLeavesTheWindowGoing) {
         waiting_seen = spooler::outside_waits(automation->session()) == 1;
         *answer = true;
     });
-    host.until([&] { return answered; });
+    // The answer crosses threads: each turn also gives the outside work a moment of real time,
+    // since the loop's turns alone may all pass before that thread is scheduled.
+    host.until([&] {
+        if (!answered)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return answered;
+    });
     run_session_window(*automation, host, frozen_clock);
     EXPECT_TRUE(waiting_seen);
     EXPECT_TRUE(answered);
