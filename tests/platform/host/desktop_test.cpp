@@ -158,8 +158,14 @@ TEST(Desktop, OpensTheSessionInAWindowAndClosesCleanly) {
                          << session_test::file_bytes(work / "xvfb.log");
     EXPECT_EQ(session_test::file_bytes(work / "status"), "exited 0\n")
         << session_test::file_bytes(work / "desktop.log");
-    EXPECT_NE(session_test::file_bytes(work / "desktop.log").find("the desktop closed"),
-              std::string::npos);
+    // Once the window is gone the terminal says where the session's work is.
+    std::string log = session_test::file_bytes(work / "desktop.log");
+    for (const std::string& line : {std::string("w16: the desktop closed\n"),
+                                    "  the session is " + session.string() + " (w16 desktop " +
+                                        session.string() + " opens it again)\n",
+                                    "  drive C: is " + (session / "C").string() + "\n",
+                                    std::string("  no job was printed\n")})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " is not in\n" << log;
     EXPECT_TRUE(fs::exists(session / "C" / "WINDOWS" / "WIN.INI"));
     for (const auto& entry : fs::recursive_directory_iterator(session))
         EXPECT_NE(entry.path().extension(), ".new") << "a half-written file: " << entry.path();
