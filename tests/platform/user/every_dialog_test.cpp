@@ -3,14 +3,20 @@
 // around the ones it frames), nothing beyond the dialog's client area, the dialog on the screen.
 // The dialogs are found, not listed: every dialog resource of every module installed on the
 // session's drive, so a dialog added later is checked without a line more here.
+// With W16_DIALOG_PICTURES naming a folder, the screen is saved there as each one is checked,
+// for a person to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "gdi/display.h"
+#include "gdi/png_image.h"
 #include "kernel/module_image.h"
 #include "kernel/program_start.h"
 #include "session/automation.h"
@@ -71,6 +77,24 @@ std::vector<DialogResource> dialog_resources(Automation& automation) {
     return out;
 }
 
+// Saves the screen as it shows `label` when W16_DIALOG_PICTURES names a folder.
+void save_picture(Session& session, const std::string& label) {
+    const char* folder = std::getenv("W16_DIALOG_PICTURES");
+    if (!folder || !*folder)
+        return;
+    static int s_count = 0;
+    std::string name = std::to_string(++s_count);
+    name.insert(0, 3 - std::min<size_t>(3, name.size()), '0');
+    name += '-';
+    for (char c : label)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    fs::create_directories(folder);
+    auto& display = session.component<gdi::Display>();
+    Result<void> written = gdi::write_png(display.surface(), display.colors(),
+                                          fs::path(folder) / (name.substr(0, 80) + ".png"));
+    EXPECT_TRUE(written.ok()) << "the picture of " << label << " could not be written";
+}
+
 BOOL quiet_dialog_proc(HWND, UINT message, WPARAM, LPARAM) {
     return message == WM_INITDIALOG;
 }
@@ -101,6 +125,7 @@ TEST(EveryDialog, EveryDialogResourceShowsAllItsControls) {
         });
         automation->run_until_idle();
         ASSERT_NE(dialog, 0) << "the dialog could not be made";
+        save_picture(automation->session(), resource.module + " " + resource.name);
         std::vector<std::string> problems =
             automation::dialog_layout_problems(automation->session(), dialog);
         for (const std::string& problem : problems)
@@ -202,6 +227,7 @@ public:
 
     // Checks a window that stays (a program's main window).
     void check(HWND window, const std::string& label) {
+        save_picture(m_automation.session(), label);
         for (const std::string& problem :
              automation::dialog_layout_problems(m_automation.session(), window))
             ADD_FAILURE() << label << ": " << problem;
