@@ -149,6 +149,7 @@ TEST_F(CaretTest, GoesWithItsWindow) {
 } // namespace
 } // namespace w16::user::testing
 
+#include "kernel/program_start.h"
 #include "session/default_session.h"
 #include "user/session_user.h"
 
@@ -197,6 +198,58 @@ TEST(NotepadCaret, TypingAndMovingChangeTheScreenAtTheCaretWhichBlinks) {
     EXPECT_GT(caret.screen_rect()->left, moved.left);
     EXPECT_NE(pixels(typed), before) << "the letter shows where the caret was";
     EXPECT_TRUE(caret.drawn());
+}
+
+// Notepad losing the activation, with its caret on or off at that moment, leaves its first row
+// as its text draws it: no line of the caret stays where it stood.
+TEST(NotepadCaret, LosingTheActivationLeavesNoLineInTheFirstRow) {
+    for (bool caret_on : {true, false}) {
+        SCOPED_TRACE(caret_on ? "the caret on" : "the caret off");
+        std::unique_ptr<Automation> automation = session::open_default_session();
+        ASSERT_EQ(session::boot_session(*automation), "");
+        automation->run_until_idle();
+        Session& session = automation->session();
+        Caret& caret = Caret::of(session);
+        gdi::Surface& screen = session.component<gdi::Display>().surface();
+        ASSERT_TRUE(caret.screen_rect());
+        HWND notepad = caret.window(); // its edit control, all of its client area
+        RECT edit{};
+        GetWindowRect(notepad, &edit);
+        Rect row{edit.left, edit.top, edit.right, caret.screen_rect()->bottom};
+        auto pixels = [&] {
+            std::vector<uint32_t> out;
+            for (int y = row.top; y < row.bottom; ++y)
+                for (int x = row.left; x < row.right; ++x)
+                    out.push_back(screen.get(x, y));
+            return out;
+        };
+        if (caret.drawn())
+            automation->advance(GetCaretBlinkTime());
+        ASSERT_FALSE(caret.drawn());
+        std::vector<uint32_t> without_caret = pixels();
+        if (caret_on)
+            automation->advance(GetCaretBlinkTime());
+        ASSERT_EQ(caret.drawn(), caret_on);
+
+        HWND other = 0;
+        start_inline_task(session, "OTHER", [&](uint16_t) {
+            other = CreateWindow("STATIC", "Other", WS_POPUP | WS_VISIBLE | WS_BORDER, 440, 420,
+                                 190, 50, 0, 0, 0, nullptr);
+            SetActiveWindow(other);
+            MSG msg;
+            while (GetMessage(&msg, 0, 0, 0))
+                DispatchMessage(&msg);
+            DestroyWindow(other);
+            return 0;
+        });
+        automation->run_until_idle();
+        ASSERT_EQ(GetActiveWindow(), other);
+        EXPECT_TRUE(pixels() == without_caret) << "the row keeps a mark of the caret";
+        automation->advance(2 * GetCaretBlinkTime());
+        EXPECT_TRUE(pixels() == without_caret) << "the caret blinks in an inactive window";
+        PostMessage(other, WM_QUIT, 0, 0);
+        automation->run_until_idle();
+    }
 }
 
 } // namespace
