@@ -30,7 +30,9 @@ std::vector<uint8_t> file_dialog_template(FileDialogKind kind, DWORD flags,
     d.point_size = 8;
     d.face = "Helv";
 
-    DWORD file_list = LBS_SORT | LBS_NOTIFY | LBS_HASSTRINGS | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
+    // The dialog's lists keep their bars standing however few names they hold.
+    DWORD file_list = LBS_SORT | LBS_NOTIFY | LBS_HASSTRINGS | LBS_DISABLENOSCROLL | WS_VSCROLL |
+                      WS_BORDER | WS_TABSTOP;
     if (flags & OFN_ALLOWMULTISELECT)
         file_list |= LBS_EXTENDEDSEL;
     auto& items = d.items;
@@ -42,8 +44,8 @@ std::vector<uint8_t> file_dialog_template(FileDialogKind kind, DWORD flags,
     items.push_back(
         visible_item(110, 18, 92, 9, stc1, SS_LEFTNOWORDWRAP | SS_NOPREFIX, "STATIC", ""));
     items.push_back(visible_item(110, 32, 92, 68, lst2,
-                                 LBS_NOTIFY | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | WS_VSCROLL |
-                                     WS_BORDER | WS_TABSTOP,
+                                 LBS_NOTIFY | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED |
+                                     LBS_DISABLENOSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
                                  "LISTBOX", ""));
     items.push_back(visible_item(6, 104, 90, 9, kNoId, SS_LEFT, "STATIC",
                                  kind == FileDialogKind::Open ? "List Files of &Type:"

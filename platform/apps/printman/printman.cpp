@@ -348,9 +348,11 @@ static void CreateControls(HWND hWnd) {
                  0, hWnd, (HMENU)IDC_DELETE, hInstance, NULL);
     CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP, 0, 0, 0, 0, hWnd,
                  (HMENU)IDC_STATUS, hInstance, NULL);
+    // The queue's vertical bar stands however few lines it holds, so its width does not change
+    // with each job.
     CreateWindow("LISTBOX", "",
                  WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP |
-                     LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+                     LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_DISABLENOSCROLL,
                  0, 0, 0, 0, hWnd, (HMENU)IDC_QUEUE, hInstance, NULL);
 }
 

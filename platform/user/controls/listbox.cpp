@@ -513,9 +513,12 @@ void ListBox::update_scroll() {
             SetScrollPos(m_window, SB_HORZ, static_cast<short>(m_left), TRUE);
         }
     }
-    if (!(GetWindowLong(m_window, GWL_STYLE) & WS_VSCROLL))
+    if (!(m_style & WS_VSCROLL))
         return;
     int range = std::max(0, count() - visible_count());
+    // The bar the list was made with shows only while some item is out of sight, unless
+    // LBS_DISABLENOSCROLL keeps it standing; its range waits in the window meanwhile.
+    ShowScrollBar(m_window, SB_VERT, range > 0 || (m_style & LBS_DISABLENOSCROLL));
     SetScrollRange(m_window, SB_VERT, 0, static_cast<short>(range), FALSE);
     SetScrollPos(m_window, SB_VERT, static_cast<short>(std::min(m_top, range)), TRUE);
 }

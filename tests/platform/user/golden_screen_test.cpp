@@ -267,6 +267,25 @@ TEST_F(GoldenScreen, PrinterSetup) {
     expect_dialog_golden("printer_setup");
 }
 
+// A closed combo box shows no scroll bar of its list; the list, dropped, shows its own beside
+// its items, within the list.
+TEST_F(GoldenScreen, PrinterSetupWithItsPaperSizesDropped) {
+    kestra_command("Printer Control Stuff > Printer Setup ...");
+    std::optional<automation::DialogView> dialog = automation::topmost_dialog(session());
+    ASSERT_TRUE(dialog);
+    HWND combo = GetDlgItem(dialog->window, 103);
+    RECT r{};
+    GetWindowRect(combo, &r);
+    SessionUser(session()).click({r.right - 8, (r.top + r.bottom) / 2});
+    ASSERT_TRUE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+    RECT dropped{};
+    SendMessage(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+    Rect box = window_rect(session(), dialog->window);
+    Rect area{std::min<int>(box.left, dropped.left), std::min<int>(box.top, dropped.top),
+              std::max<int>(box.right, dropped.right), std::max<int>(box.bottom, dropped.bottom)};
+    expect_golden(session(), "printer_setup_paper_sizes", 0, area);
+}
+
 // While a job goes to a slow port, each abort dialog shows what prints, on which printer and
 // how far it is.
 TEST_F(GoldenScreen, TheAbortDialogsWhileAJobPrints) {

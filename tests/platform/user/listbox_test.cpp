@@ -352,6 +352,53 @@ struct ComboNotes {
 };
 ComboNotes* s_combo_notes = nullptr;
 
+// A list's scroll bar stands while some item is out of sight and goes, giving the items its
+// width, while every one shows; LBS_DISABLENOSCROLL keeps it; a new height decides again.
+TEST(ListBox, ItsScrollBarShowsWhileItemsAreOutOfSight) {
+    struct Case {
+        const char* name;
+        DWORD style;
+        int items;
+        int height;      // as made
+        int resized;     // then, or 0
+        bool bar_before; // after the items go in
+        bool bar_after;  // after the new height
+    };
+    const Case cases[] = {
+        {"FewItems", 0, 3, 100, 0, false, false},
+        {"ManyItems", 0, 12, 100, 0, true, true},
+        {"FewItemsKeptStanding", LBS_DISABLENOSCROLL, 3, 100, 0, true, true},
+        {"GrownToShowThemAll", 0, 8, 60, 200, true, false},
+        {"ShrunkBelowThem", 0, 5, 200, 40, false, true},
+    };
+    UiSession ui;
+    ui.start([&] {
+        HWND parent = make_logging_window();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            HWND list = CreateWindow(
+                "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | c.style, 10, 10,
+                150, static_cast<short>(c.height), parent, 30, kInstance, nullptr);
+            for (int i = 0; i < c.items; ++i)
+                SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Office Laser"));
+            auto bar = [&] {
+                RECT client{};
+                GetClientRect(list, &client);
+                bool styled = (GetWindowLong(list, GWL_STYLE) & WS_VSCROLL) != 0;
+                EXPECT_EQ(client.right == 148, !styled) << "the items get the bar's room";
+                return styled;
+            };
+            EXPECT_EQ(bar(), c.bar_before);
+            if (c.resized)
+                MoveWindow(list, 10, 10, 150, static_cast<short>(c.resized), TRUE);
+            EXPECT_EQ(bar(), c.bar_after);
+            DestroyWindow(list);
+        }
+        DestroyWindow(parent);
+    });
+    ui.idle();
+}
+
 // Notes each notification with what the combo box's field showed when it came.
 LRESULT combo_parent_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_COMMAND && s_combo_notes && wparam == 30) {
