@@ -5,6 +5,7 @@
 
 #include "user/controls/control_paint.h"
 #include "user/menu.h"
+#include "user/system_metrics.h"
 
 namespace w16::user {
 
@@ -114,7 +115,9 @@ MenuLayout layout_bar(HDC dc, const Menu& menu, short width, HWND owner) {
     MenuLayout layout;
     const auto& items = menu.items();
     layout.items.resize(items.size());
-    int row_height = m.item_height() + 1;
+    // A row is as tall as the frame keeps for the bar, SM_CYMENU, and the line under it: one
+    // drawn taller reaches into the client area, where only the next full repaint hides it.
+    int row_height = kMenuBar + 1;
     int x = 0, y = 0;
     for (size_t i = 0; i < items.size(); ++i) {
         const MenuItem& item = items[i];

@@ -296,3 +296,58 @@ TEST_F(PaintingTest, AChildIsClippedByItsSiblingsOnlyWithClipSiblings) {
 
 } // namespace
 } // namespace w16::user::testing
+
+#include "session/default_session.h"
+#include "user/caret.h"
+#include "user/session_user.h"
+
+namespace w16::user::testing {
+namespace {
+
+// A window that goes leaves the screen as a repaint of everything would draw it: the windows it
+// uncovers draw their frames, menu bars and clients again where it stood. A second Notepad
+// opens over Program Manager and the first Notepad, and closes, giving the activation back to
+// Program Manager.
+TEST(Uncovering, AWindowThatGoesLeavesTheScreenAsAFullRepaintDrawsIt) {
+    std::unique_ptr<Automation> automation = session::open_default_session();
+    ASSERT_EQ(session::boot_session(*automation), "");
+    automation->run_until_idle();
+    Session& session = automation->session();
+    SessionUser user(session);
+    std::optional<WindowInfo> first = user.find_window("Notepad - README.TXT");
+    ASSERT_TRUE(first);
+    // Program Manager active, so that the first Notepad is only uncovered, not activated.
+    user.click({200, 8});
+    ASSERT_GT(automation->start("NOTEPAD.EXE"), 31);
+    automation->run_until_idle();
+    std::optional<WindowInfo> second = user.find_window("Notepad - (Untitled)");
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(second->rect.intersects(first->rect));
+    PostMessage(second->hwnd, WM_CLOSE, 0, 0);
+    automation->run_until_idle();
+    ASSERT_FALSE(IsWindow(second->hwnd));
+
+    gdi::Surface& screen = session.component<gdi::Display>().surface();
+    auto picture = [&] {
+        std::vector<uint32_t> out;
+        std::optional<Rect> caret = Caret::of(session).screen_rect();
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x)
+                out.push_back(caret && caret->contains(Point{x, y}) ? 0 : screen.get(x, y));
+        return out;
+    };
+    std::vector<uint32_t> after_closing = picture();
+    InvalidateRect(0, nullptr, TRUE);
+    automation->run_until_idle();
+    std::vector<uint32_t> repainted = picture();
+    ASSERT_EQ(after_closing.size(), repainted.size());
+    int differing = 0;
+    for (size_t i = 0; i < repainted.size(); ++i)
+        if (after_closing[i] != repainted[i] && differing++ < 5)
+            ADD_FAILURE() << "(" << i % screen.width() << ", " << i / screen.width()
+                          << ") differs from a full repaint";
+    EXPECT_EQ(differing, 0);
+}
+
+} // namespace
+} // namespace w16::user::testing
