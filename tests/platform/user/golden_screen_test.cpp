@@ -286,6 +286,23 @@ TEST_F(GoldenScreen, PrinterSetupWithItsPaperSizesDropped) {
     expect_golden(session(), "printer_setup_paper_sizes", 0, area);
 }
 
+// A cascading pop-up of the icon's menu opens beside its parent, which shows whole with its
+// item highlighted.
+TEST_F(GoldenScreen, TheIconMenuWithItsPrinterPopupOpen) {
+    std::optional<WindowInfo> icon = SessionUser(session()).find_window("Office Laser LPT1:");
+    ASSERT_TRUE(icon);
+    SessionUser(session()).click(
+        {(icon->rect.left + icon->rect.right) / 2, (icon->rect.top + icon->rect.bottom) / 2});
+    std::vector<automation::MenuView> menus = automation::open_menus(session());
+    ASSERT_EQ(menus.size(), 1u);
+    for (const automation::MenuItemView& item : menus[0].items)
+        if (item.text == "Printer Control Stuff")
+            SessionUser(session()).mouse_move(
+                {(item.rect.left + item.rect.right) / 2, (item.rect.top + item.rect.bottom) / 2});
+    ASSERT_EQ(automation::open_menus(session()).size(), 2u);
+    expect_golden(session(), "icon_menu_cascade", 0, {0, 0, 640, 480});
+}
+
 // While a job goes to a slow port, each abort dialog shows what prints, on which printer and
 // how far it is.
 TEST_F(GoldenScreen, TheAbortDialogsWhileAJobPrints) {
