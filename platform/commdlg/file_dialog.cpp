@@ -184,8 +184,16 @@ void FileDialog::initialize() {
         set_directory(DosPath{m_directories.drive, {}});
     fill_drives();
     std::string initial = trim(bounded(m_ofn.lpstrFile, m_ofn.nMaxFile));
-    if (!take_pattern(initial))
+    // Without a name the field starts from the patterns the files are listed by, and follows
+    // the type chosen; Enter on it lists them again.
+    if (initial.empty()) {
+        std::string patterns;
+        for (const std::string& pattern : m_patterns)
+            patterns += (patterns.empty() ? "" : ";") + pattern;
+        SetDlgItemText(m_window, edt1, ansi::lower(patterns).c_str());
+    } else if (!take_pattern(initial)) {
         SetDlgItemText(m_window, edt1, ansi::lower(initial).c_str());
+    }
     m_moved = false;
     if ((m_ofn.Flags & OFN_HIDEREADONLY) == 0)
         CheckDlgButton(m_window, chx1, (m_ofn.Flags & OFN_READONLY) ? 1 : 0);

@@ -183,7 +183,7 @@ TEST_F(FileDialogTest, OpensInTheCurrentDirectoryAndListsTheChosenFilter) {
     ASSERT_TRUE(view);
     EXPECT_EQ(view->caption, "Open");
     EXPECT_EQ(text(stc1), "c:\\windows");
-    EXPECT_EQ(text(edt1), "");
+    EXPECT_EQ(text(edt1), "*.txt") << "the field starts from the chosen filter";
     EXPECT_EQ(items(lst1), (std::vector<std::string>{"a.txt", "readme.txt"}));
     EXPECT_EQ(items(lst2), (std::vector<std::string>{"c:\\", "windows", "system"}));
     EXPECT_EQ(items(cmb1), (std::vector<std::string>{"Bitmap File (*.BMP)", "Text File (*.TXT)",
