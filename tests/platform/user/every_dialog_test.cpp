@@ -335,9 +335,10 @@ TEST(EveryDialog, EveryDialogAndWindowTheProgramsOpenShowsAllItsControls) {
         bool system_menu;
     };
     const Program programs[] = {
-        {nullptr, "Office Laser LPT1:", true},   {nullptr, "Notepad - README.TXT", false},
-        {nullptr, "Program Manager", false},     {"CLIPBRD.EXE", "Clipboard Viewer", false},
-        {"CONTROL.EXE", "Control Panel", false}, {"WINHELP.EXE", "Help", false},
+        {nullptr, "Office Laser LPT1:", true},    {nullptr, "Notepad - README.TXT", false},
+        {nullptr, "Program Manager", false},      {"CLIPBRD.EXE", "Clipboard Viewer", false},
+        {"CONTROL.EXE", "Control Panel", false},  {"WINHELP.EXE", "Help", false},
+        {"PRINTMAN.EXE", "Print Manager", false},
     };
     for (const Program& program : programs) {
         SCOPED_TRACE(program.title);
