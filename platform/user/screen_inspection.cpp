@@ -223,6 +223,63 @@ bool is_read_control(const Window& control) {
     return is_class(control, "static") || is_class(control, "button") || is_class(control, "edit");
 }
 
+// Whether the whole of a control's text fits where its kind draws it: a push button's, a check
+// box's or a group box's one line within its width, a static text's lines, wrapped at its
+// width, within its height. Empty when it fits; otherwise what is cut. Texts that a control
+// clips on purpose (SS_LEFTNOWORDWRAP, SS_SIMPLE, an edit field's) are not measured.
+std::string check_text_fits(const Window& control) {
+    const std::string& text = control.text();
+    if (text.empty())
+        return "";
+    DWORD style = control.style();
+    Rect client = control.client_rect();
+    UINT format = 0;
+    int width = 0;
+    int height = client.height();
+    if (is_class(control, "static")) {
+        UINT kind = style & 0x0F;
+        if (kind != SS_LEFT && kind != SS_CENTER && kind != SS_RIGHT)
+            return "";
+        format = DT_WORDBREAK;
+        width = client.width();
+    } else if (is_class(control, "button")) {
+        format = DT_SINGLELINE;
+        switch (style & 0x0F) {
+        case BS_PUSHBUTTON:
+        case BS_DEFPUSHBUTTON:
+            width = client.width() - 4;
+            break;
+        case BS_GROUPBOX:
+            width = client.width() - 12;
+            break;
+        default: {
+            Rect area = text_area(control);
+            if (area.empty())
+                return "";
+            width = area.width();
+        }
+        }
+    } else {
+        return "";
+    }
+    if (style & SS_NOPREFIX && is_class(control, "static"))
+        format |= DT_NOPREFIX;
+    HDC dc = CreateCompatibleDC(0);
+    HGDIOBJ old = 0;
+    if (HFONT font = static_cast<HFONT>(SendMessage(control.hwnd(), WM_GETFONT, 0, 0)))
+        old = SelectObject(dc, font);
+    RECT measured{0, 0, static_cast<short>(std::max(width, 1)), 0};
+    DrawText(dc, text.c_str(), static_cast<short>(text.size()), &measured, format | DT_CALCRECT);
+    if (old)
+        SelectObject(dc, old);
+    DeleteDC(dc);
+    if (measured.right - measured.left > width)
+        return describe(control) + " is too narrow for its text";
+    if ((format & DT_WORDBREAK) && measured.bottom - measured.top > height)
+        return describe(control) + " is too low for its text's lines";
+    return "";
+}
+
 // The predefined controls, which a layout places side by side; other child windows (a program's
 // group windows) may overlap as their user arranges them.
 bool is_control(const Window& control) {
@@ -275,8 +332,10 @@ std::vector<std::string> dialog_layout_problems(Session& session, HWND dialog) {
         if (!window->client_rect().contains(control->window_rect()))
             problems.push_back(describe(*control) + " reaches beyond the dialog");
         else if (is_read_control(*control))
-            if (std::string missed = check_drawn(session, *control); !missed.empty())
-                problems.push_back(missed);
+            for (const std::string& missed :
+                 {check_drawn(session, *control), check_text_fits(*control)})
+                if (!missed.empty())
+                    problems.push_back(missed);
     }
     for (size_t i = 0; i < shown.size(); ++i)
         for (size_t j = i + 1; j < shown.size(); ++j) {

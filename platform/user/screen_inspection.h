@@ -25,9 +25,10 @@ std::string control_drawn(Session& session, HWND control);
 std::string dialog_control_drawn(Session& session, uint16_t id);
 
 // Everything wrong with how a dialog (or any window with controls) shows, one line each: a
-// visible static text, button or edit field that is not drawn (as control_drawn has it), two
-// controls that overlap (unless one is a group box around the other), a control beyond the
-// window's client area, a window beyond the screen. Empty when a person sees all of it.
+// visible static text, button or edit field that is not drawn (as control_drawn has it), a
+// button or static text too small for the whole of its text, two controls that overlap (unless one
+// is a group box around the other), a control beyond the window's client area, a window beyond the
+// screen. Empty when a person sees all of it.
 std::vector<std::string> dialog_layout_problems(Session& session, HWND dialog);
 
 // The caret blinks at the focus: the window with the focus has it, its program shows it, its

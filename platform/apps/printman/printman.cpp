@@ -327,7 +327,7 @@ static void DeleteSelection(HWND hWnd) {
 }
 
 static void Layout(HWND hWnd, short cx, short cy) {
-    short nButton = 64, nHeight = 22, nGap = 6;
+    short nButton = 76, nHeight = 22, nGap = 6;
 
     MoveWindow(GetDlgItem(hWnd, IDC_PAUSE), nGap, nGap, nButton, nHeight, TRUE);
     MoveWindow(GetDlgItem(hWnd, IDC_RESUME), nGap * 2 + nButton, nGap, nButton, nHeight, TRUE);
