@@ -1,5 +1,6 @@
 // Golden screens where the picture is the point: the abort dialogs while a job prints, Printer
-// Setup, Program Manager, the desktop as it boots. A golden keeps what the picture means rather
+// Setup closed and with a list dropped, the icon menu with a pop-up open beside it, Program
+// Manager, the desktop as it boots. A golden keeps what the picture means rather
 // than its pixels, so a font drawn a little differently does not break it: the windows and
 // controls that show (class, ID, text, place within a few pixels) and a map of where the text
 // colour lies, in cells of 8x8 pixels, matched with a cell's slack each way. A blank dialog, a
