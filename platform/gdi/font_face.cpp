@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <strings.h>
@@ -86,25 +85,34 @@ uint8_t family_bits(FaceFamily family) {
     return 0;
 }
 
+std::shared_ptr<const std::vector<uint8_t>> read_face_file(const std::string& path) {
+    // One read of the whole file: copying it through a stream iterator a byte at a time cost
+    // more than anything else in a short run's start.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    if (size <= 0)
+        return nullptr;
+    auto data = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(data->data()), size))
+        return nullptr;
+    return data;
+}
+
+std::string face_file_path(FaceFamily family, bool bold) {
+    return std::string(W16_FONT_DIR) + "/" + file_name(family, bold);
+}
+
 std::shared_ptr<const std::vector<uint8_t>> face_file_bytes(FaceFamily family, bool bold) {
     static std::mutex s_mutex;
     static std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> s_files;
-    std::string path = std::string(W16_FONT_DIR) + "/" + file_name(family, bold);
+    std::string path = face_file_path(family, bold);
     std::lock_guard lock(s_mutex);
     auto it = s_files.find(path);
     if (it != s_files.end())
         return it->second;
-    std::ifstream in(path, std::ios::binary);
-    std::shared_ptr<const std::vector<uint8_t>> bytes;
-    if (in) {
-        auto data = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
-                                                           std::istreambuf_iterator<char>());
-        if (!data->empty())
-            bytes = std::move(data);
-    }
     // A missing file is remembered too, so it is not searched for on every call.
-    s_files.emplace(path, bytes);
-    return bytes;
+    return s_files.emplace(path, read_face_file(path)).first->second;
 }
 
 LogFontData point_font(const char* face, int points, int logpixelsy, int16_t weight) {

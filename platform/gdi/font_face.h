@@ -39,6 +39,10 @@ uint8_t family_bits(FaceFamily family);
 // cannot be read.
 std::shared_ptr<const std::vector<uint8_t>> face_file_bytes(FaceFamily family, bool bold);
 
+// The file a face is read from, and one read of it, uncached (null when it cannot be read).
+std::string face_file_path(FaceFamily family, bool bold);
+std::shared_ptr<const std::vector<uint8_t>> read_face_file(const std::string& path);
+
 // A request for `points` high characters of `face` on a device of `logpixelsy` rows per inch,
 // as the dialog fonts ("Helv" 8, "System" 10) are made.
 LogFontData point_font(const char* face, int points, int logpixelsy, int16_t weight);
