@@ -39,6 +39,54 @@ __attribute__((target("avx2"))) int expand_indices_avx2(const uint8_t* src, int 
 }
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+// Sixty-four indices a step: each colour byte is looked up apart in its table of 256, held in
+// four registers (one permute per half of a table, the index's top bit picking between them),
+// and the three rows of bytes are interleaved into the 192 bytes of the 64 pixels. `planes`
+// holds the blue, green and red tables. Returns the pixels done.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int
+expand_indices_vbmi(const uint8_t* src, int count, const uint8_t* planes, uint8_t* out) {
+    __m512i table[3][4];
+    for (int c = 0; c < 3; ++c)
+        for (int q = 0; q < 4; ++q)
+            table[c][q] = _mm512_loadu_si512(planes + 256 * c + 64 * q);
+    // Output byte j of the step's 192 is colour j % 3 of pixel j / 3: an index into blue (0-63)
+    // or green (64-127) for the first permute, then red put in where the mask says.
+    struct Interleave {
+        alignas(64) uint8_t index[3][64];
+        __mmask64 red[3];
+    };
+    static const Interleave weave = [] {
+        Interleave w{};
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 64; ++j) {
+                int byte = 64 * k + j, pixel = byte / 3, colour = byte % 3;
+                w.index[k][j] = static_cast<uint8_t>(pixel + (colour == 1 ? 64 : 0));
+                if (colour == 2)
+                    w.red[k] |= __mmask64{1} << j;
+            }
+        return w;
+    }();
+    int i = 0;
+    for (; i + 64 <= count; i += 64, out += 192) {
+        __m512i index = _mm512_loadu_si512(src + i);
+        __mmask64 upper = _mm512_movepi8_mask(index);
+        __m512i colour[3];
+        for (int c = 0; c < 3; ++c)
+            colour[c] = _mm512_mask_blend_epi8(
+                upper, _mm512_permutex2var_epi8(table[c][0], index, table[c][1]),
+                _mm512_permutex2var_epi8(table[c][2], index, table[c][3]));
+        for (int k = 0; k < 3; ++k) {
+            __m512i pick = _mm512_load_si512(weave.index[k]);
+            __m512i blue_green = _mm512_permutex2var_epi8(colour[0], pick, colour[1]);
+            _mm512_storeu_si512(out + 64 * k, _mm512_mask_permutexvar_epi8(blue_green, weave.red[k],
+                                                                           pick, colour[2]));
+        }
+    }
+    return i;
+}
+
+const bool kHasVbmi = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
 #endif
 
 } // namespace
@@ -66,8 +114,11 @@ DibExtractor::DibExtractor(const Surface& surface, std::span<const Rgb> device_c
                 m_device_map[v] = from_colour(rgb);
         }
     }
-    for (size_t v = 0; v < 256; ++v)
+    for (size_t v = 0; v < 256; ++v) {
         m_device_bytes[v] = static_cast<uint8_t>(m_device_map[v]);
+        for (size_t c = 0; c < 3; ++c)
+            m_device_planes[256 * c + v] = static_cast<uint8_t>(m_device_map[v] >> (8 * c));
+    }
     if (surface.format() == PixelFormat::Index8 && bits == 8) {
         m_identity = true;
         for (uint32_t v = 0; v < 256; ++v)
@@ -132,10 +183,11 @@ void DibExtractor::pack_row(int y, int count, uint8_t* row, size_t row_size) {
         const uint32_t* map = m_device_map.data();
         int i = 0;
 #if defined(__x86_64__)
-        if (kHasAvx2) {
+        if (kHasVbmi)
+            i = expand_indices_vbmi(src, count, m_device_planes.data(), out);
+        else if (kHasAvx2)
             i = expand_indices_avx2(src, count, map, out);
-            out += 3 * static_cast<size_t>(i);
-        }
+        out += 3 * static_cast<size_t>(i);
 #endif
         // Eight pixels from one 8-byte read make 24 bytes, stored as three words; then four
         // bytes a pixel, the fourth overwritten by the next, and the last pixel stores three.

@@ -37,6 +37,9 @@ private:
     int m_bits;
     std::array<uint32_t, 256> m_device_map{};
     std::array<uint8_t, 256> m_device_bytes{}; // the map's low bytes, for index rows
+    // The map's three colour bytes as three tables of 256, blue first: 24-bit rows look each
+    // byte up apart.
+    std::array<uint8_t, 3 * 256> m_device_planes{};
     // Index8 surfaces whose values are the DIB's indices unchanged (8 bits only).
     bool m_identity = false;
     NearestColour m_nearest;

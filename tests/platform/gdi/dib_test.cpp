@@ -64,13 +64,15 @@ uint32_t table_rgb(test::PackedDib& dib, uint32_t i) {
 // then pixels whose colours are the device's exactly where the bit count holds them, and the
 // nearest colour of the table otherwise.
 TEST(GetDIBits, EveryBitCountFromEveryDeviceFormat) {
+    // Wide enough for the rows' vector paths (64 pixels a step) and a tail after them.
+    constexpr int W = 150;
     for (DisplayKind kind : {DisplayKind::Vga, DisplayKind::Svga, DisplayKind::HiColor}) {
         GdiSession s(kind, 64, 48);
         std::mt19937 rng(static_cast<uint32_t>(kind) + 3);
         for (PixelFormat format : kFormats) {
-            MemoryDc mem(s, format, 21, 7);
+            MemoryDc mem(s, format, W, 7);
             for (int y = 0; y < 7; ++y)
-                for (int x = 0; x < 21; ++x)
+                for (int x = 0; x < W; ++x)
                     mem.surface().set(x, y, random_pixel(rng, format));
             for (int bits : {1, 4, 8, 24}) {
                 SCOPED_TRACE("display " + std::to_string(static_cast<int>(kind)) + " format " +
@@ -78,12 +80,12 @@ TEST(GetDIBits, EveryBitCountFromEveryDeviceFormat) {
                              std::to_string(bits));
                 size_t table = bits <= 8 ? 4u << bits : 0;
                 test::PackedDib dib;
-                dib.bytes.assign(40 + table + size_t{test::dib_row_size(21, bits)} * 7, 0xEE);
+                dib.bytes.assign(40 + table + size_t{test::dib_row_size(W, bits)} * 7, 0xEE);
                 BITMAPINFOHEADER& h = dib.header();
-                h = {40, 21, 7, 1, static_cast<WORD>(bits), BI_RGB, 0, 0, 0, 0, 0};
+                h = {40, W, 7, 1, static_cast<WORD>(bits), BI_RGB, 0, 0, 0, 0, 0};
                 ASSERT_EQ(GetDIBits(mem.dc, mem.bitmap, 0, 7, nullptr, dib.info(), DIB_RGB_COLORS),
                           7);
-                EXPECT_EQ(h.biSizeImage, test::dib_row_size(21, bits) * 7);
+                EXPECT_EQ(h.biSizeImage, test::dib_row_size(W, bits) * 7);
                 EXPECT_EQ(h.biClrUsed, bits <= 8 ? 1u << bits : 0u);
                 if (bits == 1) {
                     EXPECT_EQ(table_rgb(dib, 0), 0x000000u);
@@ -98,7 +100,7 @@ TEST(GetDIBits, EveryBitCountFromEveryDeviceFormat) {
                     GetDIBits(mem.dc, mem.bitmap, 0, 7, dib.bits(), dib.info(), DIB_RGB_COLORS), 7);
                 const int device_bits = bits_per_pixel(format);
                 for (int row = 0; row < 7; ++row) {
-                    for (int x = 0; x < 21; ++x) {
+                    for (int x = 0; x < W; ++x) {
                         uint32_t pixel = mem.surface().get(x, 6 - row);
                         uint32_t want = device_rgb(s.display(), format, pixel);
                         uint32_t v = test::dib_value(dib, x, row);
@@ -117,7 +119,8 @@ TEST(GetDIBits, EveryBitCountFromEveryDeviceFormat) {
                 }
                 // Row padding is zero, never old memory.
                 if (bits == 24) {
-                    EXPECT_EQ(dib.bits()[63], 0);
+                    EXPECT_EQ(dib.bits()[3 * W], 0);
+                    EXPECT_EQ(dib.bits()[3 * W + 1], 0);
                 }
             }
         }
