@@ -176,6 +176,12 @@ uint32_t DcColourTarget::device_value(uint32_t rgb) const {
 void DcColourTarget::device_values(const uint32_t* rgb, uint32_t* out, size_t count) const {
     const PaletteObject* palette =
         m_format == PixelFormat::Index8 ? selected_palette(m_dc) : nullptr;
+    if (m_format == PixelFormat::Index8 &&
+        (!palette || palette->entries().empty() || palette->mapping().empty())) {
+        // Every colour goes to the nearest static colour, as device_value maps it.
+        m_session.component<Display>().system_palette().nearest_static(rgb, out, count);
+        return;
+    }
     if (!palette || palette->entries().empty() || palette->mapping().empty() || count < 16) {
         DibColourTarget::device_values(rgb, out, count);
         return;

@@ -1,5 +1,6 @@
 #include "gdi/system_palette.h"
 
+#include <algorithm>
 #include <limits>
 #include <unordered_map>
 
@@ -12,8 +13,14 @@ SystemPalette::SystemPalette() {
     m_previous = m_colors;
 }
 
-void SystemPalette::reset_statics() {
+void SystemPalette::forget_nearest() {
     m_nearest_keys.fill(0);
+    m_table_rgb.clear();
+    m_table_nearest.clear();
+}
+
+void SystemPalette::reset_statics() {
+    forget_nearest();
     for (int i = 0; i < 20; ++i)
         m_colors[static_cast<size_t>(static_color_system_index(i))] =
             kStaticColors[static_cast<size_t>(i)];
@@ -27,7 +34,7 @@ SystemPaletteUse SystemPalette::set_use(SystemPaletteUse use) {
     SystemPaletteUse previous = m_use;
     m_previous = m_colors;
     m_use = use;
-    m_nearest_keys.fill(0);
+    forget_nearest();
     if (use == SystemPaletteUse::Static) {
         reset_statics();
     } else {
@@ -184,6 +191,16 @@ int SystemPalette::nearest_static(Rgb color) const {
     m_nearest_keys[slot] = rgb | kCachedKey;
     m_nearest_values[slot] = static_cast<uint8_t>(found);
     return found;
+}
+
+void SystemPalette::nearest_static(const uint32_t* rgb, uint32_t* out, size_t count) const {
+    if (m_table_rgb.size() != count || !std::equal(rgb, rgb + count, m_table_rgb.begin())) {
+        m_table_rgb.assign(rgb, rgb + count);
+        m_table_nearest.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            m_table_nearest[i] = static_cast<uint32_t>(nearest_static(rgb_from_888(rgb[i])));
+    }
+    std::copy(m_table_nearest.begin(), m_table_nearest.end(), out);
 }
 
 int SystemPalette::search_static(Rgb color) const {

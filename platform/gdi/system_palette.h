@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "gdi/color.h"
 
@@ -47,6 +48,9 @@ public:
 
     // The nearest static colour's system index (what a plain RGB maps to).
     int nearest_static(Rgb color) const;
+    // nearest_static of each of `count` colours 0xRRGGBB. The last table asked is kept whole: a
+    // picture drawn again maps the same colour table again, on every call that draws it.
+    void nearest_static(const uint32_t* rgb, uint32_t* out, size_t count) const;
     // The nearest entry that is static or held by a palette (free entries may change).
     int nearest_in_use(Rgb color) const;
     // The colours as they were before the last change that UpdateColors can repair.
@@ -58,6 +62,8 @@ private:
     static constexpr uint32_t kCachedKey = 0x01000000;
 
     void reset_statics();
+    // Forgets nearest_static's answers, when the static colours change.
+    void forget_nearest();
     int search_static(Rgb color) const;
     // The lowest free entry from `from` on, given `color` and `owner`; `from` moves past it.
     int take_free_entry(Rgb color, const PaletteObject* owner, int& from);
@@ -74,6 +80,9 @@ private:
     // nearest_static's answers by colour: a key is the colour with kCachedKey set.
     mutable std::array<uint32_t, size_t{1} << kNearestCacheBits> m_nearest_keys{};
     mutable std::array<uint8_t, size_t{1} << kNearestCacheBits> m_nearest_values{};
+    // The last table nearest_static mapped whole, and its answers.
+    mutable std::vector<uint32_t> m_table_rgb;
+    mutable std::vector<uint32_t> m_table_nearest;
 };
 
 } // namespace w16::gdi

@@ -987,6 +987,40 @@ TEST(DcColourTarget, ATableMappedAtOnceMatchesColourByColour) {
     DeleteDC(screen);
 }
 
+// Through the default palette every colour goes to the nearest static colour; a table mapped at
+// once gives that too, for a second table after a first, and again once the statics are gone.
+TEST(DcColourTarget, TablesThroughTheDefaultPaletteFollowTheStaticColours) {
+    GdiSession s(DisplayKind::Svga, 16, 16);
+    HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    std::mt19937 rng(5);
+    auto table = [&] {
+        std::vector<uint32_t> colours;
+        for (int i = 0; i < 256; ++i)
+            colours.push_back(rng() & 0xFFFFFF);
+        return colours;
+    };
+    const std::vector<uint32_t> first = table(), second = table();
+    DcColourTarget target(find_device_context(s.session(), screen), s.session(),
+                          PixelFormat::Index8);
+    auto mapped = [&](const std::vector<uint32_t>& colours) {
+        std::vector<uint32_t> batch(colours.size());
+        target.device_values(colours.data(), batch.data(), colours.size());
+        for (size_t i = 0; i < colours.size(); ++i)
+            EXPECT_EQ(batch[i], target.device_value(colours[i])) << std::hex << colours[i];
+        return batch;
+    };
+    const std::vector<uint32_t> with_statics = mapped(first);
+    mapped(second);
+    ASSERT_EQ(SetSystemPaletteUse(screen, SYSPAL_NOSTATIC), static_cast<UINT>(SYSPAL_STATIC));
+    const std::vector<uint32_t> without = mapped(first);
+    EXPECT_NE(without, with_statics);
+    for (uint32_t v : without)
+        EXPECT_TRUE(v == 0 || v == 255) << v;
+    SetSystemPaletteUse(screen, SYSPAL_STATIC);
+    EXPECT_EQ(mapped(first), with_statics);
+    DeleteDC(screen);
+}
+
 // Handles of the wrong kind, a missing bitmap, header or bits, a band outside the picture and
 // extreme extents: each call fails with 0 or clips, and nothing outside the picture changes.
 TEST(DibFunctions, BadHandlesAndExtentsFailOrClip) {
