@@ -151,6 +151,50 @@ bool FontInstance::load(uint8_t ch, bool render) {
     return FT_Load_Glyph(m_face, index, flags | FT_LOAD_NO_HINTING) == 0;
 }
 
+void append_row_runs(const uint8_t* row, int width, std::vector<uint16_t>& runs) {
+    // Sixty-four pixels a step, each step's next change of ink found by counting leading bits:
+    // a glyph's row costs its words and its edges, not a test per pixel.
+    const size_t bytes = (static_cast<size_t>(width) + 7) / 8;
+    bool ink = false;
+    int start = 0;
+    for (int base = 0; base < width; base += 64) {
+        size_t at = static_cast<size_t>(base) / 8;
+        uint64_t word = 0;
+        if (at + 8 <= bytes) {
+            std::memcpy(&word, row + at, 8);
+            word = __builtin_bswap64(word);
+        } else {
+            for (size_t i = at; i < at + 8; ++i)
+                word = word << 8 | (i < bytes ? row[i] : 0);
+        }
+        const int valid = std::min(64, width - base);
+        // Bits past the width are never ink.
+        if (valid < 64)
+            word &= ~uint64_t{0} << (64 - valid);
+        for (int pos = 0; pos < 64;) {
+            // The bits from `pos` on that differ from the ink so far.
+            uint64_t change = (ink ? ~word : word) & (~uint64_t{0} >> pos);
+            if (valid < 64 && ink)
+                change &= ~uint64_t{0} << (64 - valid);
+            if (!change)
+                break;
+            int x = base + __builtin_clzll(change);
+            if (ink) {
+                runs.push_back(static_cast<uint16_t>(start));
+                runs.push_back(static_cast<uint16_t>(x));
+            } else {
+                start = x;
+            }
+            ink = !ink;
+            pos = x - base + 1;
+        }
+    }
+    if (ink) {
+        runs.push_back(static_cast<uint16_t>(start));
+        runs.push_back(static_cast<uint16_t>(width));
+    }
+}
+
 const FontInstance::Glyph& FontInstance::glyph(uint8_t ch) {
     std::optional<Glyph>& slot = m_glyphs[ch];
     if (slot)
@@ -172,41 +216,7 @@ const FontInstance::Glyph& FontInstance::glyph(uint8_t ch) {
         const uint8_t* row =
             b.pitch >= 0 ? b.buffer + y * b.pitch : b.buffer + (out.height - 1 - y) * -b.pitch;
         out.row_start.push_back(static_cast<uint32_t>(out.runs.size() / 2));
-        // Whole bytes of ink or of none only carry a run on or leave it out; only the bytes at
-        // a run's ends are looked at bit by bit, so large glyphs cost their edges, not their area.
-        int run = -1;
-        const int bytes = (out.width + 7) / 8;
-        for (int i = 0; i < bytes; ++i) {
-            // Eight bytes at once through the inside of a large glyph and the space around it.
-            uint64_t word = 0;
-            if (i + 8 < bytes) {
-                std::memcpy(&word, row + i, sizeof word);
-                if ((word == 0 && run < 0) || (word == ~uint64_t{0} && run >= 0)) {
-                    i += 7;
-                    continue;
-                }
-            }
-            uint8_t v = row[i];
-            if (i == bytes - 1 && out.width % 8)
-                v &= static_cast<uint8_t>(0xFF << (8 - out.width % 8));
-            if ((v == 0xFF && run >= 0) || (v == 0 && run < 0))
-                continue;
-            for (int bit = 0; bit < 8; ++bit) {
-                bool on = (v >> (7 - bit)) & 1;
-                int x = 8 * i + bit;
-                if (on && run < 0) {
-                    run = x;
-                } else if (!on && run >= 0) {
-                    out.runs.push_back(static_cast<uint16_t>(run));
-                    out.runs.push_back(static_cast<uint16_t>(x));
-                    run = -1;
-                }
-            }
-        }
-        if (run >= 0) {
-            out.runs.push_back(static_cast<uint16_t>(run));
-            out.runs.push_back(static_cast<uint16_t>(std::min(out.width, 8 * bytes)));
-        }
+        append_row_runs(row, out.width, out.runs);
     }
     out.row_start.push_back(static_cast<uint32_t>(out.runs.size() / 2));
     return out;

@@ -103,4 +103,8 @@ struct FaceProportions {
 };
 FaceProportions face_proportions(FT_LibraryRec_* library, FaceFamily family, bool bold);
 
+// Appends the runs of set pixels of one row of a one-bit bitmap, `width` pixels from the most
+// significant bit of `row` on, as pairs (first column, column past the last) to `runs`.
+void append_row_runs(const uint8_t* row, int width, std::vector<uint16_t>& runs);
+
 } // namespace w16::gdi

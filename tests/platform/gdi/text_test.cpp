@@ -9,6 +9,7 @@
 #include "gdi/color.h"
 #include "gdi/device_context.h"
 #include "gdi/font_engine.h"
+#include "gdi/font_instance.h"
 #include "gdi/text_codepage.h"
 #include "platform/gdi/gdi_session.h"
 #include "platform/gdi/memory_dc.h"
@@ -20,6 +21,44 @@ namespace {
 
 using testing::GdiSession;
 using testing::MemoryDc;
+
+// A glyph's rows become runs of ink: whatever the width (within a byte, across words, ending on
+// a word's last bit) and whatever lies past the width in the last byte, each run starts where
+// ink starts and ends where it stops, as reading the row pixel by pixel finds them.
+TEST(GlyphRuns, RowsGiveTheRunsOfTheirInkPixelByPixel) {
+    std::mt19937 rng(7);
+    for (int width : {1, 7, 8, 9, 63, 64, 65, 127, 128, 129, 200, 517}) {
+        // No ink, all ink, and long stretches of either with noise between, as large glyphs
+        // have; the bits past the width are set, as a bitmap's padding may be.
+        for (int kind : {0, 1, 2}) {
+            std::vector<uint8_t> row((static_cast<size_t>(width) + 7) / 8 + 3);
+            bool ink = false;
+            for (size_t bit = 0; bit < 8 * row.size(); ++bit) {
+                if (rng() % 100 < 3)
+                    ink = !ink;
+                bool on = kind == 1 || (kind == 2 && (ink != (rng() % 100 < 5)));
+                if (on || bit >= static_cast<size_t>(width))
+                    row[bit / 8] |= static_cast<uint8_t>(0x80 >> (bit % 8));
+            }
+            std::vector<uint16_t> want;
+            int start = -1;
+            for (int x = 0; x <= width; ++x) {
+                bool on = x < width && ((row[static_cast<size_t>(x) / 8] >> (7 - x % 8)) & 1);
+                if (on && start < 0)
+                    start = x;
+                if (!on && start >= 0) {
+                    want.push_back(static_cast<uint16_t>(start));
+                    want.push_back(static_cast<uint16_t>(x));
+                    start = -1;
+                }
+            }
+            std::vector<uint16_t> got = {9, 9}; // runs are appended after what is there
+            append_row_runs(row.data(), width, got);
+            want.insert(want.begin(), {9, 9});
+            ASSERT_EQ(got, want) << "width " << width << " kind " << kind;
+        }
+    }
+}
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);
