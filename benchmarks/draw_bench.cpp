@@ -1,14 +1,23 @@
 // The drawing and text paths at printer size: a 300 dpi Letter page (2400 x 3150, monochrome)
 // filled whole beside memset of its bytes, a page of text in the printer's device face (53 lines
 // of 80 characters, as a text job prints it), a page-sized ellipse with a hatched brush, and a
-// thousand one-pixel lines across the page.
+// thousand one-pixel lines across the page. The glyphs of a poster-sized font (an em of 1,200
+// pixels, four inches at 300 dpi, as metafiles of the public collection ask) made for the first
+// time, as a new size in a metafile makes them.
+// A filled outline of 4,000 points across the page, as a map or a drawn shape in a metafile has.
 #include <benchmark/benchmark.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "gdi/device_context.h"
 #include "gdi/display.h"
+#include "gdi/font_instance.h"
 #include "kernel/session.h"
 #include "w16/api_gdi.h"
 #include "w16/api_text.h"
@@ -96,5 +105,41 @@ void BM_ThousandLines(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ThousandLines)->Unit(benchmark::kMillisecond);
+
+void BM_ManyEdgedPolygonPage(benchmark::State& state) {
+    Page page;
+    std::vector<POINT> outline;
+    for (int i = 0; i < 4000; ++i) {
+        double a = 2 * M_PI * i / 4000, r = 1100 + 300 * std::sin(37 * a);
+        outline.push_back({static_cast<short>(kWidth / 2 + r * std::cos(a)),
+                           static_cast<short>(kHeight / 2 + r * std::sin(a))});
+    }
+    SelectObject(page.dc, GetStockObject(BLACK_BRUSH));
+    for (auto _ : state) {
+        Polygon(page.dc, outline.data(), static_cast<short>(outline.size()));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ManyEdgedPolygonPage)->Unit(benchmark::kMillisecond);
+
+void BM_FirstGlyphsOfAPosterFont(benchmark::State& state) {
+    FT_Library library = nullptr;
+    FT_Init_FreeType(&library);
+    FontInstance::Params params;
+    params.family = FaceFamily::Serif;
+    params.em_x_64 = params.em_y_64 = 1200 * 64;
+    params.cell = 1380;
+    for (auto _ : state) {
+        std::unique_ptr<FontInstance> font = FontInstance::open(library, params);
+        if (!font) {
+            state.SkipWithError("the face cannot be opened");
+            break;
+        }
+        for (int ch = 'A'; ch <= 'z'; ++ch)
+            benchmark::DoNotOptimize(font->glyph(static_cast<uint8_t>(ch)).runs.data());
+    }
+    FT_Done_FreeType(library);
+}
+BENCHMARK(BM_FirstGlyphsOfAPosterFont)->Unit(benchmark::kMillisecond);
 
 } // namespace

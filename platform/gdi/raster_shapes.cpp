@@ -164,7 +164,9 @@ SpanSet polygon_fill(std::span<const std::vector<PointF>> polygons, FillRule rul
     for (const auto& poly : polygons) {
         for (size_t i = 0; i < poly.size(); ++i) {
             PointF p = poly[i], q = poly[(i + 1) % poly.size()];
-            if (p.y == q.y)
+            // An edge without a height crosses no row; one without a finite height cannot be
+            // ordered among the others.
+            if (p.y == q.y || !std::isfinite(p.y) || !std::isfinite(q.y))
                 continue;
             int dir = q.y > p.y ? 1 : -1;
             if (dir < 0)
@@ -184,14 +186,21 @@ SpanSet polygon_fill(std::span<const std::vector<PointF>> polygons, FillRule rul
     std::vector<Crossing> xs;
     int y_first = static_cast<int>(std::max<double>(std::ceil(ymin - 0.5), limit.top));
     int y_last = static_cast<int>(std::min<double>(std::ceil(ymax - 0.5), limit.bottom));
+    // Only the edges a row's centre crosses are looked at: edges join the active ones in the
+    // order of their tops and leave below their bottoms, so a shape of many edges costs its
+    // crossings, not its edges times its rows.
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+    std::vector<const Edge*> active;
+    size_t next = 0;
     for (int y = y_first; y < y_last; ++y) {
         double yc = y + 0.5;
+        while (next < edges.size() && edges[next].y0 <= yc)
+            active.push_back(&edges[next++]);
+        std::erase_if(active, [yc](const Edge* e) { return yc >= e->y1; });
         xs.clear();
-        for (const Edge& e : edges) {
-            if (yc < e.y0 || yc >= e.y1)
-                continue;
-            double t = (yc - e.y0) / (e.y1 - e.y0);
-            xs.push_back({e.x0 + t * (e.x1 - e.x0), e.dir});
+        for (const Edge* e : active) {
+            double t = (yc - e->y0) / (e->y1 - e->y0);
+            xs.push_back({e->x0 + t * (e->x1 - e->x0), e->dir});
         }
         std::sort(xs.begin(), xs.end(),
                   [](const Crossing& a, const Crossing& b) { return a.x < b.x; });

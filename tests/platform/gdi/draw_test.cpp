@@ -3,6 +3,7 @@
 // clip and the mapping mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -11,6 +12,7 @@
 
 #include "gdi/color.h"
 #include "gdi/draw_painter.h"
+#include "gdi/raster_shapes.h"
 #include "platform/gdi/gdi_session.h"
 #include "platform/gdi/memory_dc.h"
 #include "w16/api_gdi.h"
@@ -395,6 +397,56 @@ TEST(Polygons, AStarIsHollowWhenAlternateAndFullWhenWinding) {
     EXPECT_EQ(c.count(px(kBlack)), 2u * 100u - 2u * 25u);
     EXPECT_EQ(c.at(2, 2), px(kBlack));
     EXPECT_EQ(c.at(12, 3), px(kWhite)); // right edges are outside the fill
+}
+
+// A pixel is filled when its centre lies inside by the rule, counting the edges that cross its
+// row left of it, each half-open at its lower end: many-edged, self-crossing polygons (edges
+// starting and ending on row centres, flat ones, ones through several polygons) fill exactly so.
+TEST(Polygons, EveryPixelIsInsideByTheRuleAtItsCentre) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 12; ++round) {
+        std::vector<std::vector<PointF>> polygons(1 + round % 3);
+        for (auto& poly : polygons) {
+            int n = 3 + static_cast<int>(rng() % 40);
+            for (int i = 0; i < n; ++i) {
+                // Half of the points on whole or half pixels, where rows and edges meet.
+                double x = static_cast<double>(rng() % 600) / 10 - 5;
+                double y = rng() % 2 ? static_cast<double>(rng() % 100) / 2 - 5
+                                     : static_cast<double>(rng() % 500) / 10 - 5;
+                poly.push_back({x, y});
+            }
+        }
+        for (FillRule rule : {FillRule::Alternate, FillRule::Winding}) {
+            SpanSet filled = polygon_fill(polygons, rule, Rect{0, 0, 50, 40});
+            for (int y = -8; y < 50; ++y)
+                for (int x = -8; x < 60; ++x) {
+                    double cy = y + 0.5;
+                    int winding = 0, crossings = 0;
+                    for (const auto& poly : polygons)
+                        for (size_t i = 0; i < poly.size(); ++i) {
+                            PointF p = poly[i], q = poly[(i + 1) % poly.size()];
+                            int dir = q.y > p.y ? 1 : -1;
+                            if (dir < 0)
+                                std::swap(p, q);
+                            if (p.y == q.y || cy < p.y || cy >= q.y)
+                                continue;
+                            double at = p.x + (cy - p.y) / (q.y - p.y) * (q.x - p.x);
+                            if (std::ceil(at - 0.5) <= x) {
+                                winding += dir;
+                                ++crossings;
+                            }
+                        }
+                    bool inside = rule == FillRule::Winding ? winding != 0 : crossings % 2 != 0;
+                    bool within = y >= 0 && y < 40;
+                    std::span<const Span> row = filled.row(y);
+                    bool got = std::any_of(row.begin(), row.end(),
+                                           [x](Span s) { return x >= s.x0 && x < s.x1; });
+                    ASSERT_EQ(got, inside && within)
+                        << "round " << round << " rule " << static_cast<int>(rule) << " at " << x
+                        << "," << y;
+                }
+        }
+    }
 }
 
 // Every binary raster operation over every pen and destination bit, on a monochrome bitmap,
