@@ -85,10 +85,7 @@ std::unique_ptr<FontInstance> FontInstance::open(FT_LibraryRec_* library, const 
     if (FT_Set_Char_Size(face, em_x, em_y, 72, 72))
         return nullptr;
     double slant = params.italic ? kItalicSlant : 0;
-    auto fixed = [](double v) { return static_cast<FT_Fixed>(std::lround(v * 0x10000)); };
-    // Advances are measured along the baseline, before any turn.
-    FT_Matrix upright{0x10000, fixed(slant), 0, 0x10000};
-    FT_Set_Transform(face, &upright, nullptr);
+    f->set_transform(false);
 
     double units = face->units_per_EM ? face->units_per_EM : 2048;
     double em_px = em_y / 64.0;
@@ -101,27 +98,15 @@ std::unique_ptr<FontInstance> FontInstance::open(FT_LibraryRec_* library, const 
     f->m_overhang = static_cast<int>(std::lround(f->m_ascent * slant));
     f->m_external_leading = static_cast<int>(std::lround(v.line_gap * em_px / units));
 
-    // Advances of every byte; the widest and the face's average.
-    for (int ch = 0; ch < 256; ++ch)
-        f->m_advances[static_cast<size_t>(ch)] =
-            f->load(static_cast<uint8_t>(ch), false)
-                ? static_cast<int>((face->glyph->advance.x + 32) >> 6)
-                : 0;
-    f->m_max_width = *std::max_element(f->m_advances.begin() + 0x20, f->m_advances.end());
+    f->m_advances.fill(-1);
     f->m_fixed_pitch = FT_IS_FIXED_WIDTH(face);
     auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     if (f->m_fixed_pitch || !os2 || os2->xAvgCharWidth <= 0)
-        f->m_average_width = f->m_advances['x'];
+        f->m_average_width = f->load_advance('x');
     else
         f->m_average_width =
             static_cast<int>(std::lround(os2->xAvgCharWidth * (em_x / 64.0) / units));
-
-    if (params.escapement % 3600 != 0) {
-        // The slant, then the turn of the baseline (font space is y-up).
-        double a = params.escapement * M_PI / 1800, c = std::cos(a), s = std::sin(a);
-        FT_Matrix turned{fixed(c), fixed(c * slant - s), fixed(s), fixed(s * slant + c)};
-        FT_Set_Transform(face, &turned, nullptr);
-    }
+    f->set_transform(true);
 
     // Underline and strikeout positions, at least one row thick and inside the cell.
     double thickness = face->underline_thickness * em_px / units;
@@ -140,7 +125,40 @@ FontInstance::~FontInstance() {
         FT_Done_Face(m_face);
 }
 
-bool FontInstance::load(uint8_t ch, bool render) {
+void FontInstance::set_transform(bool turned) const {
+    double slant = m_params.italic ? kItalicSlant : 0;
+    auto fixed = [](double v) { return static_cast<FT_Fixed>(std::lround(v * 0x10000)); };
+    FT_Matrix matrix{0x10000, fixed(slant), 0, 0x10000};
+    if (turned && m_params.escapement % 3600 != 0) {
+        // The slant, then the turn of the baseline (font space is y-up).
+        double a = m_params.escapement * M_PI / 1800, c = std::cos(a), s = std::sin(a);
+        matrix = {fixed(c), fixed(c * slant - s), fixed(s), fixed(s * slant + c)};
+    }
+    FT_Set_Transform(m_face, &matrix, nullptr);
+}
+
+int FontInstance::load_advance(uint8_t ch) const {
+    // Advances are measured along the baseline, before any turn.
+    bool turns = m_params.escapement % 3600 != 0;
+    if (turns)
+        set_transform(false);
+    int advance = load(ch, false) ? static_cast<int>((m_face->glyph->advance.x + 32) >> 6) : 0;
+    if (turns)
+        set_transform(true);
+    m_advances[ch] = advance;
+    return advance;
+}
+
+int FontInstance::max_width() const {
+    if (m_max_width < 0) {
+        m_max_width = 0;
+        for (int ch = 0x20; ch < 256; ++ch)
+            m_max_width = std::max(m_max_width, advance(static_cast<uint8_t>(ch)));
+    }
+    return m_max_width;
+}
+
+bool FontInstance::load(uint8_t ch, bool render) const {
     FT_UInt index = FT_Get_Char_Index(m_face, cp1252_to_unicode(ch));
     FT_Int32 flags = FT_LOAD_TARGET_MONO;
     if (render)

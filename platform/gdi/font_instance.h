@@ -58,13 +58,16 @@ public:
     int internal_leading() const { return m_internal_leading; }
     int external_leading() const { return m_external_leading; }
     int average_width() const { return m_average_width; }
-    int max_width() const { return m_max_width; }
+    // The widest advance from the space on: every advance is loaded for it.
+    int max_width() const;
     bool fixed_pitch() const { return m_fixed_pitch; }
     // What a slanted (italic) face's top reaches past the last advance: every string's extent
     // includes it once.
     int overhang() const { return m_overhang; }
 
-    int advance(uint8_t ch) const { return m_advances[ch]; }
+    int advance(uint8_t ch) const {
+        return m_advances[ch] >= 0 ? m_advances[ch] : load_advance(ch);
+    }
     const Glyph& glyph(uint8_t ch);
 
     // Rows below the baseline where the underline starts, and above it for the strikeout line;
@@ -75,7 +78,11 @@ public:
 
 private:
     FontInstance() = default;
-    bool load(uint8_t ch, bool render);
+    bool load(uint8_t ch, bool render) const;
+    // The advance of `ch`, loaded and kept.
+    int load_advance(uint8_t ch) const;
+    // Glyphs are loaded upright, or turned along the baseline (escapement) for drawing.
+    void set_transform(bool turned) const;
 
     Params m_params;
     std::shared_ptr<const std::vector<uint8_t>> m_bytes;
@@ -84,13 +91,15 @@ private:
     int m_internal_leading = 0;
     int m_external_leading = 0;
     int m_average_width = 0;
-    int m_max_width = 0;
+    mutable int m_max_width = -1; // -1 until asked
     bool m_fixed_pitch = false;
     int m_overhang = 0;
     int m_underline_offset = 1;
     int m_strikeout_offset = 1;
     int m_line_thickness = 1;
-    std::array<int, 256> m_advances{};
+    // Advances are loaded as characters are first measured or drawn: a font that a metafile
+    // asks for at one size for a few words loads those characters, not all 256 (-1: not yet).
+    mutable std::array<int, 256> m_advances{};
     std::array<std::optional<Glyph>, 256> m_glyphs;
 };
 

@@ -2,6 +2,7 @@
 // installed fonts): what GetTextExtent and GetTextMetrics promise is the box the text fills.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -200,6 +201,34 @@ TEST(Fonts, StockFontsDifferInPitchAsTheirNamesSay) {
         }
     }
     SelectObject(c.m.dc, GetStockObject(SYSTEM_FONT));
+}
+
+// Characters advance along the baseline by what they advance upright: a turned or slanted font
+// measures as the upright one does, whether its glyphs were drawn before or not, and its widest
+// character is the widest of those from the space on.
+TEST(Fonts, TurnedAndSlantedFontsMeasureAsTheUprightOne) {
+    GdiSession s;
+    TextCanvas c(s, 200, 200);
+    auto widths = [&](short escapement, BYTE italic, bool drawn_first) {
+        c.font(CreateFont(-23, 0, escapement, escapement, FW_NORMAL, italic, 0, 0, 0, 0, 0, 0, 0,
+                          "Times New Roman"));
+        if (drawn_first)
+            TextOut(c.m.dc, 100, 100, "Wg fi", 5);
+        std::vector<short> w(256);
+        EXPECT_TRUE(GetCharWidth(c.m.dc, 0, 255, w.data()));
+        TEXTMETRIC tm = c.metrics();
+        EXPECT_EQ(+tm.tmMaxCharWidth, *std::max_element(w.begin() + 0x20, w.end()));
+        return w;
+    };
+    for (BYTE italic : {0, 1}) {
+        std::vector<short> upright = widths(0, italic, false);
+        EXPECT_LT(upright['i'], upright['W']);
+        for (short escapement : {0, 450, 900, 1800, 3150})
+            for (bool drawn_first : {false, true})
+                EXPECT_EQ(widths(escapement, italic, drawn_first), upright)
+                    << "escapement " << escapement << " italic " << +italic << " drawn first "
+                    << drawn_first;
+    }
 }
 
 TEST(Fonts, CreateFontMapsHeightsFacesWeightsAndPitch) {
