@@ -23,6 +23,15 @@ Span middle_pixels(double c) {
 void merge_into(std::vector<Span>& row, Span s) {
     if (s.x1 <= s.x0)
         return;
+    // Shapes are made left to right: most spans go past the row's last one or join it.
+    if (row.empty() || s.x0 > row.back().x1) {
+        row.push_back(s);
+        return;
+    }
+    if (s.x0 >= row.back().x0) {
+        row.back().x1 = std::max(row.back().x1, s.x1);
+        return;
+    }
     // Spans that overlap or touch s join it.
     auto first = std::lower_bound(row.begin(), row.end(), s.x0,
                                   [](const Span& r, int x) { return r.x1 < x; });
