@@ -1,7 +1,8 @@
 // One whole print job: a 640x480 8-bit picture stretched with StretchDIBits onto a 300 dpi
 // Letter page (2400 x 3150) of the office laser and spooled to a PDF file, beside ImageMagick
 // scaling the same BMP to the same size into a PNG, in the same run. The ratio of the two
-// times is the figure to watch.
+// times is the figure to watch. A monochrome page of text compressed as a page ends, with the
+// run-length pass and deflate of the PDF writer.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "gdi/device_context.h"
 #include "session/automation.h"
+#include "spooler/pdf_writer.h"
 #include "spooler/spooler.h"
 #include "w16/api_dib.h"
 #include "w16/api_gdi.h"
@@ -134,5 +137,33 @@ void BM_TextJobToPdf(benchmark::State& state) {
     state.counters["jobs"] = static_cast<double>(spooler.jobs().size());
 }
 BENCHMARK(BM_TextJobToPdf)->Arg(1)->Arg(189)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 300 dpi Letter page of 60 lines of text in the printer's device face.
+void BM_CompressMonochromePage(benchmark::State& state) {
+    w16::Session session("/nonexistent");
+    w16::SessionScope scope(session);
+    w16::gdi::Surface page(2550, 3300, w16::gdi::PixelFormat::Mono1);
+    page.fill(1);
+    w16::gdi::DeviceCaps caps = w16::gdi::DeviceCaps::printer(
+        2550, 3300, 300, 300, w16::gdi::PixelFormat::Mono1, w16::gdi::DeviceCaps::Banding::No);
+    HDC dc = w16::gdi::add_device_context(
+        session,
+        std::make_unique<w16::gdi::DeviceContext>(session, w16::gdi::DcKind::Printer, caps, &page));
+    const char line[] = "The quick brown fox jumps over the lazy dog, and then some more words.";
+    for (int row = 0; row < 60; ++row)
+        TextOut(dc, 150, static_cast<short>(150 + row * 50), line, sizeof line - 1);
+    DeleteDC(dc);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        w16::Result<w16::spooler::PdfImage> image = w16::spooler::compress_page(page, 300, 300);
+        if (!image.ok()) {
+            state.SkipWithError("the page did not compress");
+            break;
+        }
+        bytes = image->stream.size();
+    }
+    state.counters["stream_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_CompressMonochromePage)->Unit(benchmark::kMillisecond);
 
 } // namespace

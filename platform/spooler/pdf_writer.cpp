@@ -30,10 +30,9 @@ size_t image_bytes(const PdfImage& image) {
                       : static_cast<size_t>(image.width) * 3 * rows;
 }
 
-// One page's pixels as PDF image rows: 1 bit per pixel packed to bytes (the surface pads rows to
-// words), or RGB bytes (the surface keeps blue first).
-std::vector<uint8_t> image_rows(const gdi::Surface& surface) {
-    std::vector<uint8_t> out;
+// One page's pixels as PDF image rows into `out`: 1 bit per pixel packed to bytes (the surface
+// pads rows to words), or RGB bytes (the surface keeps blue first).
+void image_rows(const gdi::Surface& surface, std::vector<uint8_t>& out) {
     int w = surface.width();
     int h = surface.height();
     if (surface.format() == gdi::PixelFormat::Mono1) {
@@ -41,7 +40,7 @@ std::vector<uint8_t> image_rows(const gdi::Surface& surface) {
         out.resize(row_bytes * static_cast<size_t>(h));
         for (int y = 0; y < h; ++y)
             std::memcpy(out.data() + row_bytes * static_cast<size_t>(y), surface.row(y), row_bytes);
-        return out;
+        return;
     }
     out.resize(static_cast<size_t>(w) * 3 * static_cast<size_t>(h));
     uint8_t* dst = out.data();
@@ -53,11 +52,47 @@ std::vector<uint8_t> image_rows(const gdi::Surface& surface) {
             dst[2] = src[0];
         }
     }
-    return out;
+}
+
+// The length of the run of p[i]'s value from i on, at most `limit` bytes: eight bytes a step.
+size_t run_from(const uint8_t* p, size_t i, size_t limit) {
+    const uint64_t same = 0x0101010101010101u * p[i];
+    size_t run = 1;
+    for (; run + 8 <= limit; run += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i + run, 8);
+        if (uint64_t differ = word ^ same)
+            return run + static_cast<size_t>(__builtin_ctzll(differ) >> 3);
+    }
+    while (run < limit && p[i + run] == p[i])
+        ++run;
+    return run;
+}
+
+// How far a literal from i goes: up to where three equal bytes start, where a run costs less,
+// and at most 128 bytes. Eight starting places a step.
+size_t literal_from(const uint8_t* p, size_t i, size_t n) {
+    const size_t end = std::min(n, i + 128);
+    size_t k = i;
+    for (; k < end && k + 10 <= n; k += 8) {
+        uint64_t a, b, c;
+        std::memcpy(&a, p + k, 8);
+        std::memcpy(&b, p + k + 1, 8);
+        std::memcpy(&c, p + k + 2, 8);
+        // A zero byte where a byte equals the two after it; the lowest one is found exactly.
+        uint64_t x = (a ^ b) | (a ^ c);
+        if (uint64_t zero = (x - 0x0101010101010101u) & ~x & 0x8080808080808080u)
+            return std::min(k + static_cast<size_t>(__builtin_ctzll(zero) >> 3), end) - i;
+    }
+    for (; k < end; ++k)
+        if (k + 2 < n && p[k] == p[k + 1] && p[k] == p[k + 2])
+            break;
+    return std::min(k, end) - i;
 }
 
 // The run-length coding the PDF RunLengthDecode filter reads: a length byte 0-127 copies that
 // many plus one bytes, 129-255 repeats the next byte 257 minus it times, 128 ends the data.
+// Runs of two or more are runs; a literal goes on until a run of three starts.
 std::vector<uint8_t> run_length(const std::vector<uint8_t>& data) {
     std::vector<uint8_t> out;
     out.reserve(data.size() / 8 + 16);
@@ -65,26 +100,17 @@ std::vector<uint8_t> run_length(const std::vector<uint8_t>& data) {
     size_t n = data.size();
     size_t i = 0;
     while (i < n) {
-        size_t run = 1;
-        while (i + run < n && run < 128 && p[i + run] == p[i])
-            ++run;
+        size_t run = run_from(p, i, std::min<size_t>(128, n - i));
         if (run >= 2) {
             out.push_back(static_cast<uint8_t>(257 - run));
             out.push_back(p[i]);
             i += run;
             continue;
         }
-        // A literal goes on until a run of three starts, where a run costs less.
-        size_t start = i;
-        size_t length = 0;
-        while (i < n && length < 128) {
-            if (i + 2 < n && p[i] == p[i + 1] && p[i] == p[i + 2])
-                break;
-            ++i;
-            ++length;
-        }
+        size_t length = literal_from(p, i, n);
         out.push_back(static_cast<uint8_t>(length - 1));
-        out.insert(out.end(), p + start, p + start + length);
+        out.insert(out.end(), p + i, p + i + length);
+        i += length;
     }
     out.push_back(kRunEnd);
     return out;
@@ -290,7 +316,13 @@ Result<PdfImage> compress_page(const gdi::Surface& page, int dpi_x, int dpi_y, i
     image.mono = mono;
     image.dpi_x = dpi_x;
     image.dpi_y = dpi_y;
-    std::vector<uint8_t> rows = image_rows(page);
+    // A monochrome page's rows go through one buffer that the next page uses again: a fresh
+    // megabyte for every page cost more in page faults than coding it. A colour page's rows,
+    // many times larger, are not kept.
+    thread_local std::vector<uint8_t> mono_rows;
+    std::vector<uint8_t> colour_rows;
+    std::vector<uint8_t>& rows = mono ? mono_rows : colour_rows;
+    image_rows(page, rows);
     Result<std::vector<uint8_t>> packed = deflate(mono ? run_length(rows) : rows, level);
     if (!packed)
         return packed.error();

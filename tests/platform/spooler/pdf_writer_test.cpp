@@ -156,6 +156,24 @@ TEST(PdfWriter, PagesExpandFromTheirStreamsAndTheFileToTheSamePixels) {
             noise.set(x, y, (seed >> 16) & 1);
         }
     pages.push_back(noise);
+    // Runs of every length about the coding's limits (2, 3, 127 to 129 bytes and more), inside
+    // rows and across them, with literals between.
+    gdi::Surface runs(1000, 9, gdi::PixelFormat::Mono1);
+    runs.fill(1);
+    int x = 0, y = 0;
+    for (int length : {16, 24, 8, 1016, 1024, 1032, 2000, 5, 9, 17, 3000, 1, 2, 3, 4}) {
+        for (int i = 0; i < length && y < runs.height(); ++i) {
+            runs.set(x, y, (length % 3) & 1);
+            if (++x == runs.width())
+                x = 0, ++y;
+        }
+        for (int i = 0; i < 13 && y < runs.height(); ++i) {
+            runs.set(x, y, (i * 7 + length) % 5 > 1);
+            if (++x == runs.width())
+                x = 0, ++y;
+        }
+    }
+    pages.push_back(runs);
     gdi::Surface colour(37, 11, gdi::PixelFormat::Rgb24);
     colour.fill(0xFFFFFF);
     for (int x = 0; x < 37; ++x)
@@ -168,7 +186,9 @@ TEST(PdfWriter, PagesExpandFromTheirStreamsAndTheFileToTheSamePixels) {
         ASSERT_TRUE(image.ok());
         images.push_back(std::move(image.value()));
     }
-    std::vector<const PdfImage*> order{&images[0], &images[1], &images[2]};
+    std::vector<const PdfImage*> order;
+    for (const PdfImage& image : images)
+        order.push_back(&image);
     fs::path file = dir.path / "pages.pdf";
     Result<PdfStreamOffsets> offsets = write_pdf(file, order, {});
     ASSERT_TRUE(offsets.ok());
