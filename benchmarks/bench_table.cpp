@@ -5,9 +5,11 @@
 //
 // Rows of whole processes run both commands as processes, alternately, after one untimed round
 // that warms the file cache; each figure is the median over the runs, and the peak memory is the
-// largest resident size of the process and its children. Rows of inner loops run a benchmark
-// program of the build, whose work and anchor are both measured inside one process. A row never
-// sets a figure of one kind against a figure of the other.
+// largest resident size of the process and its children. Beside each time is the processor time
+// the process and its children used (user and system): on a loaded machine a run waits for the
+// processor between its threads' hand-offs, and the difference is that waiting. Rows of inner loops
+// run a benchmark program of the build, whose work and anchor are both measured inside one process.
+// A row never sets a figure of one kind against a figure of the other.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,7 +50,12 @@ std::string quoted(const fs::path& path) {
 struct Measure {
     double seconds = 0;
     double peak_mib = 0;
+    double cpu_seconds = 0;
 };
+
+double seconds_of(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+}
 
 // Runs a shell command as a process with its output into `log`; the wall time and the peak
 // resident size of the process and the children it waited for, or nothing when it failed.
@@ -74,7 +81,8 @@ std::optional<Measure> run_process(const std::string& command, const fs::path& l
     auto end = std::chrono::steady_clock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
-    return Measure{std::chrono::duration<double>(end - start).count(), usage.ru_maxrss / 1024.0};
+    return Measure{std::chrono::duration<double>(end - start).count(), usage.ru_maxrss / 1024.0,
+                   seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime)};
 }
 
 double median(std::vector<double> values) {
@@ -131,7 +139,7 @@ struct Result {
 Result measure_processes(const Row& row, const Paths& paths, int runs) {
     Result result;
     fs::path log_ours = paths.work / "ours.log", log_anchor = paths.work / "anchor.log";
-    std::vector<double> ours_time, anchor_time, ours_peak, anchor_peak;
+    std::vector<double> ours_time, anchor_time, ours_peak, anchor_peak, ours_cpu, anchor_cpu;
     auto one = [&](bool ours) -> bool {
         if (row.prepare)
             row.prepare();
@@ -146,21 +154,24 @@ Result measure_processes(const Row& row, const Paths& paths, int runs) {
             result.note = row.note();
         (ours ? ours_time : anchor_time).push_back(m->seconds);
         (ours ? ours_peak : anchor_peak).push_back(m->peak_mib);
+        (ours ? ours_cpu : anchor_cpu).push_back(m->cpu_seconds);
         return true;
     };
     // The first round warms the file cache and is not counted.
     if (!one(true) || !one(false))
         return result;
     ours_time.clear(), anchor_time.clear(), ours_peak.clear(), anchor_peak.clear();
+    ours_cpu.clear(), anchor_cpu.clear();
     for (int i = 0; i < runs; ++i) {
         bool ours_first = i % 2 == 0;
         if (!one(ours_first) || !one(!ours_first))
             return result;
     }
     result.ok = true;
-    result.ours = {median(ours_time), *std::max_element(ours_peak.begin(), ours_peak.end())};
-    result.anchor = {median(anchor_time),
-                     *std::max_element(anchor_peak.begin(), anchor_peak.end())};
+    result.ours = {median(ours_time), *std::max_element(ours_peak.begin(), ours_peak.end()),
+                   median(ours_cpu)};
+    result.anchor = {median(anchor_time), *std::max_element(anchor_peak.begin(), anchor_peak.end()),
+                     median(anchor_cpu)};
     return result;
 }
 
@@ -218,6 +229,12 @@ std::string time_text(double seconds) {
     else
         std::snprintf(text, sizeof text, "%.0f us", seconds * 1e6);
     return text;
+}
+
+// A time with the processor time beside it, for whole processes.
+std::string time_and_cpu(const Measure& m) {
+    return time_text(m.seconds) +
+           (m.cpu_seconds > 0 ? " (CPU " + time_text(m.cpu_seconds) + ")" : "");
 }
 
 std::string mib_text(double mib) {
@@ -581,14 +598,14 @@ int main(int argc, char** argv) {
         Verdict v = judge(row, r);
         all_met = all_met && v.met;
         std::string work = row.work + (r.note.empty() ? "" : " (" + r.note + ")");
-        std::cout << "| " << work << " | " << time_text(r.ours.seconds) << " | "
+        std::cout << "| " << work << " | " << time_and_cpu(r.ours) << " | "
                   << mib_text(r.ours.peak_mib) << " | " << row.anchor_name << " | "
-                  << time_text(r.anchor.seconds) << " | " << mib_text(r.anchor.peak_mib) << " | "
+                  << time_and_cpu(r.anchor) << " | " << mib_text(r.anchor.peak_mib) << " | "
                   << v.ratio << " | " << v.aim << " | " << (v.met ? "met" : "not met") << " |\n"
                   << std::flush;
     }
     std::cout << "\nwhole processes: medians of " << runs
-              << " alternating runs after a warm-up; inner loops: medians of Google Benchmark's"
-                 " repetitions.\n";
+              << " alternating runs after a warm-up, with the processor time of the process and"
+                 " its children; inner loops: medians of Google Benchmark's repetitions.\n";
     return all_met ? 0 : 1;
 }
