@@ -20,7 +20,7 @@ Span middle_pixels(double c) {
     return {static_cast<int>(std::floor(c - 0.5)), static_cast<int>(std::ceil(c - 0.5)) + 1};
 }
 
-void merge_into(std::vector<Span>& row, Span s) {
+template <class Row> void merge_into(Row& row, Span s) {
     if (s.x1 <= s.x0)
         return;
     // Shapes are made left to right: most spans go past the row's last one or join it.
@@ -49,7 +49,7 @@ void merge_into(std::vector<Span>& row, Span s) {
     row.erase(first + 1, last);
 }
 
-std::vector<Span> subtract_row(const std::vector<Span>& a, std::span<const Span> b) {
+std::vector<Span> subtract_row(std::span<const Span> a, std::span<const Span> b) {
     std::vector<Span> out;
     size_t j = 0;
     for (Span s : a) {
@@ -107,7 +107,7 @@ std::span<const Span> SpanSet::row(int y) const {
     return m_rows[static_cast<size_t>(y - m_top)];
 }
 
-std::vector<Span>* SpanSet::row_for(int y) {
+SpanRow* SpanSet::row_for(int y) {
     if (m_rows.empty()) {
         m_top = y;
         m_rows.resize(1);

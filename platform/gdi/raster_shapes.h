@@ -25,6 +25,105 @@ struct Span {
     bool operator==(const Span&) const = default;
 };
 
+// One row's spans, contiguous. Most rows of a shape hold one or two spans: those are kept in
+// the row itself, and only a longer row takes memory of its own, so a shape of thousands of rows
+// costs no allocation per row.
+class SpanRow {
+public:
+    SpanRow() = default;
+    SpanRow(const SpanRow& other) { assign(other.begin(), other.end()); }
+    SpanRow(SpanRow&& other) noexcept { take(other); }
+    SpanRow& operator=(const SpanRow& other) {
+        if (this != &other)
+            assign(other.begin(), other.end());
+        return *this;
+    }
+    SpanRow& operator=(SpanRow&& other) noexcept {
+        if (this != &other) {
+            release();
+            take(other);
+        }
+        return *this;
+    }
+    SpanRow& operator=(std::span<const Span> spans) {
+        assign(spans.data(), spans.data() + spans.size());
+        return *this;
+    }
+    ~SpanRow() { release(); }
+
+    Span* begin() { return data(); }
+    Span* end() { return data() + m_size; }
+    const Span* begin() const { return data(); }
+    const Span* end() const { return data() + m_size; }
+    bool empty() const { return m_size == 0; }
+    size_t size() const { return m_size; }
+    Span& back() { return data()[m_size - 1]; }
+    operator std::span<const Span>() const { return {data(), m_size}; }
+
+    void push_back(Span s) {
+        reserve(m_size + 1);
+        data()[m_size++] = s;
+    }
+    Span* insert(Span* at, Span s) {
+        size_t index = static_cast<size_t>(at - data());
+        reserve(m_size + 1);
+        Span* d = data();
+        std::copy_backward(d + index, d + m_size, d + m_size + 1);
+        d[index] = s;
+        ++m_size;
+        return d + index;
+    }
+    void erase(Span* first, Span* last) {
+        Span* e = end();
+        std::copy(last, e, first);
+        m_size -= static_cast<size_t>(last - first);
+    }
+
+private:
+    static constexpr size_t kInline = 2;
+
+    Span* data() { return m_heap ? m_heap : m_inline; }
+    const Span* data() const { return m_heap ? m_heap : m_inline; }
+    void reserve(size_t n) {
+        size_t capacity = m_heap ? m_capacity : kInline;
+        if (n <= capacity)
+            return;
+        size_t grown = std::max(n, 2 * capacity);
+        Span* bigger = new Span[grown];
+        std::copy(begin(), end(), bigger);
+        delete[] m_heap;
+        m_heap = bigger;
+        m_capacity = grown;
+    }
+    void assign(const Span* first, const Span* last) {
+        m_size = 0;
+        reserve(static_cast<size_t>(last - first));
+        std::copy(first, last, data());
+        m_size = static_cast<size_t>(last - first);
+    }
+    void take(SpanRow& other) {
+        m_size = other.m_size;
+        if (other.m_heap) {
+            m_heap = other.m_heap;
+            m_capacity = other.m_capacity;
+            other.m_heap = nullptr;
+        } else {
+            m_heap = nullptr;
+            std::copy(other.m_inline, other.m_inline + other.m_size, m_inline);
+        }
+        other.m_size = 0;
+    }
+    void release() {
+        delete[] m_heap;
+        m_heap = nullptr;
+    }
+
+    Span* m_heap = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0; // of m_heap
+    Span m_inline[kInline];
+};
+
 // A set of pixels as sorted, disjoint, non-touching spans per row.
 class SpanSet {
 public:
@@ -43,10 +142,10 @@ public:
     void restrict_row(int y, std::span<const Span> allowed);
 
 private:
-    std::vector<Span>* row_for(int y);
+    SpanRow* row_for(int y);
 
     int m_top = 0;
-    std::vector<std::vector<Span>> m_rows;
+    std::vector<SpanRow> m_rows;
 };
 
 // The shape functions make only the rows within a limit: the clip's bounds with a margin, so

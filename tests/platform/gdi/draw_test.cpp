@@ -399,6 +399,47 @@ TEST(Polygons, AStarIsHollowWhenAlternateAndFullWhenWinding) {
     EXPECT_EQ(c.at(12, 3), px(kWhite)); // right edges are outside the fill
 }
 
+// Span sets hold exactly the pixels added, in any order (spans before, inside, across and after
+// those a row has, rows above the first), less those subtracted and outside those intersected,
+// as sorted spans that neither overlap nor touch.
+TEST(SpanSets, AddSubtractAndIntersectAsPixelSets) {
+    constexpr int W = 90, H = 12;
+    std::mt19937 rng(3);
+    for (int round = 0; round < 40; ++round) {
+        auto random_set = [&](std::vector<std::vector<bool>>& model, int count) {
+            SpanSet set;
+            model.assign(H, std::vector<bool>(W, false));
+            for (int i = 0; i < count; ++i) {
+                int y = static_cast<int>(rng() % H), x0 = static_cast<int>(rng() % W);
+                int x1 = std::min(W, x0 + 1 + static_cast<int>(rng() % (round % 2 ? 6 : 30)));
+                set.add(y, x0, x1);
+                for (int x = x0; x < x1; ++x)
+                    model[static_cast<size_t>(y)][static_cast<size_t>(x)] = true;
+            }
+            return set;
+        };
+        std::vector<std::vector<bool>> a_model, b_model, c_model;
+        SpanSet a = random_set(a_model, 60), b = random_set(b_model, 25),
+                c = random_set(c_model, 80);
+        a.subtract(b);
+        a.intersect(c);
+        for (int y = 0; y < H; ++y) {
+            std::span<const Span> row = a.row(y);
+            for (size_t k = 1; k < row.size(); ++k)
+                ASSERT_GT(row[k].x0, row[k - 1].x1) << "row " << y;
+            for (int x = 0; x < W; ++x) {
+                bool got = std::any_of(row.begin(), row.end(),
+                                       [x](Span s) { return x >= s.x0 && x < s.x1; });
+                auto at = [&](const auto& m) {
+                    return m[static_cast<size_t>(y)][static_cast<size_t>(x)];
+                };
+                ASSERT_EQ(got, at(a_model) && !at(b_model) && at(c_model))
+                    << "round " << round << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 // A pixel is filled when its centre lies inside by the rule, counting the edges that cross its
 // row left of it, each half-open at its lower end: many-edged, self-crossing polygons (edges
 // starting and ending on row centres, flat ones, ones through several polygons) fill exactly so.
