@@ -6,6 +6,8 @@
 //   w16-bench-work make-inputs DIR          the benchmark's input files, into DIR
 //   w16-bench-work dibcopy SESSION IN OUT   _LOADDIB, then _SAVEDIB (DOS paths)
 //   w16-bench-work rle8 SESSION IN OUT      _LOADDIB, _CHANGEDIBFORMAT to RLE8, _SAVEDIB
+//   w16-bench-work bound SESSION            nothing once the library is bound: what every
+//                                           process above pays before its work
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -114,6 +116,7 @@ int make_inputs(const fs::path& dir) {
 
 int usage() {
     std::fprintf(stderr, "usage: w16-bench-work make-inputs DIR\n"
+                         "       w16-bench-work bound SESSION\n"
                          "       w16-bench-work dibcopy|rle8 SESSION IN OUT\n");
     return 2;
 }
@@ -125,6 +128,8 @@ int main(int argc, char** argv) {
     w16::GlobalHeap::set_default_strict_mode(w16::StrictMode::Off);
     if (argc == 3 && !std::strcmp(argv[1], "make-inputs"))
         return make_inputs(argv[2]);
+    if (argc == 3 && !std::strcmp(argv[1], "bound"))
+        return in_library_task(argv[2], [](const Library&) { return 0; });
     if (argc != 5)
         return usage();
     const char *in = argv[3], *out = argv[4];
