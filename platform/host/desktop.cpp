@@ -62,7 +62,7 @@ int run_desktop(const fs::path& dir) {
     }
     // The display first: without one nothing is made or changed.
     std::string error;
-    std::unique_ptr<SdlDisplay> host = SdlDisplay::open(error);
+    std::unique_ptr<DesktopWindow> host = open_sdl_display(error);
     if (!host) {
         std::cerr << "w16: the desktop window cannot open: " << error
                   << "\n  (w16 run runs scripts without a display)\n";

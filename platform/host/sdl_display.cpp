@@ -7,6 +7,30 @@ namespace w16::host {
 
 namespace {
 
+class SdlDisplay final : public DesktopWindow {
+public:
+    static std::unique_ptr<SdlDisplay> open(std::string& error);
+    bool create_window(int width, int height, std::string& error) override;
+    std::optional<X11WindowId> x11_window() const override;
+    ~SdlDisplay() override;
+
+    void present(const std::vector<uint8_t>& rgb, int width, int height) override;
+    void set_cursor(const HostCursor& cursor) override;
+    std::optional<HostEvent> poll(int timeout_ms) override;
+
+private:
+    SdlDisplay() = default;
+
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    SDL_Texture* m_texture = nullptr;
+    SDL_Cursor* m_cursor = nullptr;
+    SDL_Surface* m_cursor_surface = nullptr;
+    HostCursor m_cursor_shape;
+    int m_width = 0;
+    int m_height = 0;
+};
+
 struct ScancodeKey {
     SDL_Scancode scancode;
     uint8_t vk;
@@ -38,8 +62,8 @@ const ScancodeKey kKeys[] = {
     {SDL_SCANCODE_APPLICATION, 0x5D},
 };
 
-} // namespace
-
+// The virtual-key code of an SDL scan code on a US keyboard, 0 for a key the platform does not
+// know.
 uint8_t virtual_key_of_scancode(int scancode) {
     if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
         return static_cast<uint8_t>('A' + (scancode - SDL_SCANCODE_A));
@@ -58,6 +82,8 @@ uint8_t virtual_key_of_scancode(int scancode) {
             return key.vk;
     return 0;
 }
+
+} // namespace
 
 std::unique_ptr<SdlDisplay> SdlDisplay::open(std::string& error) {
     // Closing the window asks the session to end, which programs may refuse: it must not quit
@@ -219,3 +245,7 @@ std::optional<HostEvent> SdlDisplay::poll(int timeout_ms) {
 }
 
 } // namespace w16::host
+
+extern "C" w16::host::DesktopWindow* w16_open_sdl_display(std::string* error) {
+    return w16::host::SdlDisplay::open(*error).release();
+}
