@@ -1,6 +1,6 @@
 #include "spooler/cups_client.h"
 
-#include <cups/cups.h>
+#include "spooler/cups_library.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +18,13 @@ static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_al
 
 constexpr double kWaitSlice = 0.25; // seconds between two looks at the limits while waiting
 constexpr size_t kChunk = 64 * 1024;
+
+// The library's calls; only reached once a conversation or a reading found the library mapped.
+const CupsLibrary& cups() {
+    return *cups_library();
+}
+
+constexpr const char* kNoLibrary = "the host's print library (libcups.so.2) cannot be loaded";
 
 const char* const kPrinterAttributes[] = {
     "printer-name",
@@ -47,45 +54,45 @@ const char* const kPrinterAttributes[] = {
 const char* const kJobAttributes[] = {"job-id", "job-state", "job-state-message"};
 
 std::string text_of(ipp_t* ipp, const char* name) {
-    ipp_attribute_t* attr = ippFindAttribute(ipp, name, IPP_TAG_ZERO);
-    if (!attr || ippGetCount(attr) < 1)
+    ipp_attribute_t* attr = cups().ippFindAttribute(ipp, name, IPP_TAG_ZERO);
+    if (!attr || cups().ippGetCount(attr) < 1)
         return {};
-    const char* value = ippGetString(attr, 0, nullptr);
+    const char* value = cups().ippGetString(attr, 0, nullptr);
     return value ? value : "";
 }
 
 std::optional<int> integer_of(ipp_t* ipp, const char* name) {
-    ipp_attribute_t* attr = ippFindAttribute(ipp, name, IPP_TAG_ZERO);
-    if (!attr || ippGetCount(attr) < 1)
+    ipp_attribute_t* attr = cups().ippFindAttribute(ipp, name, IPP_TAG_ZERO);
+    if (!attr || cups().ippGetCount(attr) < 1)
         return std::nullopt;
-    ipp_tag_t tag = ippGetValueTag(attr);
+    ipp_tag_t tag = cups().ippGetValueTag(attr);
     if (tag != IPP_TAG_INTEGER && tag != IPP_TAG_ENUM)
         return std::nullopt;
-    return ippGetInteger(attr, 0);
+    return cups().ippGetInteger(attr, 0);
 }
 
 std::optional<bool> boolean_of(ipp_t* ipp, const char* name) {
-    ipp_attribute_t* attr = ippFindAttribute(ipp, name, IPP_TAG_ZERO);
-    if (!attr || ippGetCount(attr) < 1 || ippGetValueTag(attr) != IPP_TAG_BOOLEAN)
+    ipp_attribute_t* attr = cups().ippFindAttribute(ipp, name, IPP_TAG_ZERO);
+    if (!attr || cups().ippGetCount(attr) < 1 || cups().ippGetValueTag(attr) != IPP_TAG_BOOLEAN)
         return std::nullopt;
-    return ippGetBoolean(attr, 0) != 0;
+    return cups().ippGetBoolean(attr, 0) != 0;
 }
 
 std::vector<std::string> texts_of(ipp_t* ipp, const char* name) {
     std::vector<std::string> values;
-    ipp_attribute_t* attr = ippFindAttribute(ipp, name, IPP_TAG_ZERO);
-    for (int i = 0, n = attr ? ippGetCount(attr) : 0; i < n; ++i)
-        if (const char* value = ippGetString(attr, i, nullptr))
+    ipp_attribute_t* attr = cups().ippFindAttribute(ipp, name, IPP_TAG_ZERO);
+    for (int i = 0, n = attr ? cups().ippGetCount(attr) : 0; i < n; ++i)
+        if (const char* value = cups().ippGetString(attr, i, nullptr))
             values.emplace_back(value);
     return values;
 }
 
 std::optional<CupsResolution> resolution_at(ipp_attribute_t* attr, int index) {
-    if (ippGetValueTag(attr) != IPP_TAG_RESOLUTION)
+    if (cups().ippGetValueTag(attr) != IPP_TAG_RESOLUTION)
         return std::nullopt;
     int y = 0;
     ipp_res_t stored = IPP_RES_PER_INCH;
-    int x = ippGetResolution(attr, index, &y, &stored);
+    int x = cups().ippGetResolution(attr, index, &y, &stored);
     // The units come as the message gave them, which may be no value of the enumeration.
     int units = 0;
     std::memcpy(&units, &stored, sizeof units);
@@ -103,13 +110,14 @@ std::optional<CupsResolution> resolution_at(ipp_attribute_t* attr, int index) {
 // The margins the printer gives for a size in its media database; none when it gives none.
 void margins_from_database(ipp_t* ipp, CupsMedia& media) {
     ipp_attribute_t* database =
-        ippFindAttribute(ipp, "media-col-database", IPP_TAG_BEGIN_COLLECTION);
-    for (int i = 0, n = database ? ippGetCount(database) : 0; i < n; ++i) {
-        ipp_t* col = ippGetCollection(database, i);
-        ipp_attribute_t* size = ippFindAttribute(col, "media-size", IPP_TAG_BEGIN_COLLECTION);
+        cups().ippFindAttribute(ipp, "media-col-database", IPP_TAG_BEGIN_COLLECTION);
+    for (int i = 0, n = database ? cups().ippGetCount(database) : 0; i < n; ++i) {
+        ipp_t* col = cups().ippGetCollection(database, i);
+        ipp_attribute_t* size =
+            cups().ippFindAttribute(col, "media-size", IPP_TAG_BEGIN_COLLECTION);
         if (!size)
             continue;
-        ipp_t* dimensions = ippGetCollection(size, 0);
+        ipp_t* dimensions = cups().ippGetCollection(size, 0);
         std::optional<int> x = integer_of(dimensions, "x-dimension");
         std::optional<int> y = integer_of(dimensions, "y-dimension");
         if (!x || !y || std::abs(*x - media.width) > 100 || std::abs(*y - media.length) > 100)
@@ -137,9 +145,9 @@ CupsCapabilities capabilities_of(ipp_t* ipp) {
     for (const std::string& keyword : texts_of(ipp, "media-supported")) {
         if (keyword.rfind("custom_min_", 0) == 0 || keyword.rfind("custom_max_", 0) == 0)
             continue;
-        pwg_media_t* size = pwgMediaForPWG(keyword.c_str());
+        pwg_media_t* size = cups().pwgMediaForPWG(keyword.c_str());
         if (!size)
-            size = pwgMediaForLegacy(keyword.c_str());
+            size = cups().pwgMediaForLegacy(keyword.c_str());
         if (!size || size->width <= 0 || size->length <= 0 || size->width > 200000 ||
             size->length > 200000)
             continue;
@@ -152,14 +160,16 @@ CupsCapabilities capabilities_of(ipp_t* ipp) {
     }
     caps.media_default = text_of(ipp, "media-default");
 
-    if (ipp_attribute_t* attr = ippFindAttribute(ipp, "printer-resolution-supported", IPP_TAG_ZERO))
-        for (int i = 0; i < ippGetCount(attr); ++i)
+    if (ipp_attribute_t* attr =
+            cups().ippFindAttribute(ipp, "printer-resolution-supported", IPP_TAG_ZERO))
+        for (int i = 0; i < cups().ippGetCount(attr); ++i)
             if (std::optional<CupsResolution> r = resolution_at(attr, i))
                 if (std::find(caps.resolutions.begin(), caps.resolutions.end(), *r) ==
                     caps.resolutions.end())
                     caps.resolutions.push_back(*r);
-    if (ipp_attribute_t* attr = ippFindAttribute(ipp, "printer-resolution-default", IPP_TAG_ZERO))
-        if (ippGetCount(attr) > 0)
+    if (ipp_attribute_t* attr =
+            cups().ippFindAttribute(ipp, "printer-resolution-default", IPP_TAG_ZERO))
+        if (cups().ippGetCount(attr) > 0)
             caps.resolution_default = resolution_at(attr, 0);
 
     caps.sides = texts_of(ipp, "sides-supported");
@@ -169,20 +179,21 @@ CupsCapabilities capabilities_of(ipp_t* ipp) {
                  std::find(modes.begin(), modes.end(), "color") != modes.end();
     caps.color_mode_default = text_of(ipp, "print-color-mode-default");
 
-    if (ipp_attribute_t* attr = ippFindAttribute(ipp, "copies-supported", IPP_TAG_ZERO)) {
-        if (ippGetValueTag(attr) == IPP_TAG_RANGE) {
+    if (ipp_attribute_t* attr = cups().ippFindAttribute(ipp, "copies-supported", IPP_TAG_ZERO)) {
+        if (cups().ippGetValueTag(attr) == IPP_TAG_RANGE) {
             int upper = 1;
-            ippGetRange(attr, 0, &upper);
+            cups().ippGetRange(attr, 0, &upper);
             caps.copies_max = std::max(1, upper);
-        } else if (ippGetValueTag(attr) == IPP_TAG_INTEGER) {
-            caps.copies_max = std::max(1, ippGetInteger(attr, 0));
+        } else if (cups().ippGetValueTag(attr) == IPP_TAG_INTEGER) {
+            caps.copies_max = std::max(1, cups().ippGetInteger(attr, 0));
         }
     }
     caps.copies_default =
         std::clamp(integer_of(ipp, "copies-default").value_or(1), 1, caps.copies_max);
-    if (ipp_attribute_t* attr = ippFindAttribute(ipp, "print-quality-supported", IPP_TAG_ENUM))
-        for (int i = 0; i < ippGetCount(attr); ++i)
-            caps.qualities.push_back(ippGetInteger(attr, i));
+    if (ipp_attribute_t* attr =
+            cups().ippFindAttribute(ipp, "print-quality-supported", IPP_TAG_ENUM))
+        for (int i = 0; i < cups().ippGetCount(attr); ++i)
+            caps.qualities.push_back(cups().ippGetInteger(attr, i));
     caps.quality_default = integer_of(ipp, "print-quality-default").value_or(IPP_QUALITY_NORMAL);
     caps.orientation_default =
         integer_of(ipp, "orientation-requested-default").value_or(IPP_ORIENT_PORTRAIT);
@@ -208,21 +219,23 @@ public:
         : m_server(server), m_limits(limits), m_cancel(cancel) {}
     ~Conversation() {
         if (m_http)
-            httpClose(m_http);
+            cups().httpClose(m_http);
     }
     Conversation(const Conversation&) = delete;
     Conversation& operator=(const Conversation&) = delete;
 
     // Finds where the destination lives and connects there.
     std::optional<CupsError> open(const CupsDestination& destination) {
-        std::string host = m_server.host.empty() ? cupsServer() : m_server.host;
-        int port = m_server.port > 0 ? m_server.port : ippPort();
+        if (!cups_library())
+            return CupsError{CupsFailure::Unreachable, kNoLibrary};
+        std::string host = m_server.host.empty() ? cups().cupsServer() : m_server.host;
+        int port = m_server.port > 0 ? m_server.port : cups().ippPort();
         if (destination.is_uri()) {
             char scheme[16], user[64], uri_host[256], resource[1024];
             int uri_port = 0;
-            if (httpSeparateURI(HTTP_URI_CODING_ALL, destination.name.c_str(), scheme,
-                                sizeof scheme, user, sizeof user, uri_host, sizeof uri_host,
-                                &uri_port, resource, sizeof resource) < HTTP_URI_STATUS_OK)
+            if (cups().httpSeparateURI(HTTP_URI_CODING_ALL, destination.name.c_str(), scheme,
+                                       sizeof scheme, user, sizeof user, uri_host, sizeof uri_host,
+                                       &uri_port, resource, sizeof resource) < HTTP_URI_STATUS_OK)
                 return CupsError{CupsFailure::BadName, "the printer's address is not valid"};
             host = uri_host;
             port = uri_port;
@@ -234,9 +247,9 @@ public:
             char uri[1024];
             // The scheduler reads the queue from the path; a socket path is no host for it.
             const char* uri_host = host.empty() || host[0] == '/' ? "localhost" : host.c_str();
-            if (httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, uri_host,
-                                 host[0] == '/' ? 0 : port, "/printers/%s",
-                                 destination.name.c_str()) < HTTP_URI_STATUS_OK)
+            if (cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr,
+                                        uri_host, host[0] == '/' ? 0 : port, "/printers/%s",
+                                        destination.name.c_str()) < HTTP_URI_STATUS_OK)
                 return CupsError{CupsFailure::BadName, "the name is not a destination's name"};
             m_uri = uri;
             m_resource = "/printers/" + destination.name;
@@ -245,8 +258,10 @@ public:
     }
 
     std::optional<CupsError> connect_to_server() {
-        std::string host = m_server.host.empty() ? cupsServer() : m_server.host;
-        int port = m_server.port > 0 ? m_server.port : ippPort();
+        if (!cups_library())
+            return CupsError{CupsFailure::Unreachable, kNoLibrary};
+        std::string host = m_server.host.empty() ? cups().cupsServer() : m_server.host;
+        int port = m_server.port > 0 ? m_server.port : cups().ippPort();
         m_resource = "/";
         return connect(host, port);
     }
@@ -256,7 +271,7 @@ public:
     // The request sent and its answer read; the answer, or what failed. `request` is freed.
     CupsResult<ipp_t*> exchange(ipp_t* request) {
         start_waiting();
-        ipp_t* response = cupsDoRequest(m_http, request, m_resource.c_str());
+        ipp_t* response = cups().cupsDoRequest(m_http, request, m_resource.c_str());
         return answer(response);
     }
 
@@ -266,14 +281,15 @@ public:
         std::error_code error;
         uintmax_t size = std::filesystem::file_size(file, error);
         if (!in || error) {
-            ippDelete(request);
+            cups().ippDelete(request);
             return CupsError{CupsFailure::Refused, "the document cannot be read"};
         }
         start_waiting();
         // The length is that of the whole body: the request's attributes and the document.
-        http_status_t status = cupsSendRequest(m_http, request, m_resource.c_str(),
-                                               ippLength(request) + static_cast<size_t>(size));
-        ippDelete(request);
+        http_status_t status =
+            cups().cupsSendRequest(m_http, request, m_resource.c_str(),
+                                   cups().ippLength(request) + static_cast<size_t>(size));
+        cups().ippDelete(request);
         std::vector<char> buffer(kChunk);
         while (status == HTTP_STATUS_CONTINUE && in) {
             in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
@@ -282,7 +298,7 @@ public:
                 break;
             if (cancelled())
                 return CupsError{CupsFailure::Cancelled, "cancelled"};
-            status = cupsWriteRequestData(m_http, buffer.data(), static_cast<size_t>(got));
+            status = cups().cupsWriteRequestData(m_http, buffer.data(), static_cast<size_t>(got));
             start_waiting();
         }
         if (cancelled())
@@ -292,16 +308,16 @@ public:
                 return CupsError{CupsFailure::Refused, "the server asks for a password"};
             return CupsError{CupsFailure::Lost, lost_detail()};
         }
-        ipp_t* response = cupsGetResponse(m_http, m_resource.c_str());
+        ipp_t* response = cups().cupsGetResponse(m_http, m_resource.c_str());
         return answer(response);
     }
 
     ipp_t* new_request(ipp_op_t op) const {
-        ipp_t* request = ippNewRequest(op);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                     m_uri.c_str());
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                     cupsUser());
+        ipp_t* request = cups().ippNewRequest(op);
+        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                            m_uri.c_str());
+        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name",
+                            nullptr, cups().cupsUser());
         return request;
     }
 
@@ -313,8 +329,8 @@ private:
             return CupsError{CupsFailure::Cancelled, "cancelled"};
         int* cancel =
             m_cancel ? reinterpret_cast<int*>(const_cast<std::atomic<int>*>(m_cancel)) : nullptr;
-        m_http = httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED,
-                              1, m_limits.connect_ms, cancel);
+        m_http = cups().httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC,
+                                     HTTP_ENCRYPTION_IF_REQUESTED, 1, m_limits.connect_ms, cancel);
         if (!m_http) {
             if (cancelled())
                 return CupsError{CupsFailure::Cancelled, "cancelled"};
@@ -322,7 +338,7 @@ private:
             return CupsError{CupsFailure::Unreachable,
                              "the print server " + where + " cannot be reached"};
         }
-        httpSetTimeout(m_http, kWaitSlice, &Conversation::on_timeout, this);
+        cups().httpSetTimeout(m_http, kWaitSlice, &Conversation::on_timeout, this);
         return std::nullopt;
     }
 
@@ -350,23 +366,23 @@ private:
     // state tells what happened to this request.
     CupsResult<ipp_t*> answer(ipp_t* response) {
         if (cancelled()) {
-            ippDelete(response);
+            cups().ippDelete(response);
             return CupsError{CupsFailure::Cancelled, "cancelled"};
         }
         if (!response) {
-            http_status_t status = httpGetStatus(m_http);
+            http_status_t status = cups().httpGetStatus(m_http);
             if (status == HTTP_STATUS_UNAUTHORIZED || status == HTTP_STATUS_FORBIDDEN)
                 return CupsError{CupsFailure::Refused, "the print server asks for a password"};
             if (status == HTTP_STATUS_NOT_FOUND)
                 return CupsError{CupsFailure::NotFound, "the print server has no such printer"};
             return CupsError{CupsFailure::Lost, lost_detail()};
         }
-        ipp_status_t status = ippGetStatusCode(response);
+        ipp_status_t status = cups().ippGetStatusCode(response);
         if (status >= IPP_STATUS_ERROR_BAD_REQUEST) {
             std::string message = text_of(response, "status-message");
             if (message.empty())
-                message = ippErrorString(status);
-            ippDelete(response);
+                message = cups().ippErrorString(status);
+            cups().ippDelete(response);
             if (status == IPP_STATUS_ERROR_NOT_FOUND)
                 return CupsError{CupsFailure::NotFound, message};
             return CupsError{CupsFailure::Refused, message};
@@ -384,13 +400,13 @@ private:
 };
 
 void request_attributes(ipp_t* request, const char* const* names, size_t count) {
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  static_cast<int>(count), nullptr, names);
+    cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                         static_cast<int>(count), nullptr, names);
 }
 
 struct Owned {
     ipp_t* ipp;
-    ~Owned() { ippDelete(ipp); }
+    ~Owned() { cups().ippDelete(ipp); }
 };
 
 CupsJob job_of(ipp_t* response) {
@@ -480,9 +496,9 @@ CupsResult<std::vector<CupsQueue>> CupsClient::queues() const {
         return *failed;
     static const char* const kWanted[] = {"printer-name", "printer-info", "printer-make-and-model",
                                           "printer-state", "printer-is-accepting-jobs"};
-    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
+    ipp_t* request = cups().ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                        cups().cupsUser());
     request_attributes(request, kWanted, std::size(kWanted));
     CupsResult<ipp_t*> answer = talk.exchange(request);
     std::vector<CupsQueue> queues;
@@ -499,25 +515,25 @@ CupsResult<std::vector<CupsQueue>> CupsClient::queues() const {
             queues.push_back(queue);
         queue = CupsQueue{};
     };
-    for (ipp_attribute_t* attr = ippFirstAttribute(response.ipp); attr;
-         attr = ippNextAttribute(response.ipp)) {
-        const char* name = ippGetName(attr);
-        if (ippGetGroupTag(attr) != IPP_TAG_PRINTER || !name) {
+    for (ipp_attribute_t* attr = cups().ippFirstAttribute(response.ipp); attr;
+         attr = cups().ippNextAttribute(response.ipp)) {
+        const char* name = cups().ippGetName(attr);
+        if (cups().ippGetGroupTag(attr) != IPP_TAG_PRINTER || !name) {
             flush();
             continue;
         }
-        const char* text = ippGetString(attr, 0, nullptr);
+        const char* text = cups().ippGetString(attr, 0, nullptr);
         if (!std::strcmp(name, "printer-name") && text)
             queue.name = text;
         else if (!std::strcmp(name, "printer-info") && text)
             queue.info = text;
         else if (!std::strcmp(name, "printer-make-and-model") && text)
             queue.make_and_model = text;
-        else if (!std::strcmp(name, "printer-state") && ippGetValueTag(attr) == IPP_TAG_ENUM)
-            queue.state = ippGetInteger(attr, 0);
+        else if (!std::strcmp(name, "printer-state") && cups().ippGetValueTag(attr) == IPP_TAG_ENUM)
+            queue.state = cups().ippGetInteger(attr, 0);
         else if (!std::strcmp(name, "printer-is-accepting-jobs") &&
-                 ippGetValueTag(attr) == IPP_TAG_BOOLEAN)
-            queue.accepting = ippGetBoolean(attr, 0) != 0;
+                 cups().ippGetValueTag(attr) == IPP_TAG_BOOLEAN)
+            queue.accepting = cups().ippGetBoolean(attr, 0) != 0;
     }
     flush();
     std::sort(queues.begin(), queues.end(),
@@ -545,24 +561,27 @@ CupsResult<CupsJob> CupsClient::print(const CupsDestination& destination,
         return *failed;
 
     ipp_t* request = talk.new_request(IPP_OP_PRINT_JOB);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
-                 job.job_name.c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
-                 "application/pdf");
-    ippAddInteger(request, IPP_TAG_JOB, IPP_TAG_INTEGER, "copies", std::max(1, job.copies));
-    ippAddInteger(request, IPP_TAG_JOB, IPP_TAG_ENUM, "orientation-requested", job.orientation);
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                        job.job_name.c_str());
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                        "application/pdf");
+    cups().ippAddInteger(request, IPP_TAG_JOB, IPP_TAG_INTEGER, "copies", std::max(1, job.copies));
+    cups().ippAddInteger(request, IPP_TAG_JOB, IPP_TAG_ENUM, "orientation-requested",
+                         job.orientation);
     if (!job.media.empty())
-        ippAddString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, "media", nullptr, job.media.c_str());
+        cups().ippAddString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, "media", nullptr,
+                            job.media.c_str());
     if (!job.sides.empty())
-        ippAddString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, "sides", nullptr, job.sides.c_str());
+        cups().ippAddString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, "sides", nullptr,
+                            job.sides.c_str());
     if (!job.color_mode.empty())
-        ippAddString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, "print-color-mode", nullptr,
-                     job.color_mode.c_str());
+        cups().ippAddString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, "print-color-mode", nullptr,
+                            job.color_mode.c_str());
     if (job.quality)
-        ippAddInteger(request, IPP_TAG_JOB, IPP_TAG_ENUM, "print-quality", job.quality);
+        cups().ippAddInteger(request, IPP_TAG_JOB, IPP_TAG_ENUM, "print-quality", job.quality);
     if (job.resolution)
-        ippAddResolution(request, IPP_TAG_JOB, "printer-resolution", IPP_RES_PER_INCH,
-                         job.resolution->x, job.resolution->y);
+        cups().ippAddResolution(request, IPP_TAG_JOB, "printer-resolution", IPP_RES_PER_INCH,
+                                job.resolution->x, job.resolution->y);
     CupsResult<ipp_t*> answer = talk.exchange_with_file(request, job.document);
     if (!answer)
         return answer.error();
@@ -578,7 +597,7 @@ CupsResult<CupsJob> CupsClient::job(const CupsDestination& destination, int job_
     if (std::optional<CupsError> failed = talk.open(destination))
         return *failed;
     ipp_t* request = talk.new_request(IPP_OP_GET_JOB_ATTRIBUTES);
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
+    cups().ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
     request_attributes(request, kJobAttributes, std::size(kJobAttributes));
     CupsResult<ipp_t*> answer = talk.exchange(request);
     if (!answer)
@@ -594,15 +613,17 @@ CupsResult<bool> CupsClient::cancel_job(const CupsDestination& destination, int 
     if (std::optional<CupsError> failed = talk.open(destination))
         return *failed;
     ipp_t* request = talk.new_request(IPP_OP_CANCEL_JOB);
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
+    cups().ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
     CupsResult<ipp_t*> answer = talk.exchange(request);
     if (!answer)
         return answer.error();
-    ippDelete(answer.value());
+    cups().ippDelete(answer.value());
     return true;
 }
 
 std::optional<CupsCapabilities> cups_capabilities_from_message(std::span<const uint8_t> bytes) {
+    if (!cups_library())
+        return std::nullopt;
     struct Reader {
         std::span<const uint8_t> rest;
         static ssize_t read(void* context, ipp_uchar_t* buffer, size_t wanted) {
@@ -613,10 +634,10 @@ std::optional<CupsCapabilities> cups_capabilities_from_message(std::span<const u
             return static_cast<ssize_t>(n);
         }
     } reader{bytes};
-    Owned message{ippNew()};
+    Owned message{cups().ippNew()};
     ipp_state_t state;
     do {
-        state = ippReadIO(&reader, &Reader::read, 1, nullptr, message.ipp);
+        state = cups().ippReadIO(&reader, &Reader::read, 1, nullptr, message.ipp);
     } while (state != IPP_STATE_DATA && state != IPP_STATE_ERROR && !reader.rest.empty());
     if (state != IPP_STATE_DATA)
         return std::nullopt;

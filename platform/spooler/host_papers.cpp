@@ -1,6 +1,6 @@
 #include "spooler/host_papers.h"
 
-#include <cups/cups.h>
+#include "spooler/cups_library.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -140,7 +140,10 @@ std::string media_for_sheet(int width, int length, const CupsCapabilities* print
             if (near((media.width + 5) / 10, width, kTolerance) &&
                 near((media.length + 5) / 10, length, kTolerance))
                 return media.keyword;
-    if (pwg_media_t* media = pwgMediaForSize(width * 10, length * 10))
+    const CupsLibrary* cups = cups_library();
+    if (!cups)
+        return {}; // without the library the printer's default is asked for
+    if (pwg_media_t* media = cups->pwgMediaForSize(width * 10, length * 10))
         return media->pwg;
     return {};
 }
