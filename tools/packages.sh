@@ -6,7 +6,7 @@ W16_PACKAGES=(cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenc
               libcups2-dev cups-daemon cups-ipp-utils)
 
 # What CI needs beyond the tests: clang with libFuzzer's runtime, and clang-format.
-W16_CI_PACKAGES=(clang libclang-rt-14-dev clang-format)
+W16_CI_PACKAGES=(clang libclang-rt-14-dev clang-format ccache)
 
 # The programs the benchmark table sets beside ours (./bench).
 W16_BENCH_PACKAGES=(imagemagick enscript ghostscript libwmf-bin)
