@@ -16,7 +16,7 @@ struct FuzzSession {
     // `name` names the folder under /tmp, so that a run's files can be told apart.
     explicit FuzzSession(const std::string& name)
         : folder(make_folder(name)), session(folder), scope(session) {
-        // Freed blocks are not kept back for inspection: the sanitizers watch every byte, and a
+        // Freed blocks are not kept back to be looked at: the sanitizers watch every byte, and a
         // heap that grows from input to input would make every run a leak check.
         session.component<GlobalHeap>().set_strict_mode(StrictMode::Off);
     }

@@ -37,7 +37,7 @@ public:
     // The name ("#123" for an integer atom), or nothing for an unknown atom.
     std::optional<std::string> name(uint16_t atom) const;
 
-    // Inspection, for tests and the automation.
+    // What tests and the automation read.
     size_t count() const { return m_atoms.size(); }
 
 private:

@@ -123,7 +123,7 @@ public:
     // back to the host otherwise.
     void retire(BlockMemory memory);
 
-    // Inspection, for tests and the automation.
+    // What tests and the automation read.
     size_t live_count() const { return m_blocks.size(); }
     uint64_t total_bytes() const { return m_total; }
     size_t locked_count() const;

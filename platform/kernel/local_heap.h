@@ -52,7 +52,7 @@ public:
     }
     uint32_t segment_locks() const { return m_segment_locks; }
 
-    // Inspection, for tests and the automation.
+    // What tests and the automation read.
     size_t live_count() const { return m_blocks.size(); }
     uint32_t initial_size() const { return m_initial_size; }
 

@@ -39,7 +39,7 @@ public:
     uint16_t automation_segment() const { return m_automation_segment; }
     void set_automation_segment(uint16_t segment) { m_automation_segment = segment; }
 
-    // Inspection, for tests and the automation.
+    // What tests and the automation read.
     size_t live_blocks(uint16_t segment) const;
 
 private:

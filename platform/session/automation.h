@@ -2,8 +2,8 @@
 // it. It makes the session folder (a temporary one unless given), installs the modules, opens the
 // session and then acts as a person would: it starts programs and runs the session until idle,
 // advances the virtual clock, and reads back files, profiles and what the subsystems keep for it.
-// The subsystems' own inspection (windows, menus, dialogs, jobs, the screen) is reached through
-// session() and their automation headers; this class holds what belongs to the session as a
+// What the subsystems show of themselves (windows, menus, dialogs, jobs, the screen) is reached
+// through session() and their automation headers; this class holds what belongs to the session as a
 // whole.
 #pragma once
 

@@ -22,7 +22,7 @@
 #include "user/controls/listbox.h"
 #include "user/session_user.h"
 #include "user/input_queue.h"
-#include "user/screen_inspection.h"
+#include "user/screen_check.h"
 #include "user/ui_automation.h"
 
 namespace w16::session {

@@ -24,7 +24,7 @@
 #include "user/dialog.h"
 #include "user/dialog_template.h"
 #include "user/session_user.h"
-#include "user/screen_inspection.h"
+#include "user/screen_check.h"
 #include "user/ui_automation.h"
 #include "windows.h"
 

@@ -1,4 +1,4 @@
-#include "user/screen_inspection.h"
+#include "user/screen_check.h"
 
 #include <algorithm>
 #include <array>

@@ -8,7 +8,7 @@
 #include "control_test_session.h"
 #include "user/dialog.h"
 #include "user/dialog_template.h"
-#include "user/screen_inspection.h"
+#include "user/screen_check.h"
 
 namespace w16::user::testing {
 namespace {
