@@ -63,6 +63,26 @@ inline int free_loopback_port() {
     return port;
 }
 
+// A socket listening on a free port of 127.0.0.1, and the port; fd -1 when none could be had.
+struct LoopbackListener {
+    int fd = -1;
+    int port = 0;
+};
+inline LoopbackListener listen_on_loopback() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(fd, 8) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return {};
+    }
+    return {fd, ntohs(address.sin_port)};
+}
+
 inline bool loopback_accepts(int port) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
@@ -318,16 +338,11 @@ private:
 class BrokenPrintServer {
 public:
     explicit BrokenPrintServer(size_t read_bytes) : m_read_bytes(read_bytes) {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            listen(m_fd, 8) != 0 ||
-            getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        LoopbackListener listener = listen_on_loopback();
+        if (listener.fd < 0)
             return;
-        m_port = ntohs(address.sin_port);
+        m_fd = listener.fd;
+        m_port = listener.port;
         m_thread = std::thread([this] { serve(); });
     }
     ~BrokenPrintServer() {
@@ -386,16 +401,11 @@ class CuttingProxy {
 public:
     CuttingProxy(int target_port, size_t cut_after)
         : m_target(target_port), m_cut_after(cut_after) {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            listen(m_fd, 8) != 0 ||
-            getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        LoopbackListener listener = listen_on_loopback();
+        if (listener.fd < 0)
             return;
-        m_port = ntohs(address.sin_port);
+        m_fd = listener.fd;
+        m_port = listener.port;
         m_thread = std::thread([this] { serve(); });
     }
     ~CuttingProxy() {
